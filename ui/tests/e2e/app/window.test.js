@@ -1,0 +1,40 @@
+import { test, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { launchApp } from '../support/webdriver.js'
+
+const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-window-'))
+after(() => fs.rmSync(dataHome, { recursive: true, force: true }))
+
+test('the window opens with its title, size and embedded page', async () => {
+  const app = await launchApp({ dataHome })
+  try {
+    const { session } = app
+    assert.equal(await session.title(), 'Orvane - 桌面端UI生成工具')
+    assert.match(await session.url(), /^orvane:\/\/localhost\//)
+    const rect = await session.windowRect()
+    assert.equal(rect.width, 1050)
+    assert.equal(rect.height, 800)
+    await session.setWindowRect({ width: 500, height: 400 })
+    const shrunk = await session.windowRect()
+    assert.ok(shrunk.width >= 800 && shrunk.height >= 600, `minimum size holds: ${JSON.stringify(shrunk)}`)
+    const loaded = await session.execute(
+      'return [...document.scripts].every(s => !s.src || s.src.startsWith("orvane://localhost/")) && document.querySelector("#app").children.length > 0'
+    )
+    assert.equal(loaded, true)
+    await session.execute('localStorage.setItem("orvane-e2e", "kept")')
+  } finally {
+    await app.quit({ keepData: true })
+  }
+})
+
+test('local storage survives a restart', async () => {
+  const app = await launchApp({ dataHome })
+  try {
+    assert.equal(await app.session.execute('return localStorage.getItem("orvane-e2e")'), 'kept')
+  } finally {
+    await app.quit({ keepData: true })
+  }
+})

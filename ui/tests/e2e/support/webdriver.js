@@ -1,0 +1,98 @@
+import { spawn } from 'node:child_process'
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { freePort, waitFor } from './ports.js'
+import { startXvfb } from './xvfb.js'
+import { executable } from './paths.js'
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+
+class WebDriverError extends Error {}
+
+// A minimal W3C WebDriver client for WebKitWebDriver driving the real program.
+export class Session {
+  constructor(base, id) {
+    this.base = base
+    this.id = id
+  }
+
+  async cmd(method, route, body) {
+    const res = await fetch(`${this.base}/session/${this.id}${route}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body)
+    })
+    const json = await res.json()
+    if (!res.ok) throw new WebDriverError(`${method} ${route}: ${json.value?.error} ${json.value?.message}`)
+    return json.value
+  }
+
+  execute(script, args = []) { return this.cmd('POST', '/execute/sync', { script, args }) }
+  executeAsync(script, args = []) { return this.cmd('POST', '/execute/async', { script, args }) }
+  title() { return this.cmd('GET', '/title') }
+  url() { return this.cmd('GET', '/url') }
+  windowRect() { return this.cmd('GET', '/window/rect') }
+  setWindowRect(rect) { return this.cmd('POST', '/window/rect', rect) }
+  async find(css) {
+    const v = await this.cmd('POST', '/element', { using: 'css selector', value: css })
+    return v[ELEMENT]
+  }
+  click(el) { return this.cmd('POST', `/element/${el}/click`, {}) }
+  text(el) { return this.cmd('GET', `/element/${el}/text`) }
+  screenshot() { return this.cmd('GET', '/screenshot') }
+  actions(actions) { return this.cmd('POST', '/actions', { actions }) }
+  async close() {
+    try { await this.cmd('DELETE', '') } catch { /* the window may already be gone */ }
+  }
+}
+
+// Starts Xvfb, WebKitWebDriver and the program; `env` reaches the program.
+export async function launchApp({ env = {}, dataHome } = {}) {
+  const xvfb = await startXvfb()
+  const home = dataHome || fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-app-'))
+  const port = await freePort()
+  const driverEnv = {
+    ...process.env,
+    DISPLAY: xvfb.display,
+    ORVANE_WEBVIEW_AUTOMATION: 'true',
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    ...env
+  }
+  let driverLog = ''
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: driverEnv, stdio: ['ignore', 'pipe', 'pipe'] })
+  driver.stdout.on('data', (d) => { driverLog += d })
+  driver.stderr.on('data', (d) => { driverLog += d })
+  const base = `http://127.0.0.1:${port}`
+  await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' })
+  const res = await fetch(`${base}/session`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: [] } } }
+    })
+  })
+  const json = await res.json()
+  if (!res.ok) {
+    driver.kill()
+    xvfb.stop()
+    throw new Error(`no session: ${JSON.stringify(json)}\n${driverLog}`)
+  }
+  const session = new Session(base, json.value.sessionId)
+  await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', { what: 'page load' })
+  return {
+    session,
+    display: xvfb.display,
+    dataHome: home,
+    log: () => driverLog,
+    async quit({ keepData = false } = {}) {
+      await session.close()
+      driver.kill()
+      await new Promise((r) => setTimeout(r, 200))
+      xvfb.stop()
+      if (!keepData && !dataHome) fs.rmSync(home, { recursive: true, force: true })
+    }
+  }
+}
