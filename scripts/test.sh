@@ -33,7 +33,8 @@ else
 fi
 
 tier unit bash -c 'cd ui && npx vitest run --passWithNoTests'
-line=$(grep -E '^ *Tests +[0-9]' "$logdir/unit.log" | tail -1)
+# vitest may colour its summary even into a pipe
+line=$(sed 's/\x1b\[[0-9;]*m//g' "$logdir/unit.log" | grep -E '^ *Tests +[0-9]' | tail -1)
 p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+')
 f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+')
 if [ -n "$line" ]; then tally "${p:-0}" "${f:-0}"
