@@ -1,0 +1,181 @@
+// The one place through which the page calls native commands. Each method
+// packs its parameters into the command's camelCase argument object and
+// returns the reply unchanged; failures reject with the host's text as is.
+import { invoke, listen } from '@/services/hostBridge'
+
+const HOST_PLATFORM = 'linux-webkitgtk'
+
+function bytesOf(buffer) {
+  const view = ArrayBuffer.isView(buffer)
+    ? new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength)
+    : new Uint8Array(buffer)
+  return Array.from(view)
+}
+
+export class ApiAdapter {
+  static async saveProjectFile(filePath, content) {
+    return invoke('save_project_file', { filePath, content })
+  }
+
+  static async readProjectFile(filePath) {
+    return invoke('read_project_file', { filePath })
+  }
+
+  static async saveProjectDialog(defaultName) {
+    return invoke('save_project_dialog', { defaultName })
+  }
+
+  static async saveFileDialog(defaultName, filterName, filterExtensions, title) {
+    return invoke('save_file_dialog', { defaultName, filterName, filterExtensions, title })
+  }
+
+  static async openProjectDialog() {
+    return invoke('open_project_dialog', {})
+  }
+
+  static async selectFolderDialog(title) {
+    return invoke('select_folder_dialog', { title })
+  }
+
+  static async createTempDir() {
+    return invoke('create_temp_dir', {})
+  }
+
+  static async checkFileExists(filePath) {
+    return invoke('check_file_exists', { filePath })
+  }
+
+  static async extractZip(zipPath, extractTo) {
+    return invoke('extract_zip', { zipPath, extractTo })
+  }
+
+  static async saveBlobToTemp(buffer, filename) {
+    return invoke('save_blob_to_temp', { blobData: bytesOf(buffer), filename })
+  }
+
+  static async saveBlobToFile(buffer, filePath) {
+    return invoke('save_blob_to_file', { blobData: bytesOf(buffer), filePath })
+  }
+
+  static async createDirectory(dirPath) {
+    return invoke('create_directory', { dirPath })
+  }
+
+  static async writeTextFile(filePath, content) {
+    return invoke('write_text_file', { filePath, content })
+  }
+
+  static async readDirectory(dirPath) {
+    return invoke('read_directory', { dirPath })
+  }
+
+  static async openDirectoryInExplorer(dirPath) {
+    return invoke('open_directory_in_explorer', { dirPath })
+  }
+
+  static async openDirectoryInVscode(dirPath) {
+    return invoke('open_directory_in_vscode', { dirPath })
+  }
+
+  static async checkBuildEnvironment() {
+    return invoke('check_build_environment', {})
+  }
+
+  static async npmInstallDependencies(projectPath, useChineseRegistry, extraArgs) {
+    return invoke('npm_install_dependencies', { projectPath, useChineseRegistry, extraArgs })
+  }
+
+  static async buildVueProject(options = {}) {
+    const {
+      projectPath, useChineseRegistry, buildMode, enableChunking,
+      useNodeModulesCache, keepLogVisible, showDetailedProgress
+    } = options
+    return invoke('build_vue_project', {
+      projectPath, useChineseRegistry, buildMode, enableChunking,
+      useNodeModulesCache, keepLogVisible, showDetailedProgress
+    })
+  }
+
+  static async getNpmCacheStats() {
+    return invoke('get_npm_cache_stats')
+  }
+
+  static async clearNpmCache() {
+    return invoke('clear_npm_cache')
+  }
+
+  static async getComponentTemplates(componentTypes) {
+    return invoke('get_component_templates', { componentTypes })
+  }
+
+  static async getAvailableComponents() {
+    return invoke('get_available_components')
+  }
+
+  static async saveBuildResult(distPath, projectName) {
+    return invoke('save_build_result', { distPath, projectName })
+  }
+
+  static async copyBuildResult(distPath, targetPath) {
+    return invoke('copy_build_result', { distPath, targetPath })
+  }
+
+  static async cleanupBuildTemp(tempPaths) {
+    return invoke('cleanup_build_temp', { tempPaths })
+  }
+
+  static async downloadUpdateFile(downloadUrl, targetPath, expectedHash) {
+    return invoke('download_update_file', { downloadUrl, targetPath, expectedHash: expectedHash ?? null })
+  }
+
+  static async extractUpdateFile(zipPath, extractTo) {
+    return invoke('extract_update_file', { zipPath, extractTo })
+  }
+
+  static async installUpdate(extractedPath, backupPath, restartAfterInstall = false) {
+    return invoke('install_update', { extractedPath, backupPath: backupPath ?? null, restartAfterInstall })
+  }
+
+  static async cleanupUpdateFiles(tempFiles) {
+    return invoke('cleanup_update_files', { tempFiles })
+  }
+
+  static async getCurrentAppInfo() {
+    return invoke('get_current_app_info')
+  }
+
+  // No native command sends "build-progress"; the subscription is kept for
+  // callers that listen for it and lasts for the life of the page.
+  static onBuildProgress(callback) {
+    listen('build-progress', (event) => callback(event.payload)).catch((error) => {
+      console.warn('[ApiAdapter] 无法订阅构建进度事件:', error?.message ?? error)
+    })
+    return () => {}
+  }
+
+  static getEnvironmentInfo() {
+    const internals = typeof window !== 'undefined' ? window.__ORVANE_INTERNALS__ : undefined
+    return { platform: HOST_PLATFORM, version: internals?.version }
+  }
+}
+
+export default ApiAdapter
+
+const bound = (name) => ApiAdapter[name].bind(ApiAdapter)
+
+export const saveProjectFile = bound('saveProjectFile')
+export const readProjectFile = bound('readProjectFile')
+export const saveProjectDialog = bound('saveProjectDialog')
+export const saveFileDialog = bound('saveFileDialog')
+export const openProjectDialog = bound('openProjectDialog')
+export const selectFolderDialog = bound('selectFolderDialog')
+export const createTempDir = bound('createTempDir')
+export const checkFileExists = bound('checkFileExists')
+export const extractZip = bound('extractZip')
+export const saveBlobToTemp = bound('saveBlobToTemp')
+export const saveBlobToFile = bound('saveBlobToFile')
+export const checkBuildEnvironment = bound('checkBuildEnvironment')
+export const buildVueProject = bound('buildVueProject')
+export const getComponentTemplates = bound('getComponentTemplates')
+export const onBuildProgress = bound('onBuildProgress')
+export const getEnvironmentInfo = bound('getEnvironmentInfo')

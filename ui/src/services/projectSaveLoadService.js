@@ -1,0 +1,309 @@
+// The open project's identity (file path, name), its unsaved flag and the
+// auto-save timer; turns the design store's canvases into a ".ovproject"
+// document and back.
+import { ElMessage } from 'element-plus'
+import { saveAs } from 'file-saver'
+import { ApiAdapter } from '@/services/apiAdapter'
+import { isNativeAvailable } from '@/services/hostBridge'
+import { useDesignStore } from '@/stores/design'
+import { deepClone } from '@/utils/deepClone'
+import { parseProjectFile, buildProjectFile, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
+
+const TAG = '[ProjectSaveLoadService]'
+const MINUTE = 60000
+export const DEFAULT_AUTO_SAVE_INTERVAL = 5 * MINUTE
+export const UNTITLED_PROJECT = '未命名项目'
+
+const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
+
+function dispatch(name, detail) {
+  document.dispatchEvent(new CustomEvent(name, { detail }))
+}
+
+// Only a page without the native side saves by download.
+function offerDownload(text, projectName) {
+  saveAs(new Blob([text], { type: 'application/octet-stream' }), `${projectName}${PROJECT_EXTENSION}`)
+}
+
+export class ProjectSaveLoadService {
+  static #instance = null
+
+  static getInstance() {
+    ProjectSaveLoadService.#instance ??= new ProjectSaveLoadService()
+    return ProjectSaveLoadService.#instance
+  }
+
+  constructor() {
+    this.currentProjectPath = null
+    this.projectName = UNTITLED_PROJECT
+    this.lastSaveTime = null
+    this.hasUnsavedChanges = false
+    this.autoSaveInterval = DEFAULT_AUTO_SAVE_INTERVAL
+    this.autoSaveTimer = null
+    this.projectBackup = null
+    this.startAutoSave()
+  }
+
+  startAutoSave() {
+    if (this.autoSaveTimer) clearInterval(this.autoSaveTimer)
+    this.autoSaveTimer = null
+    if (this.autoSaveInterval > 0) {
+      this.autoSaveTimer = setInterval(() => this.autoSaveProject(), this.autoSaveInterval)
+    }
+  }
+
+  setAutoSaveInterval(minutes) {
+    this.autoSaveInterval = minutes * MINUTE
+    this.startAutoSave()
+  }
+
+  getAutoSaveInterval() {
+    return Math.round(this.autoSaveInterval / MINUTE)
+  }
+
+  statusDetail() {
+    return { hasUnsavedChanges: this.hasUnsavedChanges, projectName: this.projectName, lastSaveTime: this.lastSaveTime }
+  }
+
+  markAsUnsaved() {
+    if (this.hasUnsavedChanges) return
+    this.hasUnsavedChanges = true
+    console.log(`${TAG} 项目标记为未保存状态`)
+    dispatch('project-status-changed', this.statusDetail())
+  }
+
+  markAsSaved() {
+    this.hasUnsavedChanges = false
+    this.lastSaveTime = new Date()
+    console.log(`${TAG} 项目标记为已保存状态`)
+    dispatch('project-status-changed', this.statusDetail())
+  }
+
+  getProjectName() {
+    return this.projectName
+  }
+
+  setProjectName(name) {
+    this.projectName = name
+  }
+
+  getHasUnsavedChanges() {
+    return this.hasUnsavedChanges
+  }
+
+  getLastSaveTime() {
+    return this.lastSaveTime
+  }
+
+  buildDocument(createdAt) {
+    return buildProjectFile({
+      projectName: this.projectName,
+      canvasList: useDesignStore().canvasList,
+      autoSaveInterval: this.autoSaveInterval,
+      createdAt
+    })
+  }
+
+  saveSucceeded() {
+    this.markAsSaved()
+    ElMessage.success('项目保存成功')
+    return true
+  }
+
+  saveFailed(error) {
+    console.error('保存项目失败:', errorText(error))
+    ElMessage.error(`保存项目失败: ${errorText(error)}`)
+    return false
+  }
+
+  createNewProject() {
+    const store = useDesignStore()
+    store.$reset()
+    store.createCanvas()
+    this.currentProjectPath = null
+    this.projectName = UNTITLED_PROJECT
+    this.lastSaveTime = null
+    this.hasUnsavedChanges = false
+    ElMessage.success('已创建新项目')
+  }
+
+  async saveProject(path) {
+    let text
+    try {
+      text = this.buildDocument(this.lastSaveTime ?? new Date())
+    } catch (error) {
+      console.error('保存项目失败:', error)
+      ElMessage.error('保存项目失败，请重试')
+      return false
+    }
+    const target = path || this.currentProjectPath
+    if (!target) return this.saveProjectAs()
+    if (!isNativeAvailable()) {
+      offerDownload(text, this.projectName)
+    } else {
+      try {
+        await ApiAdapter.saveProjectFile(target, text)
+      } catch (error) {
+        return this.saveFailed(error)
+      }
+    }
+    this.currentProjectPath = target
+    return this.saveSucceeded()
+  }
+
+  async saveProjectAs() {
+    let text
+    try {
+      text = this.buildDocument(new Date())
+    } catch (error) {
+      console.error('另存为项目失败:', error)
+      ElMessage.error('另存为项目失败，请重试')
+      return false
+    }
+    if (!isNativeAvailable()) {
+      offerDownload(text, this.projectName)
+      return this.saveSucceeded()
+    }
+    try {
+      const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`)
+      if (!chosen) return false
+      await ApiAdapter.saveProjectFile(chosen, text)
+      this.currentProjectPath = chosen
+      this.projectName = projectNameFromPath(chosen)
+    } catch (error) {
+      return this.saveFailed(error)
+    }
+    return this.saveSucceeded()
+  }
+
+  async autoSaveProject() {
+    if (!this.hasUnsavedChanges || !this.currentProjectPath) return
+    const path = this.currentProjectPath
+    if (await this.saveProject(path)) console.log('自动保存项目成功:', path)
+    else console.error('自动保存项目失败:', path)
+  }
+
+  async loadProject(path) {
+    try {
+      let target = path
+      let content
+      if (target) {
+        try {
+          content = (await ApiAdapter.readProjectFile(target))?.content
+        } catch (error) {
+          console.error(`${TAG} 读取项目文件失败:`, errorText(error))
+          ElMessage.error(`无法读取项目文件: ${errorText(error)}`)
+          return false
+        }
+      } else {
+        try {
+          target = await ApiAdapter.openProjectDialog()
+          if (!target) {
+            console.log(`${TAG} 用户取消了文件选择`)
+            return false
+          }
+          content = (await ApiAdapter.readProjectFile(target))?.content
+        } catch (error) {
+          ElMessage.error(`打开项目失败: ${errorText(error)}`)
+          return false
+        }
+      }
+      if (!content || !target) {
+        ElMessage.error('项目文件内容读取失败')
+        return false
+      }
+      return this.processProjectFileContent(content, target)
+    } catch (error) {
+      console.error('加载项目失败:', error)
+      ElMessage.error('加载项目失败，请重试')
+      return false
+    }
+  }
+
+  processProjectFileContent(text, path) {
+    const parsed = parseProjectFile(text)
+    if (parsed.error === 'syntax') {
+      console.error('处理项目文件内容失败:', parsed.cause)
+      ElMessage.error('项目文件格式无效或已损坏')
+      return false
+    }
+    if (parsed.error) {
+      ElMessage.error('项目文件格式无效')
+      return false
+    }
+    const project = parsed.value
+    try {
+      const store = useDesignStore()
+      this.projectBackup = {
+        canvasList: deepClone(store.canvasList),
+        currentProjectPath: this.currentProjectPath,
+        projectName: this.projectName,
+        lastSaveTime: this.lastSaveTime,
+        hasUnsavedChanges: this.hasUnsavedChanges,
+        autoSaveInterval: this.autoSaveInterval
+      }
+      store.$reset()
+      this.showCanvases(store, project.canvasList)
+      this.currentProjectPath = path
+      this.projectName = project.projectName
+      this.lastSaveTime = project.updatedAt
+      this.hasUnsavedChanges = false
+      this.announceState()
+      if (project.autoSaveMinutes !== undefined) {
+        this.setAutoSaveInterval(project.autoSaveMinutes)
+        console.log(`${TAG} 加载自动保存设置: ${project.autoSaveMinutes}分钟`)
+      }
+      ElMessage.success(`已成功加载项目: ${this.projectName}`)
+      return true
+    } catch (error) {
+      console.error('处理项目文件内容失败:', error)
+      ElMessage.error('项目文件格式无效或已损坏')
+      return false
+    }
+  }
+
+  showCanvases(store, canvasList) {
+    store.canvasList.push(...canvasList)
+    if (canvasList.length > 0) store.switchCanvas(canvasList[0].id)
+    else store.createCanvas()
+    store.recomputeMaxZIndex()
+  }
+
+  announceState() {
+    dispatch('project-state-changed', { ...this.statusDetail(), projectPath: this.currentProjectPath })
+  }
+
+  // Brings back the previous project as a whole: its canvases and the file
+  // they belong to, so a later save writes them where they came from.
+  undoProjectLoad() {
+    const backup = this.projectBackup
+    if (!backup) {
+      ElMessage.warning('没有可撤销的项目加载操作')
+      return false
+    }
+    try {
+      const store = useDesignStore()
+      store.$reset()
+      this.showCanvases(store, deepClone(backup.canvasList))
+      this.currentProjectPath = backup.currentProjectPath
+      this.projectName = backup.projectName
+      this.lastSaveTime = backup.lastSaveTime
+      this.hasUnsavedChanges = backup.hasUnsavedChanges
+      if (this.autoSaveInterval !== backup.autoSaveInterval) {
+        this.autoSaveInterval = backup.autoSaveInterval
+        this.startAutoSave()
+      }
+      this.projectBackup = null
+      this.announceState()
+      ElMessage.success('已撤销项目加载')
+      return true
+    } catch (error) {
+      console.error('撤销项目加载失败:', error)
+      ElMessage.error('撤销项目加载失败')
+      return false
+    }
+  }
+}
+
+export const projectSaveLoadService = ProjectSaveLoadService.getInstance()
+export default projectSaveLoadService

@@ -1,0 +1,19 @@
+// Two readings of a CSS length are in use. `parsePx` takes a number as it is
+// and a "px" text as its number; anything else ("100%", "auto") counts as 0.
+export function parsePx(value) {
+  if (typeof value === 'number') return value
+  if (typeof value === 'string' && value.endsWith('px')) {
+    const n = parseFloat(value.slice(0, -2))
+    return Number.isNaN(n) ? 0 : n
+  }
+  return 0
+}
+
+// The integer reading takes the leading digits ("100%" gives 100) and falls
+// back when there are none.
+export function parseIntLength(value, fallback) {
+  const n = parseInt(value, 10)
+  return Number.isNaN(n) ? fallback : n
+}
+
+export const px = (n) => `${n}px`

@@ -1,0 +1,73 @@
+// The ".ovproject" document: JSON with 2-space indentation, keys in a fixed
+// order.
+import { deepClone } from '@/utils/deepClone'
+
+export const PROJECT_EXTENSION = '.ovproject'
+export const PROJECT_FILE_VERSION = '1.0.0'
+export const IMPORTED_PROJECT_NAME = '导入的项目'
+const DEFAULT_AUTO_SAVE_MINUTES = 5
+
+export function buildProjectFile({ projectName, canvasList, autoSaveInterval, createdAt, updatedAt = new Date() }) {
+  const document = {
+    version: PROJECT_FILE_VERSION,
+    projectName,
+    canvasList: deepClone(canvasList),
+    settings: { autoSave: autoSaveInterval > 0, autoSaveInterval: autoSaveInterval / 60000 },
+    createdAt,
+    updatedAt
+  }
+  return JSON.stringify(document, null, 2)
+}
+
+// "demo.ovproject" in any folder names the project "demo".
+export function projectNameFromPath(path) {
+  return path.split(/[\\/]/).pop().replace(PROJECT_EXTENSION, '')
+}
+
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+const isSize = (value) => Number.isFinite(value)
+
+function isValidCanvas(canvas) {
+  return (
+    isObject(canvas) &&
+    typeof canvas.id === 'string' &&
+    canvas.id !== '' &&
+    Array.isArray(canvas.components) &&
+    isObject(canvas.canvasSize) &&
+    isSize(canvas.canvasSize.width) &&
+    isSize(canvas.canvasSize.height)
+  )
+}
+
+// Minutes of auto-save the file asks for, or undefined to keep the current
+// setting.
+function autoSaveMinutesOf(settings) {
+  if (!isObject(settings)) return undefined
+  if (settings.autoSave !== true) return 0
+  return settings.autoSaveInterval || DEFAULT_AUTO_SAVE_MINUTES
+}
+
+// Checks the whole document before anything is opened, so a bad file leaves
+// the open project as it is. Gives {value} or {error: "syntax" | "shape"}.
+export function parseProjectFile(text) {
+  let data
+  try {
+    data = JSON.parse(text.replace(/^\uFEFF/, ''))
+  } catch (cause) {
+    return { error: 'syntax', cause }
+  }
+  if (!isObject(data) || !Array.isArray(data.canvasList)) return { error: 'shape' }
+  const ids = new Set()
+  for (const canvas of data.canvasList) {
+    if (!isValidCanvas(canvas) || ids.has(canvas.id)) return { error: 'shape' }
+    ids.add(canvas.id)
+  }
+  return {
+    value: {
+      projectName: data.projectName || IMPORTED_PROJECT_NAME,
+      canvasList: data.canvasList,
+      autoSaveMinutes: autoSaveMinutesOf(data.settings),
+      updatedAt: data.updatedAt ? new Date(data.updatedAt) : new Date()
+    }
+  }
+}

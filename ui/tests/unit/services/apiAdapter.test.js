@@ -1,0 +1,121 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import ApiAdapterDefault, * as api from '@/services/apiAdapter'
+
+const { ApiAdapter } = api
+let sent
+
+// Records what reaches the wire: the bridge sends JSON, so undefined members vanish.
+beforeEach(() => {
+  sent = []
+  window.__ORVANE_INTERNALS__ = {
+    invoke: async (cmd, args) => {
+      sent.push([cmd, JSON.parse(JSON.stringify(args))])
+      return 'reply'
+    },
+    transformCallback: (fn) => {
+      window.__lastCallback = fn
+      return 7
+    },
+    unregisterCallback: () => {}
+  }
+})
+
+afterEach(() => {
+  delete window.__ORVANE_INTERNALS__
+  delete window.__lastCallback
+})
+
+describe('ApiAdapter', () => {
+  it.each([
+    ['saveProjectFile', ['/a.ovproject', 'text'], 'save_project_file', { filePath: '/a.ovproject', content: 'text' }],
+    ['readProjectFile', ['/a'], 'read_project_file', { filePath: '/a' }],
+    ['saveProjectDialog', ['x.ovproject'], 'save_project_dialog', { defaultName: 'x.ovproject' }],
+    ['saveFileDialog', ['x.zip', 'Zip', ['zip'], '导出'], 'save_file_dialog',
+      { defaultName: 'x.zip', filterName: 'Zip', filterExtensions: ['zip'], title: '导出' }],
+    ['openProjectDialog', [], 'open_project_dialog', {}],
+    ['selectFolderDialog', ['选择'], 'select_folder_dialog', { title: '选择' }],
+    ['createTempDir', [], 'create_temp_dir', {}],
+    ['checkFileExists', ['/a'], 'check_file_exists', { filePath: '/a' }],
+    ['extractZip', ['/z.zip', '/out'], 'extract_zip', { zipPath: '/z.zip', extractTo: '/out' }],
+    ['saveBlobToTemp', [new Uint8Array([0, 0x7f, 0xff]).buffer, 'b.bin'], 'save_blob_to_temp', { blobData: [0, 127, 255], filename: 'b.bin' }],
+    ['saveBlobToFile', [new Uint8Array([9, 8, 7, 6]).subarray(1, 3), '/b'], 'save_blob_to_file', { blobData: [8, 7], filePath: '/b' }],
+    ['createDirectory', ['/d'], 'create_directory', { dirPath: '/d' }],
+    ['writeTextFile', ['/t', 'x'], 'write_text_file', { filePath: '/t', content: 'x' }],
+    ['readDirectory', ['/d'], 'read_directory', { dirPath: '/d' }],
+    ['openDirectoryInExplorer', ['/d'], 'open_directory_in_explorer', { dirPath: '/d' }],
+    ['openDirectoryInVscode', ['/d'], 'open_directory_in_vscode', { dirPath: '/d' }],
+    ['checkBuildEnvironment', [], 'check_build_environment', {}],
+    ['npmInstallDependencies', ['/p', true, ['--x']], 'npm_install_dependencies', { projectPath: '/p', useChineseRegistry: true, extraArgs: ['--x'] }],
+    ['buildVueProject', [{ projectPath: '/p', buildMode: 'production', stray: 1 }], 'build_vue_project', { projectPath: '/p', buildMode: 'production' }],
+    ['getNpmCacheStats', [], 'get_npm_cache_stats', {}],
+    ['clearNpmCache', [], 'clear_npm_cache', {}],
+    ['getComponentTemplates', [['button']], 'get_component_templates', { componentTypes: ['button'] }],
+    ['getAvailableComponents', [], 'get_available_components', {}],
+    ['saveBuildResult', ['/dist', 'demo'], 'save_build_result', { distPath: '/dist', projectName: 'demo' }],
+    ['copyBuildResult', ['/dist', '/to'], 'copy_build_result', { distPath: '/dist', targetPath: '/to' }],
+    ['cleanupBuildTemp', [['/t1']], 'cleanup_build_temp', { tempPaths: ['/t1'] }],
+    ['downloadUpdateFile', ['u', '/f'], 'download_update_file', { downloadUrl: 'u', targetPath: '/f', expectedHash: null }],
+    ['downloadUpdateFile', ['u', '/f', 'ab'], 'download_update_file', { downloadUrl: 'u', targetPath: '/f', expectedHash: 'ab' }],
+    ['extractUpdateFile', ['/z', '/o'], 'extract_update_file', { zipPath: '/z', extractTo: '/o' }],
+    ['installUpdate', ['/x'], 'install_update', { extractedPath: '/x', backupPath: null, restartAfterInstall: false }],
+    ['installUpdate', ['/x', '/bak', true], 'install_update', { extractedPath: '/x', backupPath: '/bak', restartAfterInstall: true }],
+    ['cleanupUpdateFiles', [['/a']], 'cleanup_update_files', { tempFiles: ['/a'] }],
+    ['getCurrentAppInfo', [], 'get_current_app_info', {}]
+  ])('%s sends its command and arguments', async (method, args, cmd, wire) => {
+    expect(await ApiAdapter[method](...args)).toBe('reply')
+    expect(sent).toEqual([[cmd, wire]])
+  })
+
+  it('offers the class as default export and 16 free functions', async () => {
+    expect(ApiAdapterDefault).toBe(ApiAdapter)
+    const free = [
+      'saveProjectFile', 'readProjectFile', 'saveProjectDialog', 'saveFileDialog', 'openProjectDialog',
+      'selectFolderDialog', 'createTempDir', 'checkFileExists', 'extractZip', 'saveBlobToTemp', 'saveBlobToFile',
+      'checkBuildEnvironment', 'buildVueProject', 'getComponentTemplates', 'onBuildProgress', 'getEnvironmentInfo'
+    ]
+    for (const name of free) expect(typeof api[name]).toBe('function')
+    await api.readProjectFile('/f')
+    expect(sent).toEqual([['read_project_file', { filePath: '/f' }]])
+  })
+
+  it('passes the host error on unchanged', async () => {
+    window.__ORVANE_INTERNALS__.invoke = async () => {
+      throw 'invalid args `filePath` for command `read_project_file`: missing'
+    }
+    await expect(ApiAdapter.readProjectFile()).rejects.toBe('invalid args `filePath` for command `read_project_file`: missing')
+  })
+
+  it('without the host rejects every asynchronous method at once and still tells the environment', async () => {
+    delete window.__ORVANE_INTERNALS__
+    const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
+      (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
+    )
+    expect(asyncMethods).toHaveLength(31)
+    const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
+    expect(results.every((r) => r.status === 'rejected')).toBe(true)
+    expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })
+  })
+
+  it('reports the host version', () => {
+    window.__ORVANE_INTERNALS__.version = '2.1.0'
+    expect(ApiAdapter.getEnvironmentInfo().version).toBe('2.1.0')
+  })
+
+  it('hands build-progress payloads to the callback and returns at once', async () => {
+    const seen = vi.fn()
+    const stop = ApiAdapter.onBuildProgress(seen)
+    expect(typeof stop).toBe('function')
+    await Promise.resolve()
+    expect(sent).toEqual([['plugin:event|listen', { event: 'build-progress', target: { kind: 'Any' }, handler: 7 }]])
+    window.__lastCallback({ event: 'build-progress', payload: { step: 1 } })
+    expect(seen).toHaveBeenCalledWith({ step: 1 })
+  })
+
+  it('build-progress without the host only logs', async () => {
+    delete window.__ORVANE_INTERNALS__
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    ApiAdapter.onBuildProgress(() => {})
+    await new Promise((r) => setTimeout(r, 0))
+    expect(warn).toHaveBeenCalled()
+  })
+})

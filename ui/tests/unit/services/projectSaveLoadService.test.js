@@ -1,0 +1,350 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { setActivePinia, createPinia } from 'pinia'
+
+vi.mock('element-plus', async (importOriginal) => ({
+  ...(await importOriginal()),
+  ElMessage: { success: vi.fn(), error: vi.fn(), warning: vi.fn() }
+}))
+vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
+
+const { ElMessage } = await import('element-plus')
+const { saveAs } = await import('file-saver')
+const { ProjectSaveLoadService, projectSaveLoadService } = await import('@/services/projectSaveLoadService')
+const { useDesignStore } = await import('@/stores/design')
+const { buildProjectFile, parseProjectFile } = await import('@/utils/projectFile')
+
+// A stand-in for the native side: a file system in a map and scripted dialogs.
+function fakeHost() {
+  const host = {
+    files: new Map(),
+    saveDialogAnswer: null,
+    openDialogAnswer: null,
+    failures: {},
+    calls: [],
+    async invoke(cmd, args) {
+      host.calls.push([cmd, args])
+      if (host.failures[cmd]) throw host.failures[cmd]
+      switch (cmd) {
+        case 'save_project_file':
+          host.files.set(args.filePath, args.content)
+          return null
+        case 'read_project_file':
+          if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
+          return { content: host.files.get(args.filePath) }
+        case 'save_project_dialog':
+          return host.saveDialogAnswer
+        case 'open_project_dialog':
+          return host.openDialogAnswer
+        default:
+          throw `Command ${cmd} not found`
+      }
+    }
+  }
+  return host
+}
+
+let host
+let service
+let store
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  host = fakeHost()
+  window.__ORVANE_INTERNALS__ = { invoke: host.invoke }
+  // The store marks the singleton unsaved, so the tests use it, cleaned.
+  service = projectSaveLoadService
+  service.setAutoSaveInterval(0)
+  Object.assign(service, {
+    currentProjectPath: null, projectName: '未命名项目', lastSaveTime: null, hasUnsavedChanges: false, projectBackup: null
+  })
+  store = useDesignStore()
+  vi.clearAllMocks()
+  for (const level of ['log', 'warn', 'error', 'debug']) vi.spyOn(console, level).mockImplementation(() => {})
+})
+
+afterEach(() => {
+  service.setAutoSaveInterval(0)
+  delete window.__ORVANE_INTERNALS__
+  vi.useRealTimers()
+})
+
+const canvas = (id, components = [], extra = {}) => ({
+  id, name: id, fileName: id, components, canvasSize: { width: 600, height: 400 }, canvasStyle: {}, ...extra
+})
+const projectText = (fields) => JSON.stringify({ version: '1.0.0', canvasList: [canvas('canvas-00000001')], ...fields })
+
+describe('the document', () => {
+  it('is written with its keys in order and 2-space indentation', () => {
+    const text = buildProjectFile({
+      projectName: 'demo',
+      canvasList: [canvas('canvas-0000000a')],
+      autoSaveInterval: 300000,
+      createdAt: new Date('2026-01-02T03:04:05.006Z'),
+      updatedAt: new Date('2026-02-03T04:05:06.007Z')
+    })
+    expect(text).toBe(`{
+  "version": "1.0.0",
+  "projectName": "demo",
+  "canvasList": [
+    {
+      "id": "canvas-0000000a",
+      "name": "canvas-0000000a",
+      "fileName": "canvas-0000000a",
+      "components": [],
+      "canvasSize": {
+        "width": 600,
+        "height": 400
+      },
+      "canvasStyle": {}
+    }
+  ],
+  "settings": {
+    "autoSave": true,
+    "autoSaveInterval": 5
+  },
+  "createdAt": "2026-01-02T03:04:05.006Z",
+  "updatedAt": "2026-02-03T04:05:06.007Z"
+}`)
+  })
+
+  it.each([
+    ['on with minutes', { autoSave: true, autoSaveInterval: 3 }, 3],
+    ['on without minutes', { autoSave: true, autoSaveInterval: 0 }, 5],
+    ['on, minutes missing', { autoSave: true }, 5],
+    ['off', { autoSave: false, autoSaveInterval: 7 }, 0],
+    ['absent', undefined, undefined]
+  ])('reads auto-save %s', (_, settings, minutes) => {
+    expect(parseProjectFile(projectText({ settings })).value.autoSaveMinutes).toBe(minutes)
+  })
+
+  it.each([
+    ['no canvas list', { canvasList: undefined }],
+    ['a canvas list that is not an array', { canvasList: {} }],
+    ['a canvas without an id', { canvasList: [{ ...canvas('x'), id: undefined }] }],
+    ['two canvases with one id', { canvasList: [canvas('a'), canvas('a')] }],
+    ['components that are not an array', { canvasList: [canvas('a', 'none')] }],
+    ['a size that is not a number', { canvasList: [canvas('a', [], { canvasSize: { width: '600', height: 400 } })] }],
+    ['no size', { canvasList: [canvas('a', [], { canvasSize: undefined })] }]
+  ])('refuses %s before touching the open project', (_, fields) => {
+    store.createCanvas('open')
+    service.currentProjectPath = '/p/open.ovproject'
+    expect(service.processProjectFileContent(projectText(fields), '/p/bad.ovproject')).toBe(false)
+    expect(ElMessage.error).toHaveBeenCalledWith('项目文件格式无效')
+    expect(store.canvasList.map((c) => c.name)).toEqual(['open'])
+    expect(service.currentProjectPath).toBe('/p/open.ovproject')
+  })
+
+  it('refuses text that is not JSON as damaged', () => {
+    expect(service.processProjectFileContent('{"canvasList": [', '/p/x.ovproject')).toBe(false)
+    expect(ElMessage.error).toHaveBeenCalledWith('项目文件格式无效或已损坏')
+  })
+
+  it('ignores a leading byte-order mark', () => {
+    expect(service.processProjectFileContent('\uFEFF' + projectText({ projectName: 'bom' }), '/p/b.ovproject')).toBe(true)
+    expect(service.getProjectName()).toBe('bom')
+  })
+})
+
+describe('opening', () => {
+  it('names a file without a project name and opens an empty one with a fresh canvas', () => {
+    expect(service.processProjectFileContent(projectText({ canvasList: [] }), '/p/e.ovproject')).toBe(true)
+    expect(service.getProjectName()).toBe('导入的项目')
+    expect(store.canvasList.map((c) => c.name)).toEqual(['新建窗口'])
+    expect(service.getHasUnsavedChanges()).toBe(false)
+    expect(ElMessage.success).toHaveBeenCalledWith('已成功加载项目: 导入的项目')
+  })
+
+  it('switches to the first canvas, announces the state and places new nodes above the loaded ones', () => {
+    const announced = vi.fn()
+    document.addEventListener('project-state-changed', announced)
+    const tree = [{ id: 'a', type: 'div', style: { zIndex: 7 }, children: [{ id: 'b', type: 'div', style: { zIndex: '12' } }] }]
+    const text = projectText({
+      projectName: 'p',
+      updatedAt: '2026-03-01T00:00:00.000Z',
+      canvasList: [canvas('canvas-00000001', tree), canvas('canvas-00000002')]
+    })
+    expect(service.processProjectFileContent(text, '/p/p.ovproject')).toBe(true)
+    expect(store.currentCanvasId).toBe('canvas-00000001')
+    expect(store.currentMaxZIndex).toBe(12)
+    const id = store.addComponent({ type: 'ov-button' })
+    expect(store.findComponentById(store.canvasComponents, id).style.zIndex).toBe(13)
+    expect(announced.mock.calls[0][0].detail).toEqual({
+      hasUnsavedChanges: false, projectName: 'p', lastSaveTime: new Date('2026-03-01T00:00:00.000Z'), projectPath: '/p/p.ovproject'
+    })
+    document.removeEventListener('project-state-changed', announced)
+  })
+
+  it('opens through the dialog, and a cancel is quiet', async () => {
+    host.files.set('/p/a.ovproject', projectText({ projectName: 'a' }))
+    expect(await service.loadProject()).toBe(false)
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    host.openDialogAnswer = '/p/a.ovproject'
+    expect(await service.loadProject()).toBe(true)
+    expect(service.currentProjectPath).toBe('/p/a.ovproject')
+  })
+
+  it.each([
+    ['a given path that cannot be read', '/p/missing.ovproject', {}, '无法读取项目文件: 读取文件失败: not found'],
+    ['a failing open dialog', undefined, { open_project_dialog: '打开文件对话框失败: boom' }, '打开项目失败: 打开文件对话框失败: boom'],
+    ['an empty file', '/p/empty.ovproject', {}, '项目文件内容读取失败']
+  ])('reports %s', async (_, path, failures, message) => {
+    host.files.set('/p/empty.ovproject', '')
+    host.failures = failures
+    expect(await service.loadProject(path)).toBe(false)
+    expect(ElMessage.error).toHaveBeenCalledWith(message)
+  })
+
+  it('undoing a load brings back the previous project whole, once', async () => {
+    store.createCanvas('mine')
+    await service.saveProject('/p/mine.ovproject')
+    store.addComponent({ id: 'n', type: 'ov-button' })
+    service.setAutoSaveInterval(2)
+    const before = { path: service.currentProjectPath, name: service.getProjectName(), saved: service.getLastSaveTime() }
+
+    host.files.set('/p/other.ovproject', projectText({ projectName: 'other', settings: { autoSave: false } }))
+    expect(await service.loadProject('/p/other.ovproject')).toBe(true)
+    expect(service.getAutoSaveInterval()).toBe(0)
+
+    expect(service.undoProjectLoad()).toBe(true)
+    expect(store.canvasList.map((c) => c.name)).toEqual(['mine'])
+    expect(store.canvasComponents.map((n) => n.id)).toEqual(['n'])
+    expect(store.currentMaxZIndex).toBe(1)
+    expect(service.currentProjectPath).toBe(before.path)
+    expect(service.getProjectName()).toBe(before.name)
+    expect(service.getLastSaveTime()).toBe(before.saved)
+    expect(service.getHasUnsavedChanges()).toBe(true)
+    expect(service.getAutoSaveInterval()).toBe(2)
+
+    await service.saveProject()
+    expect(parseProjectFile(host.files.get('/p/mine.ovproject')).value.canvasList[0].components[0].id).toBe('n')
+    expect(parseProjectFile(host.files.get('/p/other.ovproject')).value.projectName).toBe('other')
+
+    expect(service.undoProjectLoad()).toBe(false)
+    expect(ElMessage.warning).toHaveBeenCalledWith('没有可撤销的项目加载操作')
+  })
+})
+
+describe('saving', () => {
+  it('saves and opens the same design', async () => {
+    store.createCanvas('one')
+    store.addComponent({ type: 'el-button' })
+    const saved = JSON.parse(JSON.stringify(store.canvasList))
+    await service.saveProject('/p/round.ovproject')
+    store.$reset()
+    expect(await service.loadProject('/p/round.ovproject')).toBe(true)
+    expect(JSON.parse(JSON.stringify(store.canvasList))).toEqual(saved)
+    expect(service.getProjectName()).toBe('未命名项目')
+  })
+
+  it('asks where to save a project never saved; a cancel returns false quietly and keeps it unsaved', async () => {
+    store.createCanvas()
+    expect(await service.saveProject()).toBe(false)
+    expect(host.calls).toEqual([['save_project_dialog', { defaultName: '未命名项目.ovproject' }]])
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(service.getHasUnsavedChanges()).toBe(true)
+  })
+
+  it('save as renames the project after the file, which still holds the old name', async () => {
+    store.createCanvas()
+    service.setProjectName('old')
+    host.saveDialogAnswer = 'C:\\work\\demo.ovproject'
+    expect(await service.saveProjectAs()).toBe(true)
+    expect(service.getProjectName()).toBe('demo')
+    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('old')
+    await service.saveProject()
+    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('demo')
+  })
+
+  it('keeps the creation time across saves', async () => {
+    store.createCanvas()
+    await service.saveProject('/p/t.ovproject')
+    const first = JSON.parse(host.files.get('/p/t.ovproject'))
+    await service.saveProject()
+    const second = JSON.parse(host.files.get('/p/t.ovproject'))
+    expect(second.createdAt).toBe(first.updatedAt)
+  })
+
+  it.each([
+    ['the write', () => service.saveProject('/p/new.ovproject'), { save_project_file: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
+    ['the save-as write', () => service.saveProjectAs(), { save_project_file: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
+    ['the save dialog', () => service.saveProjectAs(), { save_project_dialog: '保存文件对话框失败: no display' }, '保存项目失败: 保存文件对话框失败: no display']
+  ])('reports a failure of %s and keeps the project as it was', async (_, save, failures, message) => {
+    store.createCanvas()
+    service.currentProjectPath = '/p/old.ovproject'
+    service.setProjectName('old')
+    host.saveDialogAnswer = '/p/chosen.ovproject'
+    host.failures = failures
+    expect(await save()).toBe(false)
+    expect(ElMessage.error).toHaveBeenCalledWith(message)
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    expect(saveAs).not.toHaveBeenCalled()
+    expect(service.getHasUnsavedChanges()).toBe(true)
+    expect(service.currentProjectPath).toBe('/p/old.ovproject')
+    expect(service.getProjectName()).toBe('old')
+  })
+
+  it('offers a download in a page without the native side', async () => {
+    delete window.__ORVANE_INTERNALS__
+    store.createCanvas()
+    expect(await service.saveProject()).toBe(true)
+    const [blob, name] = saveAs.mock.calls[0]
+    expect(name).toBe('未命名项目.ovproject')
+    expect(blob.type).toBe('application/octet-stream')
+    expect(JSON.parse(await blob.text()).projectName).toBe('未命名项目')
+    expect(service.getHasUnsavedChanges()).toBe(false)
+  })
+
+  it('marks unsaved once, with one status event', () => {
+    const status = vi.fn()
+    document.addEventListener('project-status-changed', status)
+    service.markAsUnsaved()
+    service.markAsUnsaved()
+    expect(status).toHaveBeenCalledTimes(1)
+    expect(status.mock.calls[0][0].detail).toEqual({ hasUnsavedChanges: true, projectName: '未命名项目', lastSaveTime: null })
+    document.removeEventListener('project-status-changed', status)
+  })
+
+  it('a new project is one canvas, untitled and clean', () => {
+    store.createCanvas('a')
+    store.createCanvas('b')
+    service.currentProjectPath = '/p/x.ovproject'
+    service.createNewProject()
+    expect(store.canvasList.map((c) => c.name)).toEqual(['新建窗口'])
+    expect(service.currentProjectPath).toBeNull()
+    expect(service.getHasUnsavedChanges()).toBe(false)
+    expect(ElMessage.success).toHaveBeenCalledWith('已创建新项目')
+  })
+})
+
+describe('auto-save', () => {
+  it('saves an unsaved project that has a path at each tick', async () => {
+    vi.useFakeTimers()
+    store.createCanvas()
+    service.setAutoSaveInterval(1)
+    await vi.advanceTimersByTimeAsync(60000)
+    expect(host.calls).toEqual([])
+    service.currentProjectPath = '/p/auto.ovproject'
+    await vi.advanceTimersByTimeAsync(60000)
+    expect(host.files.has('/p/auto.ovproject')).toBe(true)
+    expect(service.getHasUnsavedChanges()).toBe(false)
+    host.calls = []
+    await vi.advanceTimersByTimeAsync(60000)
+    expect(host.calls).toEqual([])
+  })
+
+  it('runs no timer at 0 and every 5 minutes by default', async () => {
+    vi.useFakeTimers()
+    const fresh = new ProjectSaveLoadService()
+    fresh.currentProjectPath = '/p/d.ovproject'
+    store.createCanvas()
+    fresh.markAsUnsaved()
+    await vi.advanceTimersByTimeAsync(299999)
+    expect(host.files.size).toBe(0)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(host.files.size).toBe(1)
+    fresh.setAutoSaveInterval(0)
+    expect(vi.getTimerCount()).toBe(0)
+    expect(fresh.getAutoSaveInterval()).toBe(0)
+  })
+})
