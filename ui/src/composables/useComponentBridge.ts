@@ -1,0 +1,241 @@
+// A component's side of the host bridge: registers the instance with the bridge
+// service, answers host commands with reply events, and offers ready-made
+// handlers that report user interaction to the host.
+import { onMounted, onUnmounted, watch, type Ref } from 'vue'
+import componentBridgeService, { EVENT_TYPES, ownFunction, readPropertyPath } from '@/services/ComponentBridgeService'
+import type { TransportMessage } from '@/services/TransportAdapter'
+
+type Datas = Record<string, any>
+type Callbacks = Record<string, any>
+type MessageHandler = (message: TransportMessage, callbacks: Callbacks) => unknown
+
+export interface ComponentBridgeConfig {
+  callbacks?: Callbacks
+  messageCallbacks?: Record<string, MessageHandler>
+  autoRegister?: boolean
+  extraEvents?: string[]
+}
+
+export interface ComponentBridgeOptions {
+  datas?: Datas
+  componentRef?: Ref<unknown>
+  config?: ComponentBridgeConfig
+}
+
+const STANDARD_METHODS = [
+  'getValue', 'setValue', 'focus', 'blur', 'selectAll', 'clear', 'setDisabled', 'getDisabled', 'setText',
+  'getText', 'setOptions', 'getOptions', 'setData', 'getData', 'addRow', 'removeRow', 'updateRow'
+]
+
+const callMember = (callbacks: Callbacks, name: string, ...args: unknown[]) => ownFunction(callbacks, name)?.(...args)
+
+// Setters answer nothing, so they send no reply.
+const setter = (name: string, accepts: (data: any) => boolean = () => true, argument = (data: any) => [data]): MessageHandler =>
+  (message, callbacks) => {
+    if (accepts(message.data)) callMember(callbacks, name, ...argument(message.data))
+  }
+
+const getter = (name: string, fallback: () => unknown): MessageHandler =>
+  (_message, callbacks) => callMember(callbacks, name) || fallback()
+
+const isObject = (data: unknown): data is Record<string, any> => data !== null && typeof data === 'object'
+
+const DEFAULT_ACTIONS: [string, MessageHandler][] = [
+  // A value that is false, 0 or empty is a value; only nothing becomes null.
+  ['getValue', (_message, callbacks) => callMember(callbacks, 'getValue') ?? null],
+  ['setValue', setter('setValue')],
+  ['focus', setter('focus', undefined, () => [])],
+  ['blur', setter('blur', undefined, () => [])],
+  ['selectAll', setter('selectAll', undefined, () => [])],
+  ['clear', setter('clear', undefined, () => [])],
+  ['setDisabled', setter('setDisabled', undefined, (data) => [Boolean(data)])],
+  ['getDisabled', getter('getDisabled', () => false)],
+  ['setText', setter('setText')],
+  ['getText', getter('getText', () => '')],
+  ['setOptions', setter('setOptions', Array.isArray)],
+  ['getOptions', getter('getOptions', () => [])],
+  ['setData', setter('setData', Array.isArray)],
+  ['getData', getter('getData', () => [])],
+  ['addRow', setter('addRow')],
+  ['removeRow', setter('removeRow', (data) => typeof data === 'number')],
+  ['updateRow', setter('updateRow', (data) => isObject(data) && typeof data.index === 'number', (data) => [data.index, data.row])]
+]
+
+const isThenable = (value: unknown): value is PromiseLike<unknown> =>
+  isObject(value) && typeof (value as { then?: unknown }).then === 'function'
+
+function buildInstance(callbacks: Callbacks, datas?: Datas) {
+  const instance: Record<string, unknown> = {}
+  for (const [name, member] of Object.entries(callbacks)) {
+    if (typeof member === 'function') instance[name] = member
+  }
+  for (const name of STANDARD_METHODS) {
+    if (Object.hasOwn(instance, name)) continue
+    instance[name] = () => {
+      console.warn(`[ComponentBridge] 方法 ${name} 未实现`)
+      return null
+    }
+  }
+  if (datas) {
+    instance.datas = datas
+    instance.getAllProperties = () => datas
+    instance.getProperty = (propertyPath: string) => readPropertyPath(datas, propertyPath)
+  }
+  return instance
+}
+
+export function useComponentBridge({ datas, componentRef, config = {} }: ComponentBridgeOptions = {}) {
+  const { callbacks = {}, messageCallbacks = {}, autoRegister = true } = config
+  const actions = new Map<string, MessageHandler>(DEFAULT_ACTIONS)
+  for (const [name, handler] of Object.entries(messageCallbacks)) {
+    if (typeof handler === 'function') actions.set(name, handler)
+  }
+
+  let instance: Record<string, unknown> | null = null
+  let unregisterMessages: (() => void) | null = null
+  let registeredId = ''
+  let registeredName = ''
+
+  const reply = (eventType: string, message: TransportMessage, data: Record<string, unknown>) =>
+    componentBridgeService.sendMessage(eventType, datas, { action: message.action, ...data, messageId: message.messageId })
+
+  async function handleMessage(message: TransportMessage) {
+    console.log('[ComponentBridge] 收到消息:', message)
+    const handler = typeof message?.action === 'string' ? actions.get(message.action) : undefined
+    if (!handler) return
+    try {
+      const answer = handler(message, callbacks)
+      if (isThenable(answer)) {
+        reply('response', message, { result: await answer })
+      } else if (answer !== undefined) {
+        reply('response', message, { result: answer })
+      }
+    } catch (error: any) {
+      console.error('[ComponentBridge] 处理消息失败:', error)
+      reply('error', message, { error: error?.message ?? String(error) })
+    }
+  }
+
+  const currentName = () => datas?.componentName || datas?.name || ''
+
+  function reRegister() {
+    const name = currentName()
+    if (!autoRegister || !instance || name === registeredName) return
+    console.log(`[ComponentBridge] 检测到组件名称变化: "${registeredName}" -> "${name}" (${registeredId})`)
+    window.OrvaneAPI?._register?.(registeredId, name, instance)
+    console.log(`[ComponentBridge] 已更新组件注册: ${name} (${registeredId})`)
+    registeredName = name
+  }
+
+  const cleanup = () => {
+    unregisterMessages?.()
+    unregisterMessages = null
+  }
+
+  onMounted(() => {
+    const element = componentRef?.value
+    if (element) {
+      unregisterMessages = componentBridgeService.initComponentBridge(element, datas, { onMessage: handleMessage }).cleanup
+    }
+    instance = buildInstance(callbacks, datas)
+    registeredId = datas?.id || `component-${Date.now()}`
+    if (autoRegister && typeof window.OrvaneAPI?._register === 'function') {
+      window.OrvaneAPI._register(registeredId, currentName(), instance)
+      console.log(`[ComponentBridge] 已注册组件: ${currentName()} (${registeredId})`)
+    }
+    registeredName = currentName()
+  })
+
+  watch(
+    () => datas?.componentName,
+    (now, before) => {
+      console.log(`[ComponentBridge] 组件名称监听变化: "${before}" -> "${now}"`)
+      reRegister()
+    }
+  )
+  watch(
+    () => datas?.name,
+    (now, before) => {
+      if (datas?.componentName) return
+      console.log(`[ComponentBridge] 组件name字段变化: "${before}" -> "${now}"`)
+      reRegister()
+    }
+  )
+
+  onUnmounted(cleanup)
+
+  return {
+    cleanup,
+    sendMessage: (eventType: string, data: Record<string, unknown> = {}) =>
+      componentBridgeService.sendMessage(eventType, datas, data),
+    getComponentInstance: () => instance
+  }
+}
+
+type KeyEventLike = { key?: string; code?: string; keyCode?: number; altKey?: boolean; ctrlKey?: boolean; shiftKey?: boolean }
+
+const PLAIN_EVENTS: [string, string, string][] = [
+  ['handleClick', EVENT_TYPES.CLICK, '组件被点击'],
+  ['handleDoubleClick', EVENT_TYPES.DOUBLE_CLICK, '组件被双击'],
+  ['handleMouseEnter', EVENT_TYPES.MOUSE_ENTER, '鼠标进入'],
+  ['handleMouseLeave', EVENT_TYPES.MOUSE_LEAVE, '鼠标离开'],
+  ['handleFocus', EVENT_TYPES.FOCUS, '组件获取焦点'],
+  ['handleBlur', EVENT_TYPES.BLUR, '组件失去焦点']
+]
+
+export function createEventHandlers(datas: Datas, extraData?: () => Record<string, unknown>) {
+  const send = (eventType: string, data: Record<string, unknown> = {}) =>
+    componentBridgeService.sendMessage(eventType, datas, { ...data, ...(typeof extraData === 'function' ? extraData() : {}) })
+  const keyData = (event: KeyEventLike, additional: Record<string, unknown>) => ({
+    key: event?.key,
+    code: event?.code,
+    keyCode: event?.keyCode,
+    altKey: event?.altKey,
+    ctrlKey: event?.ctrlKey,
+    shiftKey: event?.shiftKey,
+    ...additional
+  })
+
+  const handlers: Record<string, (...args: any[]) => void> = {}
+  for (const [name, eventType, line] of PLAIN_EVENTS) {
+    handlers[name] = () => {
+      console.log(line)
+      send(eventType)
+    }
+  }
+  return {
+    handleClick: handlers.handleClick,
+    handleDoubleClick: handlers.handleDoubleClick,
+    handleMouseDown(event: { button?: number }) {
+      console.log('鼠标按下')
+      send(EVENT_TYPES.MOUSE_DOWN, { button: event?.button })
+    },
+    handleMouseUp(event: { button?: number }) {
+      console.log('鼠标松开')
+      send(EVENT_TYPES.MOUSE_UP, { button: event?.button })
+    },
+    handleMouseEnter: handlers.handleMouseEnter,
+    handleMouseLeave: handlers.handleMouseLeave,
+    handleFocus: handlers.handleFocus,
+    handleBlur: handlers.handleBlur,
+    handleKeyDown(event: KeyEventLike, additional: Record<string, unknown> = {}) {
+      console.log('键盘按下:', event?.key)
+      send(EVENT_TYPES.KEY_DOWN, keyData(event, additional))
+    },
+    handleKeyUp(event: KeyEventLike, additional: Record<string, unknown> = {}) {
+      console.log('键盘松开:', event?.key)
+      send(EVENT_TYPES.KEY_UP, keyData(event, additional))
+      if (event?.key === 'Enter') send('submit', additional)
+    },
+    handleChange(value: unknown) {
+      console.log('组件值变化:', value)
+      send('change', { value })
+    },
+    handleInput(value: unknown) {
+      console.log('组件输入变化:', value)
+      send('input', { value })
+    }
+  }
+}
+
+export default useComponentBridge

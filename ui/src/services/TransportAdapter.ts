@@ -1,0 +1,320 @@
+// Carries messages between a generated application's page and its desktop host:
+// the web-view channel (a WebView2 page object to send, a Miniblink bridge or a
+// window event to receive) and a WebSocket client of a server the host runs on
+// this machine. The adapters know nothing of components.
+
+export interface TransportMessage {
+  type: string
+  eventType?: string
+  componentId?: string
+  componentType?: string
+  componentName?: string
+  timestamp?: number
+  data?: unknown
+  action?: string
+  messageId?: string
+  targetId?: string
+  targetName?: string
+  [member: string]: unknown
+}
+
+export interface TransportOptions {
+  onMessage?: (message: TransportMessage) => void
+  onConnect?: () => void
+  onDisconnect?: () => void
+  onError?: (error: unknown) => void
+}
+
+export interface TransportAdapter {
+  initialize(options?: TransportOptions): Promise<void>
+  send(message: TransportMessage): Promise<void>
+  isConnected(): boolean
+  disconnect(): Promise<void>
+  getType(): string
+}
+
+export const COMPONENT_MESSAGE_EVENT = 'orvane:component-message'
+export const MINIBRIDGE_EVENT = 'componentMessage'
+export const DEFAULT_WEBSOCKET_PORT = 8888
+export const RECONNECT_DELAY_MS = 3000
+export const CONNECT_TIMEOUT_MS = 5000
+export const MAX_RECONNECT_ATTEMPTS = 5
+
+const SOCKET_CONNECTING = 0
+const SOCKET_OPEN = 1
+
+// 0 or nothing means the default port.
+export function resolvePort(port?: number | string | null): number | string {
+  return port === undefined || port === null || port === '' || Number(port) === 0
+    ? DEFAULT_WEBSOCKET_PORT
+    : port
+}
+
+// Always the loopback host: the page is the client of the host's own server.
+export function loopbackWebSocketUrl(port: number | string): string {
+  return `ws://127.0.0.1:${port}`
+}
+
+function isValidPort(port: number | string): boolean {
+  const n = typeof port === 'string' && /^\d+$/.test(port) ? Number(port) : port
+  return Number.isInteger(n) && (n as number) > 0 && (n as number) < 65536
+}
+
+const TEXT_MEMBERS = ['type', 'action', 'targetId', 'targetName', 'componentId', 'componentName', 'eventType']
+
+// A frame from the socket is dropped unless it is an object whose addressing
+// members, when present, are texts (a messageId may also be a number).
+export function isTransportMessage(value: unknown): value is TransportMessage {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return false
+  const record = value as Record<string, unknown>
+  const textOrAbsent = (key: string) => record[key] === undefined || record[key] === null || typeof record[key] === 'string'
+  if (!TEXT_MEMBERS.every(textOrAbsent)) return false
+  const id = record.messageId
+  return id === undefined || id === null || typeof id === 'string' || typeof id === 'number'
+}
+
+type HostWindow = Window & {
+  chrome?: { webview?: { postMessage(message: unknown): void } }
+  miniBridge?: { on?: (event: string, callback: (payload: unknown) => void) => void }
+}
+const hostWindow = () => window as HostWindow
+
+export class WebViewTransportAdapter implements TransportAdapter {
+  options: TransportOptions = {}
+  initialized = false
+  private listening = false
+
+  async initialize(options: TransportOptions = {}): Promise<void> {
+    this.options = options
+    this.initialized = true
+    this.listen()
+    console.log('[WebViewTransport] WebView传输适配器已初始化')
+    this.options.onConnect?.()
+  }
+
+  private listen(): void {
+    if (this.listening) return
+    this.listening = true
+    const bridge = hostWindow().miniBridge
+    if (bridge && typeof bridge.on === 'function') {
+      bridge.on(MINIBRIDGE_EVENT, (payload) => this.deliver(payload))
+    }
+    window.addEventListener(COMPONENT_MESSAGE_EVENT, (event) => this.deliver((event as CustomEvent).detail))
+  }
+
+  private deliver(payload: unknown): void {
+    let message = payload
+    if (typeof payload === 'string') {
+      try {
+        message = JSON.parse(payload)
+      } catch (error) {
+        console.warn('[WebViewTransport] 消息解析失败:', error)
+        return
+      }
+    }
+    this.options.onMessage?.(message as TransportMessage)
+  }
+
+  async send(message: TransportMessage): Promise<void> {
+    if (!this.initialized) throw new Error('WebView传输适配器未初始化')
+    const webview = hostWindow().chrome?.webview
+    if (!webview) {
+      console.warn('[WebViewTransport] WebView环境不可用')
+      return
+    }
+    try {
+      webview.postMessage(message)
+    } catch (error) {
+      console.error('[WebViewTransport] 发送消息失败:', error)
+      this.options.onError?.(error)
+      throw error
+    }
+  }
+
+  isConnected(): boolean {
+    return this.initialized && !!hostWindow().chrome?.webview
+  }
+
+  async disconnect(): Promise<void> {
+    this.initialized = false
+    console.log('[WebViewTransport] WebView传输适配器已断开')
+    this.options.onDisconnect?.()
+  }
+
+  getType(): string {
+    return 'webview'
+  }
+}
+
+export class WebSocketTransportAdapter implements TransportAdapter {
+  options: TransportOptions = {}
+  client: WebSocket | null = null
+  port: number | string
+  initialized = false
+  connected = false
+  connectionUrl: string
+  reconnectInterval: ReturnType<typeof setTimeout> | null = null
+  maxReconnectAttempts = MAX_RECONNECT_ATTEMPTS
+  reconnectAttempts = 0
+  // At most one attempt is under way; later callers share it.
+  private pendingConnect: Promise<void> | null = null
+
+  constructor(options: { port?: number | string } = {}) {
+    this.port = resolvePort(options?.port)
+    this.connectionUrl = loopbackWebSocketUrl(this.port)
+  }
+
+  async initialize(options: TransportOptions = {}): Promise<void> {
+    this.options = options
+    this.initialized = true
+    console.log('[WebSocketTransport] WebSocket客户端适配器已初始化')
+    console.log(`[WebSocketTransport] 准备连接到外部WebSocket服务器: ${this.connectionUrl}`)
+    console.log(`[WebSocketTransport] 请确保外部语言已启动WebSocket服务器在端口 ${this.port}`)
+    await this.connect()
+  }
+
+  connect(): Promise<void> {
+    if (this.connected || this.client?.readyState === SOCKET_OPEN) return Promise.resolve()
+    if (!this.pendingConnect) {
+      this.pendingConnect = this.open().finally(() => {
+        this.pendingConnect = null
+      })
+    }
+    return this.pendingConnect
+  }
+
+  private open(): Promise<void> {
+    return new Promise((resolve, reject) => {
+      console.log(`[WebSocketTransport] 尝试连接到 ${this.connectionUrl}`)
+      let socket: WebSocket
+      try {
+        if (!isValidPort(this.port)) throw new SyntaxError(`invalid WebSocket port: ${this.port}`)
+        socket = new WebSocket(this.connectionUrl)
+      } catch (error) {
+        console.error('[WebSocketTransport] 创建WebSocket连接失败:', error)
+        reject(error)
+        return
+      }
+      this.client = socket
+      let settled = false
+      const settle = (error?: Error) => {
+        if (settled) return
+        settled = true
+        clearTimeout(timer)
+        if (error) reject(error)
+        else resolve()
+      }
+      const timer = setTimeout(() => {
+        if (socket.readyState !== SOCKET_CONNECTING) return
+        console.warn('[WebSocketTransport] 连接超时')
+        settle(new Error('连接超时'))
+        socket.close()
+      }, CONNECT_TIMEOUT_MS)
+
+      socket.onopen = () => {
+        console.log(`[WebSocketTransport] 成功连接到WebSocket服务器: ${this.connectionUrl}`)
+        this.connected = true
+        this.reconnectAttempts = 0
+        this.options.onConnect?.()
+        settle()
+      }
+      socket.onmessage = (event) => this.receive(event.data)
+      socket.onerror = (event) => {
+        console.error('[WebSocketTransport] WebSocket连接错误:', event)
+        this.connected = false
+        const error = new Error('WebSocket连接失败')
+        this.options.onError?.(error)
+        settle(error)
+      }
+      socket.onclose = (event) => {
+        console.log('[WebSocketTransport] WebSocket连接已关闭:', event.code, event.reason)
+        this.connected = false
+        settle(new Error('WebSocket连接失败'))
+        this.options.onDisconnect?.()
+        if (this.initialized && this.client === socket) this.scheduleReconnect()
+      }
+    })
+  }
+
+  private receive(frame: unknown): void {
+    let message: unknown
+    try {
+      message = JSON.parse(String(frame))
+    } catch (error) {
+      console.error('[WebSocketTransport] 消息解析失败:', error)
+      return
+    }
+    if (!isTransportMessage(message)) {
+      console.warn('[WebSocketTransport] 丢弃格式无效的消息:', message)
+      return
+    }
+    console.log('[WebSocketTransport] 收到消息:', message)
+    this.options.onMessage?.(message)
+  }
+
+  private scheduleReconnect(): void {
+    if (this.reconnectAttempts >= this.maxReconnectAttempts) {
+      console.log('[WebSocketTransport] 已达到最大重连次数，停止重连')
+      return
+    }
+    this.reconnectAttempts += 1
+    console.log(`[WebSocketTransport] 尝试第 ${this.reconnectAttempts} 次重连...`)
+    this.reconnectInterval = setTimeout(() => {
+      this.reconnectInterval = null
+      this.connect().catch((error) => console.error('[WebSocketTransport] 重连失败:', error))
+    }, RECONNECT_DELAY_MS)
+  }
+
+  async send(message: TransportMessage): Promise<void> {
+    if (!this.initialized) throw new Error('WebSocket传输适配器未初始化')
+    if (!this.connected) {
+      try {
+        await this.connect()
+      } catch {
+        console.error('[WebSocketTransport] 无法建立连接，消息发送失败')
+        return
+      }
+    }
+    if (this.client?.readyState !== SOCKET_OPEN) {
+      console.warn('[WebSocketTransport] WebSocket连接未就绪，无法发送消息:', message)
+      return
+    }
+    try {
+      this.client.send(JSON.stringify(message))
+      console.log('[WebSocketTransport] 发送消息:', message)
+    } catch (error) {
+      console.error('[WebSocketTransport] 发送消息失败:', error)
+      this.options.onError?.(error)
+      throw error
+    }
+  }
+
+  isConnected(): boolean {
+    return this.connected && !!this.client && this.client.readyState === SOCKET_OPEN
+  }
+
+  async disconnect(): Promise<void> {
+    if (this.reconnectInterval) clearTimeout(this.reconnectInterval)
+    this.reconnectInterval = null
+    const socket = this.client
+    this.client = null
+    this.connected = false
+    this.initialized = false
+    socket?.close()
+    console.log('[WebSocketTransport] WebSocket传输适配器已断开')
+    this.options.onDisconnect?.()
+  }
+
+  getType(): string {
+    return 'websocket'
+  }
+}
+
+export const TransportAdapterFactory = {
+  createWebViewAdapter(): WebViewTransportAdapter {
+    return new WebViewTransportAdapter()
+  },
+  createWebSocketAdapter(options?: { port?: number | string }): WebSocketTransportAdapter {
+    return new WebSocketTransportAdapter(options)
+  }
+}

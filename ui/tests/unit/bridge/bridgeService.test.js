@@ -1,0 +1,291 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { FakeWebSocket } from '../support/fakeWebSocket.js'
+import componentBridgeService, { ComponentBridgeService } from '@/services/ComponentBridgeService'
+
+const quiet = () => {
+  for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
+}
+
+const fakeTransport = (connected) => ({ isConnected: () => connected, send: vi.fn(async () => {}) })
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+// A service whose own start-up has run, with recording transports in place of the page's.
+async function serviceWithTransports(table) {
+  const service = new ComponentBridgeService()
+  await flush()
+  service.transports = new Map(Object.entries(table))
+  return service
+}
+
+beforeEach(quiet)
+afterEach(() => vi.restoreAllMocks())
+
+describe('the dispatcher', () => {
+  let service, byId, byName, host
+  beforeEach(async () => {
+    host = fakeTransport(true)
+    service = await serviceWithTransports({ webview: host })
+    byId = vi.fn()
+    byName = vi.fn()
+    service.registerComponentCallback('input-1', byId, '')
+    service.registerComponentCallback('other', byName, 'login')
+  })
+
+  it.each([
+    ['a registered id before a registered name', { targetId: 'input-1', targetName: 'login' }, 'id'],
+    ['an unregistered id, then the name', { targetId: 'missing', targetName: 'login' }, 'name'],
+    ['componentId in place of targetId', { componentId: 'input-1' }, 'id'],
+    ['componentName in place of targetName', { componentName: 'login' }, 'name']
+  ])('selects %s', (_, target, expected) => {
+    service._handleTransportMessage('webview', { action: 'getValue', ...target })
+    expect((expected === 'id' ? byId : byName)).toHaveBeenCalledOnce()
+    expect((expected === 'id' ? byName : byId)).not.toHaveBeenCalled()
+  })
+
+  it('hands data over untouched, a JSON text included', () => {
+    service._handleTransportMessage('websocket', { targetId: 'input-1', action: 'setValue', data: '{"a":1}' })
+    service._handleTransportMessage('websocket', { targetId: 'input-1', action: 'setValue', data: 'OK' })
+    expect(byId.mock.calls.map(([message]) => message.data)).toEqual(['{"a":1}', 'OK'])
+  })
+
+  it('fills in a missing type and timestamp and keeps the members the host sent', () => {
+    const before = Date.now()
+    service._handleTransportMessage('webview', { targetId: 'input-1', componentId: 'other', action: 'clear' })
+    const [message] = byId.mock.calls[0]
+    expect(message).toMatchObject({ type: 'componentMessage', targetId: 'input-1', componentId: 'other', action: 'clear' })
+    expect(message.timestamp).toBeGreaterThanOrEqual(before)
+  })
+
+  it.each([
+    [{ targetId: 'nobody', targetName: 'nothing' }, 'nobody'],
+    [{ targetName: 'nothing' }, 'nothing'],
+    [{}, '未知'],
+    [{ targetName: '__proto__' }, '__proto__'],
+    [{ targetId: 'toString' }, 'toString']
+  ])('answers %j with one componentNotFound naming %s', async (target, identifier) => {
+    service._handleTransportMessage('webview', { action: 'getValue', ...target })
+    await flush()
+    expect(host.send).toHaveBeenCalledOnce()
+    const [event] = host.send.mock.calls[0]
+    expect(Object.keys(event)).toEqual(['type', 'eventType', 'componentId', 'componentType', 'componentName', 'timestamp', 'data'])
+    expect(event).toMatchObject({
+      type: 'Orvane_Event',
+      eventType: 'componentNotFound',
+      componentId: undefined,
+      componentType: 'component',
+      componentName: '',
+      data: {
+        message: `没有找到标识符为 ${identifier} 的组件处理程序`,
+        searchedId: target.targetId,
+        searchedName: target.targetName
+      }
+    })
+  })
+
+  it('drops commands that arrive before any component registered, without a reply', async () => {
+    const fresh = await serviceWithTransports({ webview: host })
+    fresh._handleTransportMessage('webview', { targetId: 'x', action: 'getValue' })
+    await flush()
+    expect(host.send).not.toHaveBeenCalled()
+    expect(console.warn).toHaveBeenCalledWith('[ComponentBridge] 没有注册消息处理器，消息将被丢弃')
+  })
+
+  it('catches a throwing callback and sends nothing', async () => {
+    service.registerComponentCallback('thrower', () => { throw new Error('boom') })
+    service._handleTransportMessage('webview', { targetId: 'thrower', action: 'x' })
+    await flush()
+    expect(host.send).not.toHaveBeenCalled()
+    expect(console.error).toHaveBeenCalledWith('处理消息失败:', expect.any(Error))
+  })
+
+  it('moves a shared name to the later component and drops it when the earlier one unregisters', () => {
+    const later = vi.fn()
+    service.registerComponentCallback('second', later, 'login')
+    service._handleTransportMessage('webview', { targetName: 'login', action: 'x' })
+    expect(later).toHaveBeenCalledOnce()
+    expect(byName).not.toHaveBeenCalled()
+  })
+
+  it('unregisters the id and the name whatever they hold by then', () => {
+    const unregister = service.registerComponentCallback('c', vi.fn(), 'shared')
+    service.registerComponentCallback('d', vi.fn(), 'shared')
+    unregister()
+    expect(service.getRegisteredComponents()).toEqual({ byId: ['input-1', 'other', 'd'], byName: ['login'], total: 4 })
+  })
+})
+
+describe('broadcast', () => {
+  it('sends an event only on connected transports, in table order', async () => {
+    const webview = fakeTransport(true)
+    const websocket = fakeTransport(false)
+    const service = await serviceWithTransports({ webview, websocket })
+    const data = { value: 1 }
+    service.sendMessage('change', { id: 'c1', type: 'input', componentName: 'name' }, data)
+    await flush()
+    expect(websocket.send).not.toHaveBeenCalled()
+    const [event] = webview.send.mock.calls[0]
+    expect(event).toMatchObject({ type: 'Orvane_Event', eventType: 'change', componentId: 'c1', componentType: 'input', componentName: 'name', data })
+    expect(event.data).not.toBe(data)
+    expect(console.warn).toHaveBeenCalledWith('[ComponentBridge] websocket 传输未连接，跳过消息发送')
+  })
+
+  it('goes on with the other transports when one send fails', async () => {
+    const failing = { isConnected: () => true, send: vi.fn(async () => { throw new Error('down') }) }
+    const working = fakeTransport(true)
+    const service = await serviceWithTransports({ webview: failing, websocket: working })
+    service.sendMessage('click', { id: 'b' })
+    await flush()
+    expect(working.send).toHaveBeenCalledOnce()
+  })
+
+  it('writes only a console line when no transport is connected', async () => {
+    const service = await serviceWithTransports({})
+    service.sendMessage('click', { id: 'b' })
+    await flush()
+    expect(console.log).toHaveBeenCalledWith('[ComponentBridge] 没有可用的传输通道')
+  })
+
+  it('turns sendMessageToComponent into a window command that reaches a component by name only', async () => {
+    const callback = vi.fn()
+    componentBridgeService.registerComponentCallback('id-7', callback, 'named')
+    componentBridgeService.sendMessageToComponent('named', 'setText', 'hi')
+    componentBridgeService.sendMessageToComponent('id-7', 'setText', 'hi')
+    expect(callback).toHaveBeenCalledOnce()
+    expect(callback.mock.calls[0][0]).toMatchObject({ type: 'Orvane_Command', action: 'setText', targetName: 'named', data: 'hi' })
+  })
+})
+
+describe('the WebSocket switch', () => {
+  let service
+  beforeEach(async () => {
+    service = await serviceWithTransports({})
+    vi.useFakeTimers()
+    FakeWebSocket.reset()
+    vi.stubGlobal('WebSocket', FakeWebSocket)
+  })
+  afterEach(() => {
+    vi.useRealTimers()
+    vi.unstubAllGlobals()
+  })
+
+  it('enables, reports a running transport whatever port is asked, and disables', async () => {
+    const enabling = service.enableWebSocketTransport(9400)
+    FakeWebSocket.last.accept()
+    expect(await enabling).toEqual({
+      success: true,
+      message: 'WebSocket传输已成功启用，端口: 9400',
+      alreadyRunning: false,
+      port: 9400,
+      connected: true,
+      connectionUrl: 'ws://127.0.0.1:9400'
+    })
+    expect(service.getTransportStatus()).toEqual({ websocket: true })
+    // the switch points the host API's transport members at the enabling service
+    expect(window.OrvaneAPI.getTransportStatus()).toEqual({ websocket: true })
+    expect(window.OrvaneAPI.getAvailableTransports()).toEqual(['websocket'])
+    expect(await service.enableWebSocketTransport(9999)).toEqual({
+      success: true,
+      message: 'WebSocket传输已经在运行 (端口: 9400, 状态: 已连接)',
+      alreadyRunning: true,
+      port: 9400,
+      connected: true,
+      connectionUrl: 'ws://127.0.0.1:9400'
+    })
+    expect(await service.disableWebSocketTransport()).toEqual({ success: true, message: 'WebSocket传输已成功禁用', wasRunning: true })
+    expect(service.getTransportStatus()).toEqual({})
+    expect(await service.disableWebSocketTransport()).toEqual({ success: true, message: 'WebSocket传输未运行，无需禁用', wasRunning: false })
+  })
+
+  it('answers a failed enable with the error and leaves no adapter reconnecting', async () => {
+    const enabling = service.enableWebSocketTransport(9401)
+    FakeWebSocket.last.refuse()
+    expect(await enabling).toEqual({
+      success: false,
+      message: '启用WebSocket传输失败: WebSocket连接失败',
+      error: 'WebSocket连接失败'
+    })
+    vi.advanceTimersByTime(60000)
+    expect(FakeWebSocket.instances).toHaveLength(1)
+    expect(service.transports.has('websocket')).toBe(false)
+  })
+
+  it('connects to port 8888 when asked for port 0', async () => {
+    const enabling = service.enableWebSocketTransport(0)
+    FakeWebSocket.last.accept()
+    expect((await enabling).connectionUrl).toBe('ws://127.0.0.1:8888')
+  })
+})
+
+describe('the host API', () => {
+  let service
+  beforeEach(async () => {
+    service = await serviceWithTransports({})
+  })
+
+  it('is published once with its members and version', () => {
+    expect(Object.keys(window.OrvaneAPI)).toEqual([
+      'getComponent', 'getComponentValue', 'setComponentValue', 'callComponentMethod', 'getRegisteredComponents',
+      'hasComponent', 'getComponentInfo', 'getComponentProperty', 'getComponentAllProperties', 'sendMessageToComponent',
+      'sendMessageToIframeComponent', 'getIframeComponents', '_register', 'enableWebSocket', 'disableWebSocket',
+      'getTransportStatus', 'getAvailableTransports', 'version', 'initialized', 'features'
+    ])
+    expect(window.OrvaneAPI.version).toBe('2.0.0')
+  })
+
+  it('finds by name before id and moves a re-registered name', () => {
+    const first = { getValue: () => 'first' }
+    const second = { getValue: () => 'second' }
+    service.registerComponentAPI('shared', 'one', first)
+    service.registerComponentAPI('two-id', 'shared', second)
+    expect(service.getComponent('shared')).toBe(second)
+    service.registerComponentAPI('shared', 'renamed', first)
+    expect(service.getComponent('one')).toBeNull()
+    expect(service.getComponent('renamed')).toBe(first)
+    expect(service.getComponentInfo('two-id')).toEqual({
+      id: 'two-id', name: 'shared', foundBy: 'id', hasValue: true, hasSetValue: false, availableMethods: ['getValue']
+    })
+  })
+
+  it('counts only named components in totalComponents', () => {
+    service.registerComponentAPI('a', '', {})
+    service.registerComponentAPI('b', 'bee', {})
+    expect(service.getGlobalRegisteredComponents()).toMatchObject({ totalByName: 1, totalById: 2, totalComponents: 1, totalIframes: 0 })
+    expect(service.getComponentInfo('a')).toMatchObject({ name: '', foundBy: 'id' })
+  })
+
+  it.each([
+    ['style.color', 'red'],
+    ['style.missing', null],
+    ['nothing.deeper', null],
+    ['text', 'hello'],
+    ['__proto__', null],
+    ['style.constructor', null]
+  ])('reads the property path %s', (path, expected) => {
+    service.registerComponentAPI('p', 'p', { datas: { text: 'hello', style: { color: 'red' } } })
+    expect(service.getComponentProperty('p', path)).toBe(expected)
+  })
+
+  it('never reaches Object.prototype through a host-supplied method name', () => {
+    service.registerComponentAPI('m', 'm', { run: (x) => x * 2 })
+    expect(service.callComponentMethod('m', 'run', 4)).toBe(8)
+    for (const name of ['toString', 'constructor', '__proto__', 'hasOwnProperty']) {
+      expect(service.callComponentMethod('m', name)).toBeNull()
+    }
+    expect(service.getComponent('__proto__')).toBeNull()
+    expect(service.hasComponent('constructor')).toBe(false)
+  })
+
+  it('answers setComponentValue true even when setValue only warns, and false when it throws', () => {
+    service.registerComponentAPI('s', 's', { setValue: () => console.warn('not now') })
+    service.registerComponentAPI('t', 't', { setValue: () => { throw new Error('no') } })
+    expect(service.setComponentValue('s', 1)).toBe(true)
+    expect(service.setComponentValue('t', 1)).toBe(false)
+    expect(service.setComponentValue('nobody', 1)).toBe(false)
+  })
+
+  it('answers false for an embedded page that does not exist', async () => {
+    expect(await service.sendMessageToIframeComponent(3, 'x', 'getValue')).toBe(false)
+    expect(console.error).toHaveBeenCalledWith('[ComponentBridge] 找不到iframe 3')
+  })
+})
