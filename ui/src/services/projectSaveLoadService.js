@@ -13,6 +13,7 @@ const TAG = '[ProjectSaveLoadService]'
 const MINUTE = 60000
 export const DEFAULT_AUTO_SAVE_INTERVAL = 5 * MINUTE
 export const UNTITLED_PROJECT = '未命名项目'
+const NEW_WINDOW_NAME = '新建窗口'
 
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
 
@@ -119,7 +120,7 @@ export class ProjectSaveLoadService {
   createNewProject() {
     const store = useDesignStore()
     store.$reset()
-    store.createCanvas()
+    store.initializeDesigner(NEW_WINDOW_NAME)
     this.currentProjectPath = null
     this.projectName = UNTITLED_PROJECT
     this.lastSaveTime = null
@@ -265,7 +266,7 @@ export class ProjectSaveLoadService {
   showCanvases(store, canvasList) {
     store.canvasList.push(...canvasList)
     if (canvasList.length > 0) store.switchCanvas(canvasList[0].id)
-    else store.createCanvas()
+    else store.initializeDesigner(NEW_WINDOW_NAME)
     store.recomputeMaxZIndex()
   }
 

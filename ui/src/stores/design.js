@@ -66,7 +66,7 @@ function removeFrom(list, id) {
   return list.some((node) => node.children?.length && removeFrom(node.children, id))
 }
 
-export function maxZIndexOf(canvasList) {
+function maxZIndexOf(canvasList) {
   let max = 0
   const visit = (nodes) => {
     for (const node of nodes ?? []) {
@@ -256,8 +256,9 @@ export const useDesignStore = defineStore('design', () => {
     makeCurrent(id)
   }
 
-  function initializeDesigner() {
-    if (canvasList.value.length === 0) currentCanvasId.value = appendCanvas('主窗口')
+  // Gives an empty project its first window; a starting project is not an edit.
+  function initializeDesigner(name = '主窗口') {
+    if (canvasList.value.length === 0) currentCanvasId.value = appendCanvas(name)
   }
 
   function updateCanvasSize({ width, height }) {

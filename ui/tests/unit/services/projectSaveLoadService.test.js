@@ -304,11 +304,16 @@ describe('saving', () => {
     document.removeEventListener('project-status-changed', status)
   })
 
-  it('a new project is one canvas, untitled and clean', () => {
+  it('a new project is one canvas, untitled and clean, without a status event', () => {
     store.createCanvas('a')
     store.createCanvas('b')
+    service.markAsSaved()
     service.currentProjectPath = '/p/x.ovproject'
+    const status = vi.fn()
+    document.addEventListener('project-status-changed', status)
     service.createNewProject()
+    document.removeEventListener('project-status-changed', status)
+    expect(status).not.toHaveBeenCalled()
     expect(store.canvasList.map((c) => c.name)).toEqual(['新建窗口'])
     expect(service.currentProjectPath).toBeNull()
     expect(service.getHasUnsavedChanges()).toBe(false)
