@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace orvane::commands {
+
+// Each failure is the bare cause text; the bodies put their own words in front.
+
+// Creates the folder that holds `file` with every missing level; nothing to
+// do for a bare file name.
+Status create_parent_folders(const std::filesystem::path& file);
+
+// Creates or truncates `file` and writes `data`. `no_follow` refuses a link
+// in the last component.
+Status write_whole_file(const std::filesystem::path& file, std::string_view data, bool no_follow = false);
+
+// Writes `data` to a new file beside `file`, flushes it to disk and renames
+// it over `file`: a failure at any point leaves the old file as it was.
+Status replace_file_atomically(const std::filesystem::path& file, std::string_view data);
+
+Result<std::string> read_whole_file(const std::filesystem::path& file);
+
+// True when the metadata of `path` (links followed) can be read.
+bool path_exists(const std::filesystem::path& path);
+
+}  // namespace orvane::commands

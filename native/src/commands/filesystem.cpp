@@ -1,0 +1,121 @@
+#include "commands/filesystem.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "commands/console.h"
+#include "commands/file_io.h"
+#include "commands/random_name.h"
+#include "common/os_error.h"
+#include "paths/temp_root.h"
+
+namespace orvane::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTempNameAttempts = 32;
+
+std::string_view as_text(const ByteBuffer& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+bool is_plain_file_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find_first_of("/\\") != std::string_view::npos) return false;
+    const bool drive_prefix = name.size() >= 2 && name[1] == ':' &&
+                              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return !drive_prefix;
+}
+
+}  // namespace
+
+Result<std::string> create_temp_dir() {
+    Result<fs::path> root = paths::private_temp_root();
+    if (!root) return fail("创建临时目录失败: " + root.error());
+    // A name already taken is drawn again rather than shared.
+    int code = EEXIST;
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const fs::path folder = *root / ("orvane_" + random_alphanumeric(10));
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            log_line("临时目录已创建: " + folder.string());
+            return folder.string();
+        }
+        code = errno;
+        if (code != EEXIST) break;
+    }
+    return fail("创建临时目录失败: " + os_error_text(code));
+}
+
+Result<bool> check_file_exists(std::string file_path) {
+    const bool exists = path_exists(file_path);
+    log_line("文件存在检查: " + file_path + " -> " + (exists ? "true" : "false"));
+    return exists;
+}
+
+Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename) {
+    if (!is_plain_file_name(filename)) return fail("保存Blob到临时文件失败: 不是单个文件名: " + filename);
+    Result<fs::path> root = paths::private_temp_root();
+    if (!root) return fail("保存Blob到临时文件失败: " + root.error());
+    const fs::path file = *root / filename;
+    if (Status written = write_whole_file(file, as_text(blob_data), true); !written) {
+        return fail("保存Blob到临时文件失败: " + written.error());
+    }
+    log_line("Blob已保存到临时文件: " + file.string());
+    return file.string();
+}
+
+Status save_blob_to_file(ByteBuffer blob_data, std::string file_path) {
+    if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
+    if (Status written = write_whole_file(file_path, as_text(blob_data)); !written) {
+        return fail("保存Blob到文件失败: " + written.error());
+    }
+    log_line("Blob已保存到文件: " + file_path);
+    return nullptr;
+}
+
+Status create_directory(std::string dir_path) {
+    std::error_code ec;
+    fs::create_directories(dir_path, ec);
+    if (!ec && !fs::is_directory(dir_path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) return fail("创建目录失败: " + os_error_text(ec));
+    log_line("目录已创建: " + dir_path);
+    return nullptr;
+}
+
+Status write_text_file(std::string file_path, std::string content) {
+    if (Status made = create_parent_folders(file_path); !made) return fail("创建父目录失败: " + made.error());
+    if (Status written = write_whole_file(file_path, content); !written) {
+        return fail("写入文件失败: " + written.error());
+    }
+    log_line("文本文件已写入: " + file_path);
+    return nullptr;
+}
+
+Result<std::vector<std::string>> read_directory(std::string dir_path) {
+    if (!path_exists(dir_path)) return std::vector<std::string>{};
+    DIR* dir = ::opendir(dir_path.c_str());
+    if (dir == nullptr) return fail("读取目录失败: " + os_error_text(errno));
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            const int code = errno;
+            ::closedir(dir);
+            if (code != 0) return fail("读取目录项失败: " + os_error_text(code));
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    log_line("目录内容已读取: " + dir_path + " (" + std::to_string(names.size()) + "个项目)");
+    return names;
+}
+
+}  // namespace orvane::commands

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace orvane::commands {
+
+using ByteBuffer = std::vector<std::uint8_t>;
+
+Result<std::string> create_temp_dir();
+Result<bool> check_file_exists(std::string file_path);
+Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename);
+Status save_blob_to_file(ByteBuffer blob_data, std::string file_path);
+Status create_directory(std::string dir_path);
+Status write_text_file(std::string file_path, std::string content);
+Result<std::vector<std::string>> read_directory(std::string dir_path);
+
+}  // namespace orvane::commands

@@ -1,0 +1,42 @@
+#include "ipc/command_table.h"
+
+#include <array>
+
+#include "commands/filesystem.h"
+#include "commands/project.h"
+#include "ipc/wrapper.h"
+
+namespace orvane::ipc {
+namespace {
+
+namespace cmd = orvane::commands;
+
+// One row per command: its name, then its body with the argument kinds in
+// decode order. A new command is one more row.
+constexpr auto kCommands = std::to_array<CommandRow>({
+    {"save_project_file", [](const Call& c) { return run_command(c, cmd::save_project_file, Text{"filePath"}, Text{"content"}); }},
+    {"read_project_file", [](const Call& c) { return run_command(c, cmd::read_project_file, Text{"filePath"}); }},
+    {"create_temp_dir", [](const Call& c) { return run_command(c, cmd::create_temp_dir); }},
+    {"check_file_exists", [](const Call& c) { return run_command(c, cmd::check_file_exists, Text{"filePath"}); }},
+    {"save_blob_to_temp", [](const Call& c) { return run_command(c, cmd::save_blob_to_temp, ByteArray{"blobData"}, Text{"filename"}); }},
+    {"save_blob_to_file", [](const Call& c) { return run_command(c, cmd::save_blob_to_file, ByteArray{"blobData"}, Text{"filePath"}); }},
+    {"create_directory", [](const Call& c) { return run_command(c, cmd::create_directory, Text{"dirPath"}); }},
+    {"write_text_file", [](const Call& c) { return run_command(c, cmd::write_text_file, Text{"filePath"}, Text{"content"}); }},
+    {"read_directory", [](const Call& c) { return run_command(c, cmd::read_directory, Text{"dirPath"}); }},
+});
+
+// Every command name is 11 to 26 bytes long; others are refused unread.
+constexpr std::size_t kShortestName = 11;
+constexpr std::size_t kLongestName = 26;
+
+}  // namespace
+
+const CommandRow* find_command(std::string_view name) {
+    if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+    for (const CommandRow& row : kCommands) {
+        if (row.name.size() == name.size() && row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace orvane::ipc

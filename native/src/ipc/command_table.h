@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "ipc/call.h"
+
+namespace orvane::ipc {
+
+struct CommandRow {
+    std::string_view name;
+    Answer (*run)(const Call& call);
+};
+
+// The row whose name equals `name` byte for byte, or null.
+const CommandRow* find_command(std::string_view name);
+
+}  // namespace orvane::ipc

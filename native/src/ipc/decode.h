@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "ipc/call.h"
+
+namespace orvane::ipc {
+
+// The argument kinds of the command table. Each names the member it reads.
+struct Text { std::string_view key; using type = std::string; };
+struct OptionalText { std::string_view key; using type = std::optional<std::string>; };
+struct Flag { std::string_view key; using type = bool; };
+struct OptionalFlag { std::string_view key; using type = std::optional<bool>; };
+struct TextList { std::string_view key; using type = std::vector<std::string>; };
+struct OptionalTextList { std::string_view key; using type = std::optional<std::vector<std::string>>; };
+struct ByteArray { std::string_view key; using type = Bytes; };
+// Supplied by the host, never read from the payload.
+struct ApplicationHandle { using type = AppHandle; };
+
+// Each decoder fails with the whole invalid-argument message.
+Result<std::string> decode(const Call& call, const Text& kind);
+Result<std::optional<std::string>> decode(const Call& call, const OptionalText& kind);
+Result<bool> decode(const Call& call, const Flag& kind);
+Result<std::optional<bool>> decode(const Call& call, const OptionalFlag& kind);
+Result<std::vector<std::string>> decode(const Call& call, const TextList& kind);
+Result<std::optional<std::vector<std::string>>> decode(const Call& call, const OptionalTextList& kind);
+Result<Bytes> decode(const Call& call, const ByteArray& kind);
+Result<AppHandle> decode(const Call& call, const ApplicationHandle& kind);
+
+}  // namespace orvane::ipc

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "ipc/call.h"
+
+namespace orvane::ipc {
+
+// Compact JSON; text that is not valid UTF-8 (a path, an entry name) is
+// written with U+FFFD in place of each bad sequence.
+inline std::string json_text(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+inline nlohmann::json reply_value(std::nullptr_t) { return nullptr; }
+inline nlohmann::json reply_value(bool v) { return v; }
+inline nlohmann::json reply_value(const std::string& v) { return v; }
+inline nlohmann::json reply_value(const std::vector<std::string>& v) { return v; }
+inline nlohmann::json reply_value(const nlohmann::json& v) { return v; }
+inline nlohmann::json reply_value(const std::optional<std::string>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+template <class T>
+Answer to_answer(const Result<T>& result) {
+    if (!result) return Answer::failure(result.error());
+    return Answer::success(json_text(reply_value(result.value())));
+}
+
+}  // namespace orvane::ipc

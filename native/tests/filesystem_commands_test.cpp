@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <regex>
+#include <set>
+
+#include "commands/filesystem.h"
+#include "commands/project.h"
+#include "paths/temp_root.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cmd = orvane::commands;
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class FileCommands : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    ScratchDir temp_base;
+    TempFolderOverride temp{temp_base.path()};
+};
+
+TEST_F(FileCommands, TempDirsAreFreshPrivateFoldersInTheTempRoot) {
+    const auto a = cmd::create_temp_dir();
+    const auto b = cmd::create_temp_dir();
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_NE(*a, *b);
+    const fs::path root = *orvane::paths::private_temp_root();
+    for (const std::string& p : {*a, *b}) {
+        EXPECT_EQ(fs::path(p).parent_path(), root);
+        EXPECT_TRUE(std::regex_match(fs::path(p).filename().string(), std::regex("orvane_[A-Za-z0-9]{10}"))) << p;
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+}
+
+TEST_F(FileCommands, BlobToTempTakesOnlyAPlainName) {
+    const cmd::ByteBuffer bytes = {0, 1, 2, 255};
+    const auto ok = cmd::save_blob_to_temp(bytes, "debug_start.sh");
+    ASSERT_TRUE(ok.ok()) << ok.error();
+    EXPECT_EQ(fs::path(*ok), *orvane::paths::private_temp_root() / "debug_start.sh");
+    EXPECT_EQ(read_file(*ok), std::string("\0\1\2\xff", 4));
+
+    for (const std::string name : {"", ".", "..", "a/b", "../escape", "a\\b", "C:x", "z:"}) {
+        const auto r = cmd::save_blob_to_temp(bytes, name);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_TRUE(starts_with(r.error(), "保存Blob到临时文件失败: ")) << r.error();
+    }
+    EXPECT_FALSE(fs::exists(temp_base / "escape"));
+    EXPECT_EQ(fs::directory_iterator(*orvane::paths::private_temp_root())->path().filename(), "debug_start.sh");
+}
+
+TEST_F(FileCommands, BlobToTempNeverFollowsALink) {
+    const fs::path outside = scratch / "outside";
+    write_file(outside, "keep");
+    fs::create_symlink(outside, *orvane::paths::private_temp_root() / "planted");
+    const auto r = cmd::save_blob_to_temp({'x'}, "planted");
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(read_file(outside), "keep");
+}
+
+TEST_F(FileCommands, WritersCreateMissingFoldersAndReplaceWholly) {
+    const fs::path deep = scratch / "a" / "b" / "c.txt";
+    ASSERT_TRUE(cmd::write_text_file(deep.string(), "").ok());
+    EXPECT_EQ(read_file(deep), "");
+    ASSERT_TRUE(cmd::save_blob_to_file({'h', 'i'}, (scratch / "x" / "y.bin").string()).ok());
+    EXPECT_EQ(read_file(scratch / "x" / "y.bin"), "hi");
+    write_file(scratch / "p.ovproject", std::string(1000, 'o'));
+    ASSERT_TRUE(cmd::save_project_file((scratch / "p.ovproject").string(), "new").ok());
+    EXPECT_EQ(read_file(scratch / "p.ovproject"), "new");
+
+    write_file(scratch / "file", "");
+    const struct {
+        std::string error;
+        std::string prefix;
+    } blocked[] = {
+        {cmd::write_text_file((scratch / "file" / "t").string(), "x").error(), "创建父目录失败: "},
+        {cmd::save_blob_to_file({1}, (scratch / "file" / "t").string()).error(), "创建目录失败: "},
+        {cmd::save_project_file((scratch / "file" / "t").string(), "x").error(), "创建目录失败: "},
+        {cmd::create_directory((scratch / "file").string()).error(), "创建目录失败: "},
+        {cmd::write_text_file(scratch.path().string(), "x").error(), "写入文件失败: "},
+        {cmd::save_blob_to_file({1}, scratch.path().string()).error(), "保存Blob到文件失败: "},
+        {cmd::save_project_file(scratch.path().string(), "x").error(), "保存文件失败: "},
+    };
+    for (const auto& b : blocked) EXPECT_TRUE(starts_with(b.error, b.prefix)) << b.error;
+}
+
+TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
+    write_file(scratch / "empty", "");
+    EXPECT_EQ(cmd::read_project_file((scratch / "empty").string())->dump(), R"({"content":""})");
+    write_file(scratch / "bom", "\xEF\xBB\xBFline\r\n");
+    EXPECT_EQ((*cmd::read_project_file((scratch / "bom").string()))["content"], "\xEF\xBB\xBFline\r\n");
+    for (const std::string bad : {"\xff", "a\xC0\xAF", "\xED\xA0\x80", "ok\xE4\xB8"}) {
+        write_file(scratch / "bad", bad);
+        const auto r = cmd::read_project_file((scratch / "bad").string());
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(starts_with(r.error(), "读取文件失败: ")) << r.error();
+    }
+    EXPECT_TRUE(starts_with(cmd::read_project_file((scratch / "none").string()).error(), "读取文件失败: "));
+}
+
+// The child may write only a few bytes, so the save fails half way, as a
+// full disk would; the old project must survive and no temporary file stay.
+TEST_F(FileCommands, AnInterruptedSaveLeavesTheOldFile) {
+    const fs::path target = scratch / "p.ovproject";
+    write_file(target, "old content");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto r = cmd::save_project_file(target.string(), std::string(1 << 16, 'n'));
+        ::_exit(!r.ok() && starts_with(r.error(), "保存文件失败: ") ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(target), "old content");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(scratch.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"p.ovproject"});
+}
+
+TEST_F(FileCommands, DirectoriesListNamesOnly) {
+    EXPECT_EQ(*cmd::read_directory((scratch / "missing").string()), std::vector<std::string>{});
+    EXPECT_EQ(*cmd::read_directory(scratch.path().string()), std::vector<std::string>{});
+    fs::create_directory(scratch / "sub");
+    write_file(scratch / "f.txt", "x");
+    auto names = *cmd::read_directory(scratch.path().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f.txt", "sub"}));
+    EXPECT_TRUE(starts_with(cmd::read_directory((scratch / "f.txt").string()).error(), "读取目录失败: "));
+    EXPECT_TRUE(cmd::create_directory((scratch / "sub").string()).ok());
+    EXPECT_TRUE(cmd::create_directory((scratch / "n" / "m").string()).ok());
+    EXPECT_TRUE(fs::is_directory(scratch / "n" / "m"));
+}
+
+}  // namespace
