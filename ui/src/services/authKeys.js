@@ -3,4 +3,4 @@ export const TOKEN_KEY = 'access_token'
 export const REFRESH_TOKEN_KEY = 'refresh_token'
 export const USER_INFO_KEY = 'user_info'
 
-export const AUTH_KEYS = [TOKEN_KEY, REFRESH_TOKEN_KEY, USER_INFO_KEY]
+export const AUTH_KEYS = Object.freeze([TOKEN_KEY, REFRESH_TOKEN_KEY, USER_INFO_KEY])

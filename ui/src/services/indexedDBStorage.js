@@ -1,6 +1,8 @@
 // Asynchronous key-value store over one IndexedDB object store; the editor's
 // preferences, the account and update services and the custom-component
 // database keep their values here.
+import { AUTH_KEYS } from '@/services/authKeys.js'
+
 const DB_NAME = 'OrvaneDB'
 const DB_VERSION = 1
 const STORE_NAME = 'storage'
@@ -9,7 +11,7 @@ const TAG = '[IndexedDBStorage]'
 
 // The login lives under these keys; exports, imports and user-made
 // components never see them.
-export const CREDENTIAL_KEYS = Object.freeze(['access_token', 'refresh_token', 'user_info'])
+export const CREDENTIAL_KEYS = AUTH_KEYS
 const isCredentialKey = (key) => CREDENTIAL_KEYS.includes(key)
 
 const LEGACY_DATABASE_KEY = 'orvane.db_data'

@@ -1,9 +1,11 @@
+import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeAll, afterAll, beforeEach, vi } from 'vitest'
 import axios from 'axios'
 import { ElMessage } from 'element-plus'
 import { HttpClient, getErrorMessage } from '@/services/httpClient.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 import { memoryStorage } from './memoryStorage.js'
+import { indexedDBStorage } from '@/services/indexedDBStorage.js'
 
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }))
 
@@ -194,6 +196,22 @@ describe('against the loopback web API', () => {
     await expect(late).rejects.toMatchObject({ response: { status: 401 } })
     expect(refreshes.n).toBe(1)
     expect((await client.get('/auth/verify')).success).toBe(true)
+  })
+
+  it('renews through the browser-side store by default and clears it when renewal fails', async () => {
+    const { storage: seed } = await signedIn()
+    for (const [key, value] of seed.map) await indexedDBStorage.setItem(key, value)
+    const client = new HttpClient({ baseURL: api.apiBase })
+    api.expireAccessTokens()
+    await expect(client.get('/auth/me')).rejects.toMatchObject({ response: { status: 401 } })
+    expect(await indexedDBStorage.getItem('access_token')).not.toBe(seed.map.get('access_token'))
+    expect((await client.get('/auth/me')).success).toBe(true)
+
+    await indexedDBStorage.setItem('refresh_token', 'spent')
+    api.expireAccessTokens()
+    await expect(client.get('/auth/me')).rejects.toBeTruthy()
+    for (const key of ['access_token', 'refresh_token', 'user_info']) expect(await indexedDBStorage.getItem(key)).toBeNull()
+    expect(unauthorized).toBe(1)
   })
 
   it('shows the server message for other failures and the network text when nothing answers', async () => {

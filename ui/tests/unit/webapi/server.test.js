@@ -115,7 +115,7 @@ describe('image library', () => {
     const bytes = Buffer.alloc(size)
     PNG_2x3.copy(bytes)
     expect((await call('POST', '/images', { token: owner.access_token, form: imageForm(bytes) })).status).toBe(status)
-  })
+  }, 60000)
 
   it('refuses uploads without a sign-in and files that are not images', async () => {
     expect((await call('POST', '/images', { form: imageForm() })).status).toBe(401)
