@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/permission_catalog.h"
+
+namespace orvane::acl {
+
+// The programs the main window may run through the shell plug-in, asked for by "name".
+// Entries with "terminal" true run in a terminal window, or detached with a log without a display.
+std::vector<ScopeValue> main_window_shell_scope(const std::filesystem::path& debug_script);
+
+// Admits the debug-mode start line "start cmd /K " and a drive path ending in "\debug_start.bat".
+extern const char* const kWindowsDebugLineValidator;
+
+// Admits exactly `script`, or nothing when its path holds a character outside a plain set.
+std::string exact_path_validator(const std::filesystem::path& script);
+
+inline constexpr const char* kLinuxDebugEntryName = "debug-console";
+
+}  // namespace orvane::acl
