@@ -318,35 +318,42 @@ PermissionManifest shell_manifest() {
 }  // namespace
 
 PermissionCatalog build_permission_catalog() {
-    PermissionCatalog catalog;
-    catalog.emplace("core", core_manifest());
-    catalog.emplace("core:app", app_manifest());
-    catalog.emplace("core:event", event_manifest());
-    catalog.emplace("core:image", image_manifest());
-    catalog.emplace("core:menu", menu_manifest());
-    catalog.emplace("core:path", path_manifest());
-    catalog.emplace("core:resources", resources_manifest());
-    catalog.emplace("core:tray", tray_manifest());
-    catalog.emplace("core:webview", webview_manifest());
-    catalog.emplace("core:window", window_manifest());
-    catalog.emplace("fs", fs_manifest());
-    catalog.emplace("shell", shell_manifest());
-    return catalog;
+    return PermissionCatalog{
+        {"core", core_manifest()},
+        {"core:app", app_manifest()},
+        {"core:event", event_manifest()},
+        {"core:image", image_manifest()},
+        {"core:menu", menu_manifest()},
+        {"core:path", path_manifest()},
+        {"core:resources", resources_manifest()},
+        {"core:tray", tray_manifest()},
+        {"core:webview", webview_manifest()},
+        {"core:window", window_manifest()},
+        {"fs", fs_manifest()},
+        {"shell", shell_manifest()},
+    };
 }
 
+namespace {
+
+template <class Map>
+const typename Map::mapped_type* find_in(const Map& map, std::string_view key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 const PermissionManifest* find_manifest(const PermissionCatalog& catalog, std::string_view key) {
-    const auto it = catalog.find(key);
-    return it == catalog.end() ? nullptr : &it->second;
+    return find_in(catalog, key);
 }
 
 const Permission* find_permission(const PermissionManifest& manifest, std::string_view identifier) {
-    const auto it = manifest.permissions.find(identifier);
-    return it == manifest.permissions.end() ? nullptr : &it->second;
+    return find_in(manifest.permissions, identifier);
 }
 
 const PermissionSet* find_permission_set(const PermissionManifest& manifest, std::string_view identifier) {
-    const auto it = manifest.permission_sets.find(identifier);
-    return it == manifest.permission_sets.end() ? nullptr : &it->second;
+    return find_in(manifest.permission_sets, identifier);
 }
 
 std::optional<QualifiedName> split_qualified_name(std::string_view name) {
