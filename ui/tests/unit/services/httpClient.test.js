@@ -7,6 +7,9 @@ import { startWebApi } from '../../../../testing/webapi/server.js'
 import { memoryStorage } from './memoryStorage.js'
 import { indexedDBStorage } from '@/services/indexedDBStorage.js'
 
+// Password hashing (and, for the server, 10 MiB uploads) can take seconds on a loaded machine.
+vi.setConfig({ testTimeout: 60000, hookTimeout: 60000 })
+
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }))
 
 const reply = (status, data) => ({ response: { status, data } })

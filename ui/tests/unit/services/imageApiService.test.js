@@ -5,6 +5,9 @@ import { HttpClient } from '@/services/httpClient.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 import { memoryStorage } from './memoryStorage.js'
 
+// Password hashing (and, for the server, 10 MiB uploads) can take seconds on a loaded machine.
+vi.setConfig({ testTimeout: 60000, hookTimeout: 60000 })
+
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }))
 
 // A client that records each call and answers with the envelope given.

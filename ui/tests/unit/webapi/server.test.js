@@ -1,7 +1,10 @@
 // @vitest-environment node
-import { describe, it, expect, beforeAll, afterAll } from 'vitest'
+import { describe, it, expect, beforeAll, afterAll, vi } from 'vitest'
 import crypto from 'node:crypto'
 import { startWebApi } from '../../../../testing/webapi/server.js'
+
+// Password hashing (and, for the server, 10 MiB uploads) can take seconds on a loaded machine.
+vi.setConfig({ testTimeout: 60000, hookTimeout: 60000 })
 
 const PNG_2x3 = Buffer.from('89504e470d0a1a0a0000000d4948445200000002000000030806000000', 'hex')
 
@@ -115,7 +118,7 @@ describe('image library', () => {
     const bytes = Buffer.alloc(size)
     PNG_2x3.copy(bytes)
     expect((await call('POST', '/images', { token: owner.access_token, form: imageForm(bytes) })).status).toBe(status)
-  }, 60000)
+  })
 
   it('refuses uploads without a sign-in and files that are not images', async () => {
     expect((await call('POST', '/images', { form: imageForm() })).status).toBe(401)
