@@ -20,5 +20,5 @@ async function startToPaint() {
 
 const cold = await startToPaint()
 const warm = await startToPaint()
-fs.rmSync(dataHome, { recursive: true, force: true })
+fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
 console.log(`cold start to first paint ${cold.toFixed(0)} ms, second start ${warm.toFixed(0)} ms, ratio ${(cold / warm).toFixed(2)}`)

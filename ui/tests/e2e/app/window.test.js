@@ -6,7 +6,7 @@ import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
 
 const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-window-'))
-after(() => fs.rmSync(dataHome, { recursive: true, force: true }))
+after(() => fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }))
 
 test('the window opens with its title, size and embedded page', async () => {
   const app = await launchApp({ dataHome })

@@ -92,7 +92,7 @@ export async function launchApp({ env = {}, dataHome } = {}) {
       driver.kill()
       await new Promise((r) => setTimeout(r, 200))
       xvfb.stop()
-      if (!keepData && !dataHome) fs.rmSync(home, { recursive: true, force: true })
+      if (!keepData && !dataHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
     }
   }
 }
