@@ -9,6 +9,7 @@
 
 #include "config/app_config.h"
 #include "host/app_host.h"
+#include "host/bridge.h"
 
 namespace orvane {
 namespace {
@@ -52,7 +53,7 @@ GeneratedContext build_context_on_own_thread() {
 
 void run() {
     static const GeneratedContext context = build_context_on_own_thread();
-    std::exit(host::run_host(context));
+    std::exit(host::run_host(context, host::bridge_hooks()));
 }
 
 }  // namespace orvane

@@ -66,6 +66,14 @@ Result<Bytes> read_bytes(const json& v) {
     return out;
 }
 
+Result<std::uint32_t> read_u32(const json& v) {
+    if (!v.is_number_integer()) return mismatch(v, "u32");
+    const bool in_range = v.is_number_unsigned() ? v.get<std::uint64_t>() <= UINT32_MAX
+                                                 : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= UINT32_MAX;
+    if (!in_range) return fail("invalid value: integer `" + v.dump() + "`, expected u32");
+    return static_cast<std::uint32_t>(v.get<std::int64_t>());
+}
+
 // Looks the key up and reads it; an absent optional member yields no value.
 template <class T, class Reader>
 Result<std::optional<T>> read_member(const Call& call, std::string_view key, bool required, Reader reader) {
@@ -120,6 +128,10 @@ Result<std::optional<std::vector<std::string>>> decode(const Call& call, const O
 
 Result<Bytes> decode(const Call& call, const ByteArray& kind) {
     return read_required<Bytes>(call, kind.key, read_bytes);
+}
+
+Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind) {
+    return read_required<std::uint32_t>(call, kind.key, read_u32);
 }
 
 Result<AppHandle> decode(const Call& call, const ApplicationHandle&) { return call.app; }

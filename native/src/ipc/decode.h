@@ -18,6 +18,7 @@ struct OptionalFlag { std::string_view key; using type = std::optional<bool>; };
 struct TextList { std::string_view key; using type = std::vector<std::string>; };
 struct OptionalTextList { std::string_view key; using type = std::optional<std::vector<std::string>>; };
 struct ByteArray { std::string_view key; using type = Bytes; };
+struct Unsigned32 { std::string_view key; using type = std::uint32_t; };
 // Supplied by the host, never read from the payload.
 struct ApplicationHandle { using type = AppHandle; };
 
@@ -29,6 +30,7 @@ Result<std::optional<bool>> decode(const Call& call, const OptionalFlag& kind);
 Result<std::vector<std::string>> decode(const Call& call, const TextList& kind);
 Result<std::optional<std::vector<std::string>>> decode(const Call& call, const OptionalTextList& kind);
 Result<Bytes> decode(const Call& call, const ByteArray& kind);
+Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind);
 Result<AppHandle> decode(const Call& call, const ApplicationHandle& kind);
 
 }  // namespace orvane::ipc

@@ -19,6 +19,7 @@ inline std::string json_text(const nlohmann::json& value) {
 
 inline nlohmann::json reply_value(std::nullptr_t) { return nullptr; }
 inline nlohmann::json reply_value(bool v) { return v; }
+inline nlohmann::json reply_value(std::uint32_t v) { return v; }
 inline nlohmann::json reply_value(const std::string& v) { return v; }
 inline nlohmann::json reply_value(const std::vector<std::string>& v) { return v; }
 inline nlohmann::json reply_value(const nlohmann::json& v) { return v; }

@@ -1,0 +1,58 @@
+#include "host/event_registry.h"
+
+#include <algorithm>
+
+#include "host/bridge_script.h"
+#include "host/main_thread.h"
+#include "host/page_script.h"
+#include "ipc/reply.h"
+
+namespace orvane::host {
+namespace {
+
+class WindowEvents final : public ipc::EventSink {
+public:
+    void emit(std::string_view event, const nlohmann::json& payload) override {
+        post_to_main([event = std::string(event), payload] { EventRegistry::shared().deliver(event, payload); });
+    }
+};
+
+}  // namespace
+
+EventRegistry& EventRegistry::shared() {
+    static EventRegistry registry;
+    return registry;
+}
+
+void EventRegistry::set_view(WebKitWebView* view) { view_ = view; }
+
+std::uint32_t EventRegistry::listen(const std::string& event, std::uint32_t handler) {
+    const std::uint32_t id = next_id_++;
+    listeners_[event].push_back({id, handler});
+    return id;
+}
+
+void EventRegistry::unlisten(const std::string& event, std::uint32_t event_id) {
+    const auto it = listeners_.find(event);
+    if (it == listeners_.end()) return;
+    std::erase_if(it->second, [event_id](const Listener& l) { return l.id == event_id; });
+    if (it->second.empty()) listeners_.erase(it);
+}
+
+void EventRegistry::clear() { listeners_.clear(); }
+
+void EventRegistry::deliver(const std::string& event, const nlohmann::json& payload) {
+    const auto it = listeners_.find(event);
+    if (it == listeners_.end()) return;
+    for (const Listener& l : it->second) {
+        const nlohmann::json message = {{"event", event}, {"id", l.id}, {"payload", payload}};
+        run_in_page(view_, event_script(l.handler, ipc::json_text(message)));
+    }
+}
+
+ipc::AppHandle EventRegistry::app_handle() {
+    static const ipc::AppHandle handle = std::make_shared<WindowEvents>();
+    return handle;
+}
+
+}  // namespace orvane::host

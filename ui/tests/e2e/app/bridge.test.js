@@ -1,0 +1,96 @@
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { launchApp } from '../support/webdriver.js'
+
+const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bridge-'))
+let app
+
+before(async () => { app = await launchApp({ dataHome: home }) })
+after(async () => {
+  await app?.quit({ keepData: true })
+  fs.rmSync(home, { recursive: true, force: true })
+})
+
+// Runs invoke in the page and reports how the promise settled.
+async function call(cmd, args) {
+  return app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__ORVANE_INTERNALS__.invoke(arguments[0], arguments[1])
+       .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))`,
+    [cmd, args]
+  )
+}
+
+test('a project file saved from the page reads back', async () => {
+  const file = path.join(home, 'nested', 'demo.ovproject')
+  const text = '{"name":"演示","windows":[]}\n'
+  assert.deepEqual(await call('save_project_file', { filePath: file, content: text }), { ok: true, value: null })
+  assert.equal(fs.readFileSync(file, 'utf8'), text)
+  assert.deepEqual(await call('read_project_file', { filePath: file }), { ok: true, value: { content: text } })
+  assert.deepEqual(await call('check_file_exists', { filePath: file }), { ok: true, value: true })
+  assert.deepEqual(await call('check_file_exists', { filePath: file + '.none' }), { ok: true, value: false })
+})
+
+test('unknown names and missing arguments are refused in the texts of the dispatch', async () => {
+  assert.deepEqual(await call('Check_file_exists', {}), { ok: false, error: 'Command Check_file_exists not found' })
+  assert.deepEqual(await call('check_file_exists', {}), {
+    ok: false,
+    error: 'invalid args `filePath` for command `check_file_exists`: command check_file_exists missing required key filePath'
+  })
+  assert.deepEqual(await call('plugin:tray|new', {}), { ok: false, error: 'plugin tray not found' })
+})
+
+test('bytes arguments arrive as byte values, and a raw buffer payload as bytes', async () => {
+  const file = path.join(home, 'blob.bin')
+  const result = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__ORVANE_INTERNALS__.invoke('save_blob_to_file', { blobData: Array.from(new Uint8Array([0, 7, 255])), filePath: arguments[0] })
+       .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }))`,
+    [file]
+  )
+  assert.deepEqual(result, { ok: true, v: null })
+  assert.deepEqual([...fs.readFileSync(file)], [0, 7, 255])
+  const raw = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const bridge = window.__ORVANE_INTERNALS__;
+     const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e: String(e) }));
+     Promise.all([settle(bridge.invoke('create_temp_dir', new Uint8Array([1, 2]))),
+                  settle(bridge.invoke('check_file_exists', new Uint8Array([1, 2]).buffer))]).then(done)`
+  )
+  assert.equal(raw[0].ok, true)
+  assert.match(raw[0].v, /\/orvane-\d+\/orvane_[A-Za-z0-9]{10}$/)
+  assert.deepEqual(raw[1], {
+    ok: false,
+    e: 'invalid args `filePath` for command `check_file_exists`: command check_file_exists expected a value for key filePath but the IPC call used a bytes payload'
+  })
+})
+
+test('a call with a forged invoke key gets no answer and is logged', async () => {
+  const file = path.join(home, 'forged.txt')
+  const outcome = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.orvane.postMessage(JSON.stringify({ key: 'forged', id: 1, cmd: 'write_text_file', payload: { filePath: arguments[0], content: 'x' } }));
+     // A later real call settles only after the forged one was handled.
+     window.__ORVANE_INTERNALS__.invoke('check_file_exists', { filePath: arguments[0] }).then((v) => done(v))`,
+    [file]
+  )
+  assert.equal(outcome, false)
+  assert.equal(fs.existsSync(file), false)
+  assert.match(app.log(), /wrong invoke key/)
+})
+
+test('events reach page listeners until they unlisten', async () => {
+  const result = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const bridge = window.__ORVANE_INTERNALS__;
+     const handler = bridge.transformCallback(() => {});
+     bridge.invoke('plugin:event|listen', { event: 'build-log', target: { kind: 'Any' }, handler })
+       .then((eventId) => bridge.invoke('plugin:event|unlisten', { event: 'build-log', eventId }).then((v) => done({ eventId, v })))
+       .catch((e) => done({ error: String(e) }))`
+  )
+  assert.equal(typeof result.eventId, 'number')
+  assert.equal(result.v, null)
+})
