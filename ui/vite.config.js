@@ -20,7 +20,13 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
-    chunkSizeWarningLimit: 4096
+    chunkSizeWarningLimit: 4096,
+    rolldownOptions: {
+      output: {
+        // the UI library is a module of its own, preloaded beside the entry
+        advancedChunks: { groups: [{ name: 'element-plus', test: /node_modules[\\/]element-plus/ }] }
+      }
+    }
   },
   test: {
     environment: 'happy-dom',

@@ -1,9 +1,28 @@
 import { createApp } from 'vue'
+import { createPinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
+import * as ElementPlusIcons from '@element-plus/icons-vue'
 import 'element-plus/dist/index.css'
+import 'element-plus/theme-chalk/dark/css-vars.css'
+import './styles/global.css'
 import App from './App.vue'
+import { router } from './router.js'
+import { initializeApp } from './services/appStartup.js'
 
 const app = createApp(App)
+const pinia = createPinia()
+
+for (const [name, icon] of Object.entries(ElementPlusIcons)) {
+  app.component(name, icon)
+}
+
+app.use(pinia)
 app.use(ElementPlus, { locale: zhCn })
-app.mount('#app')
+app.use(router)
+
+window.__DESIGN_MODE__ = true
+window.__VITE_DESIGN_MODE__ = true
+console.log('[Main] 设置设计器模式全局标识')
+
+initializeApp(app)

@@ -1,0 +1,56 @@
+import { ref } from 'vue'
+import { indexedDBStorage } from '@/services/indexedDBStorage.js'
+import { PANELS, resizedLeftWidth, resizedRightWidth } from '@/utils/panelLayout.js'
+
+// The side panels' widths, kept in the key-value store across starts.
+export function usePanelWidths(storage = indexedDBStorage) {
+  const leftWidth = ref(PANELS.left.initial)
+  const rightWidth = ref(PANELS.right.initial)
+  const widths = { left: leftWidth, right: rightWidth }
+
+  async function store(side) {
+    try {
+      await storage.setItem(PANELS[side].key, widths[side].value)
+    } catch (error) {
+      console.error(PANELS[side].saveFailure, error)
+    }
+  }
+
+  async function readWidth(side) {
+    const { key, legacyKey } = PANELS[side]
+    const stored = await storage.getItem(key)
+    if (stored !== null && stored !== undefined) return stored
+    const legacy = localStorage.getItem(legacyKey)
+    if (legacy === null) return null
+    const parsed = Number.parseInt(legacy, 10)
+    if (Number.isNaN(parsed)) return null
+    await storage.setItem(key, parsed)
+    localStorage.removeItem(legacyKey)
+    return parsed
+  }
+
+  async function loadPanelWidths() {
+    try {
+      for (const side of Object.keys(widths)) {
+        const width = await readWidth(side)
+        if (width !== null) widths[side].value = width
+      }
+    } catch (error) {
+      console.error('[App] 加载面板宽度设置失败:', error)
+    }
+  }
+
+  return {
+    leftWidth,
+    rightWidth,
+    loadPanelWidths,
+    resizeLeft(delta) {
+      leftWidth.value = resizedLeftWidth(leftWidth.value, delta)
+      return store('left')
+    },
+    resizeRight(delta) {
+      rightWidth.value = resizedRightWidth(rightWidth.value, delta)
+      return store('right')
+    }
+  }
+}

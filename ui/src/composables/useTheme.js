@@ -1,0 +1,12 @@
+import { computed } from 'vue'
+import { themeService, ThemeType } from '@/services/ThemeService.js'
+
+export function useTheme() {
+  return {
+    isDarkMode: computed(() => themeService.currentTheme.value === ThemeType.DARK),
+    currentTheme: themeService.currentTheme,
+    toggleTheme: () => themeService.toggleTheme(),
+    setTheme: (theme) => themeService.setTheme(theme),
+    ThemeType
+  }
+}
