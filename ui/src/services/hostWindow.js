@@ -16,6 +16,6 @@ export function getCurrentHostWindow() {
     close: windowCommand('close'),
     isMaximized: windowCommand('is_maximized'),
     startDragging: windowCommand('start_dragging'),
-    onResized: (handler) => listen(WINDOW_RESIZED_EVENT, handler, { kind: 'Window', label: WINDOW_LABEL })
+    onResized: (handler) => listen(WINDOW_RESIZED_EVENT, handler)
   }
 }
