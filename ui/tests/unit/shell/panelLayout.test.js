@@ -1,15 +1,8 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { fixedCentreWidth, resizedLeftWidth, resizedRightWidth } from '@/utils/panelLayout.js'
 import { usePanelWidths } from '@/composables/usePanelWidths.js'
+import { memoryStore } from '../support/memoryStore.js'
 
-function memoryStore(entries = {}) {
-  const data = new Map(Object.entries(entries))
-  return {
-    data,
-    getItem: async (key) => (data.has(key) ? data.get(key) : null),
-    setItem: async (key, value) => { data.set(key, value) }
-  }
-}
 
 describe('panel width clamps', () => {
   it.each([

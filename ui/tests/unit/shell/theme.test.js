@@ -1,17 +1,10 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 
-vi.mock('@/services/indexedDBStorage.js', () => ({ indexedDBStorage: { getItem: async () => null, setItem: async () => {} } }))
+import 'fake-indexeddb/auto'
 
 import { ThemeService, ThemeType } from '@/services/ThemeService.js'
+import { memoryStore } from '../support/memoryStore.js'
 
-function memoryStore(entries = {}) {
-  const data = new Map(Object.entries(entries))
-  return {
-    data,
-    getItem: vi.fn(async (key) => (data.has(key) ? data.get(key) : null)),
-    setItem: vi.fn(async (key, value) => { data.set(key, value) })
-  }
-}
 
 describe('ThemeService', () => {
   beforeEach(() => {

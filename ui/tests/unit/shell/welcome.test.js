@@ -6,15 +6,8 @@ import { createRouter, createMemoryHistory } from 'vue-router'
 import { shouldShowWelcomeDialog } from '@/components/WelcomeDialog/welcomePreference.js'
 import WelcomeDialog from '@/components/WelcomeDialog/WelcomeDialog.vue'
 import { indexedDBStorage } from '@/services/indexedDBStorage.js'
+import { memoryStore } from '../support/memoryStore.js'
 
-function memoryStore(entries = {}) {
-  const data = new Map(Object.entries(entries))
-  return {
-    data,
-    getItem: async (key) => (data.has(key) ? data.get(key) : null),
-    setItem: async (key, value) => { data.set(key, value) }
-  }
-}
 const env = (showWelcomeDialog) => ({ getUserExperienceConfig: () => ({ showWelcomeDialog }) })
 
 describe('shouldShowWelcomeDialog', () => {
