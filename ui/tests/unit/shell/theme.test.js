@@ -5,7 +5,6 @@ import 'fake-indexeddb/auto'
 import { ThemeService, ThemeType } from '@/services/ThemeService.js'
 import { memoryStore } from '../support/memoryStore.js'
 
-
 describe('ThemeService', () => {
   beforeEach(() => {
     localStorage.clear()
