@@ -10,6 +10,33 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 
 class WebDriverError extends Error {}
 
+// Every process below pid (the program and its web processes), read from /proc.
+function descendants(pid) {
+  const found = []
+  const walk = (parent) => {
+    let tasks = []
+    try { tasks = fs.readdirSync(`/proc/${parent}/task`) } catch { return }
+    for (const task of tasks) {
+      let children = ''
+      try { children = fs.readFileSync(`/proc/${parent}/task/${task}/children`, 'utf8') } catch { continue }
+      for (const child of children.split(' ').filter(Boolean).map(Number)) {
+        found.push(child)
+        walk(child)
+      }
+    }
+  }
+  walk(pid)
+  return found
+}
+
+function running(pid) {
+  try {
+    return !/^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'))
+  } catch {
+    return false
+  }
+}
+
 // A minimal W3C WebDriver client for WebKitWebDriver driving the real program.
 export class Session {
   constructor(base, id) {
@@ -88,9 +115,16 @@ export async function launchApp({ env = {}, dataHome } = {}) {
     dataHome: home,
     log: () => driverLog,
     async quit({ keepData = false } = {}) {
+      const programs = descendants(driver.pid)
       await session.close()
       driver.kill()
-      await new Promise((r) => setTimeout(r, 200))
+      // the web processes write their caches until they end; wait for them
+      // before the profile folder is removed
+      await waitFor(() => !programs.some(running), { timeout: 10000, what: 'program exit' }).catch(() => {
+        for (const pid of programs.filter(running)) {
+          try { process.kill(pid, 'SIGKILL') } catch { /* already gone */ }
+        }
+      })
       xvfb.stop()
       if (!keepData && !dataHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
     }
