@@ -145,3 +145,52 @@ TEST_F(FileCommands, DirectoriesListNamesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fake openers on PATH record the arguments they were started with.
+class Openers : public FileCommands {
+protected:
+    void SetUp() override {
+        fs::create_directory(scratch / "bin");
+        for (const char* program : {"xdg-open", "code"}) {
+            const fs::path script = scratch / "bin" / program;
+            write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && /bin/mv \"$0.args.tmp\" \"$0.args\"\n");
+            fs::permissions(script, fs::perms::owner_all);
+        }
+        old_path_ = std::getenv("PATH");
+        ::setenv("PATH", (scratch / "bin").c_str(), 1);
+    }
+    void TearDown() override { ::setenv("PATH", old_path_.c_str(), 1); }
+
+    std::string recorded(const char* program) {
+        const fs::path file = scratch / "bin" / (std::string(program) + ".args");
+        for (int i = 0; i < 500 && !fs::exists(file); ++i) ::usleep(10000);
+        return read_file(file);
+    }
+
+    std::string old_path_;
+};
+
+TEST_F(Openers, GetTheAbsolutePathAsOneArgumentAfterCreatingIt) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(scratch.path());
+    const auto explorer = cmd::open_directory_in_explorer("-n new");
+    const auto vscode = cmd::open_directory_in_vscode("--help");
+    fs::current_path(cwd);
+    ASSERT_TRUE(explorer.ok()) << explorer.error();
+    ASSERT_TRUE(vscode.ok()) << vscode.error();
+    EXPECT_TRUE(fs::is_directory(scratch / "-n new"));
+    EXPECT_EQ(recorded("xdg-open"), (scratch / "-n new").string() + "\n");
+    EXPECT_EQ(recorded("code"), "--\n" + (scratch / "--help").string() + "\n");
+}
+
+TEST_F(Openers, AMissingProgramIsNamed) {
+    fs::remove(scratch / "bin" / "code");
+    fs::remove(scratch / "bin" / "xdg-open");
+    EXPECT_EQ(cmd::open_directory_in_vscode(scratch.path().string()).error(),
+              "打开VSCode失败: program not found，请确保VSCode已安装并添加到PATH");
+    EXPECT_EQ(cmd::open_directory_in_explorer(scratch.path().string()).error(), "打开文件管理器失败: program not found");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "commands/console.h"
 #include "commands/file_io.h"
+#include "commands/launcher.h"
 #include "commands/random_name.h"
 #include "common/os_error.h"
 #include "paths/temp_root.h"
@@ -31,6 +32,23 @@ bool is_plain_file_name(std::string_view name) {
     const bool drive_prefix = name.size() >= 2 && name[1] == ':' &&
                               ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
     return !drive_prefix;
+}
+
+// Creates a missing folder, then hands its absolute path to the program;
+// for `code` the argv ends in "--" so a path can never be read as an option.
+Status open_folder_with(const std::string& dir_path, std::vector<std::string> argv, const std::string& start_error,
+                        const std::string& start_error_tail, const std::string& done_line) {
+    if (!path_exists(dir_path)) {
+        std::error_code ec;
+        fs::create_directories(dir_path, ec);
+        if (ec) return fail("创建目录失败: " + os_error_text(ec));
+    }
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(dir_path, ec);
+    argv.push_back((ec ? fs::path(dir_path) : absolute).string());
+    if (Status started = start_detached(argv); !started) return fail(start_error + started.error() + start_error_tail);
+    log_line(done_line + dir_path);
+    return nullptr;
 }
 
 }  // namespace
@@ -116,6 +134,15 @@ Result<std::vector<std::string>> read_directory(std::string dir_path) {
     }
     log_line("目录内容已读取: " + dir_path + " (" + std::to_string(names.size()) + "个项目)");
     return names;
+}
+
+Status open_directory_in_explorer(std::string dir_path) {
+    return open_folder_with(dir_path, {"xdg-open"}, "打开文件管理器失败: ", "", "已打开文件管理器: ");
+}
+
+Status open_directory_in_vscode(std::string dir_path) {
+    return open_folder_with(dir_path, {"code", "--"}, "打开VSCode失败: ", "，请确保VSCode已安装并添加到PATH",
+                            "已用VSCode打开目录: ");
 }
 
 }  // namespace orvane::commands

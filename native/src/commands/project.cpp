@@ -1,10 +1,32 @@
 #include "commands/project.h"
 
+#include <filesystem>
+
 #include "commands/console.h"
+#include "commands/dialogs.h"
 #include "commands/file_io.h"
 #include "common/utf8.h"
 
 namespace orvane::commands {
+namespace {
+
+const FileFilter kProjectFilter{"项目文件", {"ovproject"}};
+
+// A typed name without an extension gets the first filter's first one.
+std::optional<std::string> with_default_extension(std::optional<std::string> chosen, const DialogSettings& settings) {
+    if (!chosen || settings.kind != DialogKind::save_file || settings.filters.empty() ||
+        settings.filters.front().extensions.empty()) {
+        return chosen;
+    }
+    if (std::filesystem::path(*chosen).has_extension()) return chosen;
+    return *chosen + "." + settings.filters.front().extensions.front();
+}
+
+std::optional<std::string> show(const DialogSettings& settings) {
+    return with_default_extension(present_dialog(settings), settings);
+}
+
+}  // namespace
 
 Status save_project_file(std::string file_path, std::string content) {
     if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
@@ -21,6 +43,27 @@ Result<nlohmann::json> read_project_file(std::string file_path) {
     if (!is_valid_utf8(*text)) return fail("读取文件失败: stream did not contain valid UTF-8");
     log_line("项目文件已读取: " + file_path);
     return nlohmann::json{{"content", std::move(text).value()}};
+}
+
+Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name) {
+    return show({DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}});
+}
+
+Result<std::optional<std::string>> save_file_dialog(std::optional<std::string> default_name,
+                                                    std::optional<std::string> filter_name,
+                                                    std::optional<std::vector<std::string>> filter_extensions,
+                                                    std::optional<std::string> title) {
+    std::vector<FileFilter> filters;
+    if (filter_name && filter_extensions) filters.push_back({std::move(*filter_name), std::move(*filter_extensions)});
+    return show({DialogKind::save_file, title.value_or("保存文件"), std::move(default_name), std::move(filters)});
+}
+
+Result<std::optional<std::string>> open_project_dialog() {
+    return show({DialogKind::open_file, "打开项目", std::nullopt, {kProjectFilter}});
+}
+
+Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title) {
+    return show({DialogKind::pick_folder, title.value_or("选择文件夹"), std::nullopt, {}});
 }
 
 }  // namespace orvane::commands

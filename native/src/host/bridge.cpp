@@ -10,6 +10,7 @@
 #include "config/app_config.h"
 #include "host/bridge_script.h"
 #include "host/event_registry.h"
+#include "host/file_dialogs.h"
 #include "host/main_thread.h"
 #include "host/page_script.h"
 #include "host/plugin_commands.h"
@@ -110,6 +111,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 }
 
 void attach(WebKitWebView* view, WebKitUserContentManager* content, void*) {
+    install_file_dialogs();
     EventRegistry::shared().set_view(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 

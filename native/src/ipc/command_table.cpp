@@ -16,6 +16,10 @@ namespace cmd = orvane::commands;
 constexpr auto kCommands = std::to_array<CommandRow>({
     {"save_project_file", [](const Call& c) { return run_command(c, cmd::save_project_file, Text{"filePath"}, Text{"content"}); }},
     {"read_project_file", [](const Call& c) { return run_command(c, cmd::read_project_file, Text{"filePath"}); }},
+    {"save_project_dialog", [](const Call& c) { return run_command(c, cmd::save_project_dialog, OptionalText{"defaultName"}); }},
+    {"save_file_dialog", [](const Call& c) { return run_command(c, cmd::save_file_dialog, OptionalText{"defaultName"}, OptionalText{"filterName"}, OptionalTextList{"filterExtensions"}, OptionalText{"title"}); }},
+    {"open_project_dialog", [](const Call& c) { return run_command(c, cmd::open_project_dialog); }},
+    {"select_folder_dialog", [](const Call& c) { return run_command(c, cmd::select_folder_dialog, OptionalText{"title"}); }},
     {"create_temp_dir", [](const Call& c) { return run_command(c, cmd::create_temp_dir); }},
     {"check_file_exists", [](const Call& c) { return run_command(c, cmd::check_file_exists, Text{"filePath"}); }},
     {"save_blob_to_temp", [](const Call& c) { return run_command(c, cmd::save_blob_to_temp, ByteArray{"blobData"}, Text{"filename"}); }},
@@ -23,6 +27,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"create_directory", [](const Call& c) { return run_command(c, cmd::create_directory, Text{"dirPath"}); }},
     {"write_text_file", [](const Call& c) { return run_command(c, cmd::write_text_file, Text{"filePath"}, Text{"content"}); }},
     {"read_directory", [](const Call& c) { return run_command(c, cmd::read_directory, Text{"dirPath"}); }},
+    {"open_directory_in_explorer", [](const Call& c) { return run_command(c, cmd::open_directory_in_explorer, Text{"dirPath"}); }},
+    {"open_directory_in_vscode", [](const Call& c) { return run_command(c, cmd::open_directory_in_vscode, Text{"dirPath"}); }},
 });
 
 // Every command name is 11 to 26 bytes long; others are refused unread.

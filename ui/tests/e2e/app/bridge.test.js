@@ -8,7 +8,12 @@ import { launchApp } from '../support/webdriver.js'
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bridge-'))
 let app
 
-before(async () => { app = await launchApp({ dataHome: home }) })
+const answers = path.join(home, 'dialog-answers.txt')
+
+before(async () => {
+  fs.writeFileSync(answers, `${path.join(home, 'typed')}\n\n`)
+  app = await launchApp({ dataHome: home, env: { ORVANE_DIALOG_ANSWERS: answers } })
+})
 after(async () => {
   await app?.quit({ keepData: true })
   fs.rmSync(home, { recursive: true, force: true })
@@ -93,4 +98,12 @@ test('events reach page listeners until they unlisten', async () => {
   )
   assert.equal(typeof result.eventId, 'number')
   assert.equal(result.v, null)
+})
+
+test('dialogs answer the chosen path with the filter extension, or null on cancel', async () => {
+  assert.deepEqual(await call('save_project_dialog', { defaultName: 'a.ovproject' }), {
+    ok: true,
+    value: path.join(home, 'typed.ovproject')
+  })
+  assert.deepEqual(await call('select_folder_dialog', {}), { ok: true, value: null })
 })

@@ -1,0 +1,94 @@
+#include "host/file_dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "commands/dialogs.h"
+#include "host/main_thread.h"
+
+namespace orvane::host {
+namespace {
+
+using commands::DialogKind;
+using commands::DialogSettings;
+using Choice = std::optional<std::string>;
+
+GtkFileChooserAction action_of(DialogKind kind) {
+    switch (kind) {
+        case DialogKind::save_file: return GTK_FILE_CHOOSER_ACTION_SAVE;
+        case DialogKind::open_file: return GTK_FILE_CHOOSER_ACTION_OPEN;
+        case DialogKind::pick_folder: return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+    }
+    return GTK_FILE_CHOOSER_ACTION_OPEN;
+}
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<std::promise<Choice>> answer(static_cast<std::promise<Choice>*>(data));
+    Choice choice;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            choice = std::string(file);
+            g_free(file);
+        }
+    }
+    answer->set_value(std::move(choice));
+    g_object_unref(dialog);
+}
+
+// Shown without running a nested loop, so replies keep flowing while the
+// dialog is open; the worker thread waits for the answer.
+Choice show_native(const DialogSettings& settings) {
+    std::promise<Choice> answer;
+    std::future<Choice> chosen = answer.get_future();
+    post_to_main([&settings, promise = &answer] {
+        const bool saving = settings.kind == DialogKind::save_file;
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+            settings.title.c_str(), nullptr, action_of(settings.kind), saving ? "保存" : "打开", "取消");
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        if (saving && settings.proposed_name) gtk_file_chooser_set_current_name(chooser, settings.proposed_name->c_str());
+        for (const commands::FileFilter& f : settings.filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, f.name.c_str());
+            for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+            gtk_file_chooser_add_filter(chooser, filter);
+        }
+        auto* pending = new std::promise<Choice>(std::move(*promise));
+        g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    });
+    return chosen.get();
+}
+
+class ScriptedAnswers {
+public:
+    explicit ScriptedAnswers(const std::string& file) : in_(file) {}
+    Choice next(const DialogSettings&) {
+        std::lock_guard lock(mutex_);
+        std::string line;
+        if (!std::getline(in_, line) || line.empty()) return std::nullopt;
+        return line;
+    }
+
+private:
+    std::mutex mutex_;
+    std::ifstream in_;
+};
+
+}  // namespace
+
+void install_file_dialogs() {
+    if (const char* script = std::getenv("ORVANE_DIALOG_ANSWERS"); script && *script) {
+        auto answers = std::make_shared<ScriptedAnswers>(script);
+        commands::install_dialog_presenter([answers](const DialogSettings& s) { return answers->next(s); });
+        return;
+    }
+    commands::install_dialog_presenter(show_native);
+}
+
+}  // namespace orvane::host

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+
+#include "commands/dialogs.h"
+#include "ipc/dispatch.h"
+
+namespace {
+
+using nlohmann::json;
+using orvane::commands::DialogKind;
+using orvane::commands::DialogSettings;
+
+json describe(const DialogSettings& s) {
+    json filters = json::array();
+    for (const auto& f : s.filters) filters.push_back({f.name, f.extensions});
+    const char* kinds[] = {"save", "open", "folder"};
+    return {{"kind", kinds[int(s.kind)]},
+            {"title", s.title},
+            {"name", s.proposed_name ? json(*s.proposed_name) : json(nullptr)},
+            {"filters", filters}};
+}
+
+struct DialogCase {
+    std::string command;
+    json payload;
+    json shown;
+    std::optional<std::string> user_choice;
+    std::string reply;
+};
+
+TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
+    const json project_filter = json::array({json::array({"项目文件", {"ovproject"}})});
+    const std::vector<DialogCase> cases = {
+        {"save_project_dialog", {{"defaultName", "演示.ovproject"}},
+         {{"kind", "save"}, {"title", "保存项目"}, {"name", "演示.ovproject"}, {"filters", project_filter}},
+         "/home/u/演示.ovproject", R"("/home/u/演示.ovproject")"},
+        {"save_project_dialog", {{"defaultName", nullptr}},
+         {{"kind", "save"}, {"title", "保存项目"}, {"name", nullptr}, {"filters", project_filter}}, "/home/u/typed",
+         R"("/home/u/typed.ovproject")"},
+        {"save_file_dialog", json::object(),
+         {{"kind", "save"}, {"title", "保存文件"}, {"name", nullptr}, {"filters", json::array()}}, "/tmp/plain",
+         R"("/tmp/plain")"},
+        {"save_file_dialog", {{"filterName", "ZIP文件"}},
+         {{"kind", "save"}, {"title", "保存文件"}, {"name", nullptr}, {"filters", json::array()}}, std::nullopt,
+         "null"},
+        {"save_file_dialog", {{"filterExtensions", {"zip"}}},
+         {{"kind", "save"}, {"title", "保存文件"}, {"name", nullptr}, {"filters", json::array()}}, std::nullopt,
+         "null"},
+        {"save_file_dialog",
+         {{"defaultName", "p.zip"}, {"filterName", "ZIP文件"}, {"filterExtensions", {"zip", "z"}}, {"title", "导出Vue项目"}},
+         {{"kind", "save"}, {"title", "导出Vue项目"}, {"name", "p.zip"},
+          {"filters", json::array({json::array({"ZIP文件", {"zip", "z"}})})}},
+         "/x/out", R"("/x/out.zip")"},
+        {"open_project_dialog", {{"ignored", 1}},
+         {{"kind", "open"}, {"title", "打开项目"}, {"name", nullptr}, {"filters", project_filter}}, "/x/noext",
+         R"("/x/noext")"},
+        {"select_folder_dialog", {{"title", nullptr}},
+         {{"kind", "folder"}, {"title", "选择文件夹"}, {"name", nullptr}, {"filters", json::array()}}, "/x/dir",
+         R"("/x/dir")"},
+        {"select_folder_dialog", {{"title", "选择组件开发目录"}},
+         {{"kind", "folder"}, {"title", "选择组件开发目录"}, {"name", nullptr}, {"filters", json::array()}},
+         std::nullopt, "null"},
+    };
+    for (const DialogCase& c : cases) {
+        json shown;
+        orvane::commands::install_dialog_presenter([&](const DialogSettings& s) {
+            shown = describe(s);
+            return c.user_choice;
+        });
+        std::promise<orvane::ipc::Answer> answer;
+        ASSERT_TRUE(orvane::ipc::invoke_handler({c.command, c.payload, nullptr, [&](auto a) { answer.set_value(a); }}));
+        const orvane::ipc::Answer a = answer.get_future().get();
+        EXPECT_TRUE(a.ok) << c.command;
+        EXPECT_EQ(a.text, c.reply) << c.command;
+        EXPECT_EQ(shown, c.shown) << c.command << " " << c.payload.dump();
+    }
+    orvane::commands::install_dialog_presenter(nullptr);
+}
+
+TEST(DialogCommands, AWrongTypeIsRefusedBeforeAnyDialog) {
+    bool shown = false;
+    orvane::commands::install_dialog_presenter([&](const DialogSettings&) {
+        shown = true;
+        return std::nullopt;
+    });
+    std::promise<orvane::ipc::Answer> answer;
+    orvane::ipc::invoke_handler({"save_project_dialog", json{{"defaultName", 3}}, nullptr,
+                                 [&](auto a) { answer.set_value(a); }});
+    EXPECT_EQ(answer.get_future().get().text,
+              "invalid args `defaultName` for command `save_project_dialog`: invalid type: integer `3`, expected a "
+              "string");
+    EXPECT_FALSE(shown);
+    orvane::commands::install_dialog_presenter(nullptr);
+}
+
+}  // namespace
