@@ -115,6 +115,36 @@ describe('the dispatcher', () => {
   })
 })
 
+describe('initComponentBridge', () => {
+  it.each([
+    [{ id: 'a', datas: { id: 'inner', componentName: 'inside' }, componentName: 'outside' }, 'a', 'inside'],
+    [{ datas: { id: 'inner' }, componentName: 'outside', name: 'unused' }, 'inner', 'outside'],
+    [{ name: 'unused' }, /^component-\d+$/, '']
+  ])('takes the id and name of %j', async (componentData, id, name) => {
+    const service = await serviceWithTransports({})
+    const element = document.createElement('div')
+    const onMessage = vi.fn()
+    const { cleanup } = service.initComponentBridge(element, componentData, { onMessage })
+    const { byId, byName } = service.getRegisteredComponents()
+    expect(byId).toHaveLength(1)
+    expect(byId[0]).toMatch(id)
+    expect(byName).toEqual(name ? [name] : [])
+    service._handleTransportMessage('webview', { targetId: byId[0], action: 'x' })
+    expect(onMessage).toHaveBeenCalledWith(expect.objectContaining({ action: 'x' }), element)
+    cleanup()
+    expect(service.getRegisteredComponents().total).toBe(0)
+  })
+
+  it('moves a callback name with updateComponentName and warns for an unknown id', async () => {
+    const service = await serviceWithTransports({})
+    service.registerComponentCallback('id-1', vi.fn(), 'old')
+    service.updateComponentName('id-1', 'new', 'old')
+    expect(service.getRegisteredComponents().byName).toEqual(['new'])
+    service.updateComponentName('nobody', 'x')
+    expect(console.warn).toHaveBeenCalledWith('[ComponentBridge] 没有找到ID为 nobody 的组件回调')
+  })
+})
+
 describe('broadcast', () => {
   it('sends an event only on connected transports, in table order', async () => {
     const webview = fakeTransport(true)
@@ -287,5 +317,79 @@ describe('the host API', () => {
   it('answers false for an embedded page that does not exist', async () => {
     expect(await service.sendMessageToIframeComponent(3, 'x', 'getValue')).toBe(false)
     expect(console.error).toHaveBeenCalledWith('[ComponentBridge] 找不到iframe 3')
+  })
+})
+
+describe('embedded pages', () => {
+  let service, frames
+  // An element of class page-iframe whose window is the given object (or a getter that throws).
+  const frame = (contentWindow) => {
+    const element = document.createElement('div')
+    element.className = 'page-iframe'
+    element.src = 'page.html'
+    Object.defineProperty(element, 'contentWindow', typeof contentWindow === 'function' ? { get: contentWindow } : { value: contentWindow })
+    document.body.appendChild(element)
+    frames.push(element)
+    return element
+  }
+  const embeddedAPI = (components) => ({
+    getComponent: (id) => components[id] ?? null,
+    hasComponent: (id) => Object.hasOwn(components, id),
+    getComponentValue: (id) => components[id].getValue(),
+    setComponentValue: (id, value) => (components[id].setValue(value), true),
+    getRegisteredComponents: () => ({ byName: Object.keys(components), byId: [], totalByName: Object.keys(components).length, totalById: 0 })
+  })
+
+  beforeEach(async () => {
+    service = await serviceWithTransports({})
+    frames = []
+  })
+  afterEach(() => frames.forEach((element) => element.remove()))
+
+  it('finds a component only an embedded page holds, past a page that cannot be reached', () => {
+    let stored = 'inner'
+    const inner = { getValue: () => stored, setValue: (value) => { stored = value } }
+    frame(() => { throw new Error('cross-origin') })
+    frame({ OrvaneAPI: embeddedAPI({ deep: inner }) })
+    expect(service.getComponent('deep')).toBe(inner)
+    expect(service.hasComponent('deep')).toBe(true)
+    expect(service.getComponentValue('deep')).toBe('inner')
+    expect(service.setComponentValue('deep', 'set')).toBe(true)
+    expect(stored).toBe('set')
+    expect(service.callComponentMethod('deep', 'getValue')).toBeNull()
+    expect(service.getComponentInfo('deep')).toBeNull()
+    expect(console.warn).toHaveBeenCalledWith('[ComponentBridge] 无法访问iframe 0:', expect.any(Error))
+    expect(service.getGlobalRegisteredComponents()).toMatchObject({
+      totalIframes: 1,
+      totalComponents: 1,
+      iframes: [{ iframeIndex: 1, iframeSrc: 'page.html', byName: ['deep'], byId: [], totalByName: 1, totalById: 0 }]
+    })
+  })
+
+  it('reads and sets through prefixed identifiers and refuses malformed ones', async () => {
+    let stored = 1
+    frame({ OrvaneAPI: embeddedAPI({ n: { getValue: () => stored, setValue: (value) => { stored = value } } }) })
+    expect(await service.getIframeComponentValue('iframe_0_n')).toBe(1)
+    expect(await service.setIframeComponentValue('iframe_0_n', 7)).toBe(true)
+    expect(stored).toBe(7)
+    expect(await service.getIframeComponentValue('frame_0_n')).toBeNull()
+    expect(await service.setIframeComponentValue('iframe_4_n', 1)).toBe(false)
+    expect(console.error).toHaveBeenCalledWith('[ComponentBridge] 找不到iframe 4')
+  })
+
+  it('relays a command into an embedded page by its API, else as a posted command', async () => {
+    const sendMessageToComponent = vi.fn()
+    const postMessage = vi.fn()
+    frame({ OrvaneAPI: { sendMessageToComponent } })
+    frame({ OrvaneAPI: {}, postMessage })
+    frame({})
+    expect(await service.sendMessageToIframeComponent(0, 'a', 'setText', 'x')).toBe(true)
+    expect(sendMessageToComponent).toHaveBeenCalledWith('a', 'setText', 'x')
+    expect(await service.sendMessageToIframeComponent(1, 'b', 'clear')).toBe(true)
+    expect(postMessage).toHaveBeenCalledWith(
+      { type: 'Orvane_Command', action: 'clear', targetName: 'b', targetId: 'b', data: undefined, fromParent: true }, '*'
+    )
+    expect(await service.sendMessageToIframeComponent(2, 'c', 'clear')).toBe(false)
+    expect(console.error).toHaveBeenCalledWith('[ComponentBridge] iframe 2 的OrvaneAPI不可用')
   })
 })
