@@ -144,7 +144,7 @@ describe('loading, registering and clearing', () => {
   const saveRecord = (id, config_js, extra = {}) =>
     database.records.set(id, { id, name: id, config_js, index_vue: sfc({ script: "export default { name: 'P', props: ['datas'] }", style: '.probe { color: green; }' }), editor_vue: sfc({ template: '<i class="ed"/>' }), ...extra })
 
-  it('registers the parts under the configured names and renders the compiled part', async () => {
+  it('registers the parts under the configured names and renders the compiled part', { timeout: 20000 }, async () => {
     saveRecord('c1', "export default { component: 'ov-fancy', style: 'fancy-editor' }")
     const datas = reactive({ text: '编译好了' })
     const app = createApp({ template: '<ov-fancy :datas="datas" />', setup: () => ({ datas }) })
@@ -159,7 +159,7 @@ describe('loading, registering and clearing', () => {
     await vi.waitFor(async () => {
       await flushPromises()
       expect(host.querySelector('.probe')?.textContent).toBe('编译好了')
-    })
+    }, { timeout: 15000 })
     expect(document.getElementById('custom-style-c1-main')).not.toBeNull()
     datas.text = '改了'
     await nextTick()

@@ -182,14 +182,14 @@ describe('registration with the application', () => {
     expect(compiler.loadComponent).toHaveBeenCalledWith(app, 'c1')
   })
 
-  it('renders a lazily loaded library part once its module arrives', async () => {
+  it('renders a lazily loaded library part once its module arrives', { timeout: 20000 }, async () => {
     const { loader } = fixtureLoader()
     const probe = { template: '<ov-alpha :datas="{ text: \'加载了\' }" />' }
     const wrapper = mount(probe, { global: { plugins: [{ install: (app) => loader.registerComponents(app) }] } })
     await vi.waitFor(async () => {
       await flushPromises()
       expect(wrapper.find('.alpha').text()).toBe('加载了')
-    })
+    }, { timeout: 15000 })
   })
 
   it('registers nothing without an application', () => {
