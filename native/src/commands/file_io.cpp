@@ -15,6 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+Error errno_failure() { return fail(os_error_text(errno)); }
+
+}  // namespace
+
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -26,10 +30,6 @@ bool write_all(int fd, std::string_view data) {
     }
     return true;
 }
-
-Error errno_failure() { return fail(os_error_text(errno)); }
-
-}  // namespace
 
 Status create_parent_folders(const fs::path& file) {
     const fs::path parent = file.parent_path();

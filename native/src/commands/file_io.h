@@ -10,6 +10,9 @@ namespace orvane::commands {
 
 // Each failure is the bare cause text; the bodies put their own words in front.
 
+// Writes all of `data` to an open descriptor; false with errno set on failure.
+bool write_all(int fd, std::string_view data);
+
 // Creates the folder that holds `file` with every missing level; nothing to
 // do for a bare file name.
 Status create_parent_folders(const std::filesystem::path& file);

@@ -12,6 +12,7 @@
 #include "commands/file_io.h"
 #include "commands/launcher.h"
 #include "commands/random_name.h"
+#include "commands/zip_extract.h"
 #include "common/os_error.h"
 #include "paths/temp_root.h"
 
@@ -134,6 +135,12 @@ Result<std::vector<std::string>> read_directory(std::string dir_path) {
     }
     log_line("目录内容已读取: " + dir_path + " (" + std::to_string(names.size()) + "个项目)");
     return names;
+}
+
+Status extract_zip(std::string zip_path, std::string extract_to) {
+    if (Status done = extract_zip_archive(zip_path, extract_to); !done) return done;
+    log_line("ZIP文件解压完成: " + zip_path + " -> " + extract_to);
+    return nullptr;
 }
 
 Status open_directory_in_explorer(std::string dir_path) {

@@ -22,6 +22,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"select_folder_dialog", [](const Call& c) { return run_command(c, cmd::select_folder_dialog, OptionalText{"title"}); }},
     {"create_temp_dir", [](const Call& c) { return run_command(c, cmd::create_temp_dir); }},
     {"check_file_exists", [](const Call& c) { return run_command(c, cmd::check_file_exists, Text{"filePath"}); }},
+    {"extract_zip", [](const Call& c) { return run_command(c, cmd::extract_zip, Text{"zipPath"}, Text{"extractTo"}); }},
     {"save_blob_to_temp", [](const Call& c) { return run_command(c, cmd::save_blob_to_temp, ByteArray{"blobData"}, Text{"filename"}); }},
     {"save_blob_to_file", [](const Call& c) { return run_command(c, cmd::save_blob_to_file, ByteArray{"blobData"}, Text{"filePath"}); }},
     {"create_directory", [](const Call& c) { return run_command(c, cmd::create_directory, Text{"dirPath"}); }},

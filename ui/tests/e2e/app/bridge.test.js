@@ -107,3 +107,21 @@ test('dialogs answer the chosen path with the filter extension, or null on cance
   })
   assert.deepEqual(await call('select_folder_dialog', {}), { ok: true, value: null })
 })
+
+test('an archive made by the export library unpacks into a fresh temporary folder', async () => {
+  const { default: JSZip } = await import('jszip')
+  const zip = new JSZip()
+  zip.file('package.json', '{"name":"demo"}')
+  zip.folder('src').folder('views').file('窗口1.vue', '<template><div/></template>')
+  zip.folder('public')
+  const archive = path.join(home, 'export.zip')
+  fs.writeFileSync(archive, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }))
+
+  const temp = await call('create_temp_dir', {})
+  assert.equal(temp.ok, true)
+  assert.deepEqual(await call('extract_zip', { zipPath: archive, extractTo: temp.value }), { ok: true, value: null })
+  assert.equal(fs.readFileSync(path.join(temp.value, 'src', 'views', '窗口1.vue'), 'utf8'), '<template><div/></template>')
+  assert.ok(fs.statSync(path.join(temp.value, 'public')).isDirectory())
+  assert.deepEqual(await call('check_file_exists', { filePath: path.join(temp.value, 'package.json') }), { ok: true, value: true })
+  fs.rmSync(temp.value, { recursive: true, force: true })
+})
