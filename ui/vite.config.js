@@ -24,7 +24,7 @@ export default defineConfig({
     rolldownOptions: {
       output: {
         // the UI library is a module of its own, preloaded beside the entry
-        advancedChunks: { groups: [{ name: 'element-plus', test: /node_modules[\\/]element-plus/ }] }
+        codeSplitting: { groups: [{ name: 'element-plus', test: /node_modules[\\/]element-plus/ }] }
       }
     }
   },

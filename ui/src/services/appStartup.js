@@ -1,10 +1,44 @@
 import { ElMessage } from 'element-plus'
 import { themeService } from './ThemeService.js'
+import { registerGlobalComponentAPI } from './globalComponentAPI.js'
+import DynamicComponentLoader from './DynamicComponentLoader.js'
+import { componentManager } from './ComponentManagerService.js'
+import { initializeComponentLibrary, registerComponents } from '@/utils/autoComponentLoader.js'
 
 // The start-up sequence in its fixed order. `action` names the step in the
 // toast when it fails; `done` is its console line.
 export function startupSteps(app) {
   return [
+    {
+      action: '全局组件API注册',
+      run: registerGlobalComponentAPI,
+      done: '[Main] 全局组件API注册完成'
+    },
+    {
+      action: '组件库初始化',
+      run: initializeComponentLibrary,
+      done: '[Main] 组件库初始化完成'
+    },
+    {
+      action: '组件注册',
+      run: () => registerComponents(app),
+      done: '[Main] 组件注册完成'
+    },
+    {
+      action: '动态组件加载器初始化',
+      run: () => DynamicComponentLoader.setApp(app),
+      done: '[Main] 动态组件加载器初始化完成'
+    },
+    {
+      action: '组件管理服务初始化',
+      run: () => {
+        const registered = app._context?.components
+        if (!registered) return
+        console.log('[Main] 组件上下文数量检查:', Object.keys(registered).length)
+        componentManager.initializeComponents(registered)
+      },
+      done: '[Main] 组件管理服务初始化完成'
+    },
     {
       action: '主题初始化',
       run: () => { themeService.initTheme() },
