@@ -4,6 +4,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
+import { waitFor } from '../support/ports.js'
 
 const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-window-'))
 after(() => fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }))
@@ -20,10 +21,12 @@ test('the window opens with its title, size and embedded page', async () => {
     await session.setWindowRect({ width: 500, height: 400 })
     const shrunk = await session.windowRect()
     assert.ok(shrunk.width >= 800 && shrunk.height >= 600, `minimum size holds: ${JSON.stringify(shrunk)}`)
-    const loaded = await session.execute(
-      'return [...document.scripts].every(s => !s.src || s.src.startsWith("orvane://localhost/")) && document.querySelector("#app").children.length > 0'
+    // the UI mounts once the component library is filled
+    await waitFor(() => session.execute('return document.querySelector("#app").children.length > 0'), { what: 'the UI to mount' })
+    const embedded = await session.execute(
+      'return [...document.scripts].every(s => !s.src || s.src.startsWith("orvane://localhost/"))'
     )
-    assert.equal(loaded, true)
+    assert.equal(embedded, true)
     await session.execute('localStorage.setItem("orvane-e2e", "kept")')
   } finally {
     await app.quit({ keepData: true })
