@@ -1,0 +1,40 @@
+#include "commands/auto_update.h"
+#include "paths/app_dirs.h"
+
+namespace orvane::commands {
+
+Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, std::string target_path,
+                                  std::optional<std::string> expected_hash) {
+    const ProgressSink emit = [&app](const DownloadProgress& progress) {
+        app->emit("download-progress", to_json(progress));
+    };
+    return fetch_update_archive(download_url, target_path, expected_hash, emit);
+}
+
+Result<nlohmann::ordered_json> install_update(std::string extracted_path, std::optional<std::string>, bool) {
+    auto running = current_executable();
+    if (!running) return Error{running.error()};
+    auto installed = install_update_files(extracted_path, *running);
+    if (!installed) return Error{installed.error()};
+    return to_json(*installed);
+}
+
+Status restart_application() {
+    auto running = current_executable();
+    if (!running) return Error{running.error()};
+    return restart_through_updater({*running, update_settings()});
+}
+
+Result<bool> write_update_log(std::string log_data) {
+    return append_update_log(log_data, paths::xdg_data_home(), std::chrono::system_clock::now());
+}
+
+Result<nlohmann::ordered_json> get_current_app_info() {
+    auto running = current_executable();
+    if (!running) return Error{running.error()};
+    auto info = app_info_of(*running);
+    if (!info) return Error{info.error()};
+    return to_json(*info);
+}
+
+}  // namespace orvane::commands

@@ -1,0 +1,293 @@
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "commands/auto_update.h"
+#include "commands/auto_update_internal.h"
+#include "common/os_error.h"
+
+namespace orvane::commands {
+namespace fs = std::filesystem;
+using update_detail::say;
+using update_detail::text_of;
+
+namespace {
+
+constexpr auto kAnyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+std::string copy_failed(const fs::path& source, const fs::path& target, const std::string& cause) {
+    return "复制文件失败: " + text_of(source) + " -> " + text_of(target) + ": " + cause;
+}
+
+// The entries of a folder sorted by name, so an install does not depend on listing order.
+Result<std::vector<fs::directory_entry>> sorted_entries(const fs::path& folder, std::string_view list_failed) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return fail(std::string(list_failed) + os_error_text(ec));
+    std::vector<fs::directory_entry> entries;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        entries.push_back(*it);
+    }
+    if (ec) return fail("读取目录项失败: " + os_error_text(ec));
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    return entries;
+}
+
+// The install's files are first copied into a private folder beside the
+// application, then renamed into place; renames within one file system are
+// cheap and can be undone, so a failure restores what was there before.
+class StagedInstall {
+public:
+    explicit StagedInstall(fs::path app_dir) : app_dir_(std::move(app_dir)) {}
+    StagedInstall(const StagedInstall&) = delete;
+    StagedInstall& operator=(const StagedInstall&) = delete;
+    ~StagedInstall() {
+        if (!staging_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(staging_, ignored);
+        }
+    }
+
+    Status open() {
+        std::string pattern = text_of(app_dir_ / ".orvane-update-XXXXXX");
+        if (!::mkdtemp(pattern.data())) return fail("创建目录失败: " + os_error_text(errno));
+        staging_ = pattern;
+        return nullptr;
+    }
+
+    Status stage_file(const fs::path& source, const fs::path& target) {
+        const fs::path staged = next_staging_name();
+        std::error_code ec;
+        if (!fs::copy_file(source, staged, ec)) return fail(copy_failed(source, target, os_error_text(ec)));
+        files_.push_back({source, staged, target, {}});
+        return nullptr;
+    }
+
+    // The new program, runnable even when the archive kept no file modes.
+    Status stage_program(const fs::path& source, const fs::path& target) {
+        const fs::path staged = next_staging_name();
+        std::error_code ec;
+        if (!fs::copy_file(source, staged, ec)) return fail("复制新可执行文件失败: " + os_error_text(ec));
+        fs::permissions(staged, kAnyExec, fs::perm_options::add, ec);
+        if (ec) return fail("复制新可执行文件失败: " + os_error_text(ec));
+        files_.push_back({source, staged, target, {}});
+        return nullptr;
+    }
+
+    void require_folder(const fs::path& target, std::string_view create_failed) {
+        folders_.push_back({target, std::string(create_failed)});
+    }
+
+    // copy_dir_all: merges source into target, names unchanged.
+    Status stage_tree(const fs::path& source, const fs::path& target, std::string_view create_failed) {
+        std::error_code ec;
+        if (!fs::exists(source, ec)) return fail("源目录不存在: " + text_of(source));
+        require_folder(target, create_failed);
+        auto entries = sorted_entries(source, "读取源目录失败: ");
+        if (!entries) return Error{entries.error()};
+        for (const fs::directory_entry& entry : *entries) {
+            const fs::path to = target / entry.path().filename();
+            const Status staged = entry.is_directory(ec) ? stage_tree(entry.path(), to, "创建目标目录失败: ")
+                                                         : stage_file(entry.path(), to);
+            if (!staged) return staged;
+        }
+        return nullptr;
+    }
+
+    Status commit() {
+        for (const Folder& folder : folders_) {
+            std::error_code ec;
+            if (fs::is_directory(folder.target, ec)) continue;
+            if (!fs::create_directories(folder.target, ec) || ec) {
+                rollback();
+                return fail(folder.create_failed + os_error_text(ec ? ec : std::make_error_code(std::errc::file_exists)));
+            }
+            created_.push_back(folder.target);
+        }
+        for (File& file : files_) {
+            std::error_code ec;
+            const fs::file_type existing = fs::symlink_status(file.target, ec).type();
+            if (existing == fs::file_type::directory) {
+                rollback();
+                return fail(copy_failed(file.source, file.target, os_error_text(EISDIR)));
+            }
+            if (existing != fs::file_type::not_found && !ec) {
+                file.backup = next_staging_name();
+                fs::rename(file.target, file.backup, ec);
+                if (ec) {
+                    file.backup.clear();
+                    rollback();
+                    return fail(copy_failed(file.source, file.target, os_error_text(ec)));
+                }
+            }
+            fs::rename(file.staged, file.target, ec);
+            if (ec) {
+                rollback();
+                return fail(copy_failed(file.source, file.target, os_error_text(ec)));
+            }
+            file.placed = true;
+        }
+        return nullptr;
+    }
+
+private:
+    struct File {
+        fs::path source, staged, target, backup;
+        bool placed = false;
+    };
+    struct Folder {
+        fs::path target;
+        std::string create_failed;
+    };
+
+    fs::path next_staging_name() { return staging_ / std::to_string(counter_++); }
+
+    void rollback() {
+        std::error_code ignored;
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+            if (file->placed) fs::remove(file->target, ignored);
+            if (!file->backup.empty()) fs::rename(file->backup, file->target, ignored);
+        }
+        for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) fs::remove(*folder, ignored);
+    }
+
+    fs::path app_dir_;
+    fs::path staging_;
+    unsigned counter_ = 0;
+    std::vector<File> files_;
+    std::vector<Folder> folders_;
+    std::vector<fs::path> created_;
+};
+
+}  // namespace
+
+std::string new_executable_name(const std::string& running_name) { return running_name + "_new"; }
+
+std::string new_file_name(const std::string& file_name) {
+    const size_t dot = file_name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return file_name + "_new";
+    return file_name.substr(0, dot) + "_new" + file_name.substr(dot);
+}
+
+std::string signature_name(const std::string& file_name) { return file_name + ".sig"; }
+
+nlohmann::ordered_json to_json(const InstallResult& r) {
+    const auto text_or_null = [](const std::optional<std::string>& v) {
+        return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json j;
+    j["success"] = r.success;
+    j["message"] = r.message;
+    j["installed_path"] = text_or_null(r.installed_path);
+    j["backup_path"] = text_or_null(r.backup_path);
+    return j;
+}
+
+Result<fs::path> find_update_executable(const fs::path& folder, const std::string& running_name) {
+    std::error_code ec;
+    const fs::path named = folder / running_name;
+    if (fs::is_regular_file(fs::symlink_status(named, ec))) return named;
+
+    struct Candidate {
+        int depth;
+        fs::path path;
+    };
+    std::vector<Candidate> candidates;
+    fs::recursive_directory_iterator it(folder, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_regular_file(status) && (status.permissions() & kAnyExec) != fs::perms::none) {
+            candidates.push_back({it.depth(), it->path()});
+        }
+    }
+    if (ec) return fail("搜索可执行文件失败: " + os_error_text(ec));
+    if (candidates.empty()) return fail("在更新文件中未找到可执行文件");
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.path < b.path;
+    });
+    if (candidates.size() > 1 && candidates[1].depth == candidates[0].depth) {
+        return fail("更新文件中有多个可执行文件，无法确定新程序: " +
+                    text_of(candidates[0].path.lexically_relative(folder)) + ", " +
+                    text_of(candidates[1].path.lexically_relative(folder)));
+    }
+    return candidates[0].path;
+}
+
+Result<InstallResult> install_update_files(const fs::path& extracted_path, const fs::path& running_executable) {
+    say("开始准备更新文件（CMD脚本重启方案）...");
+    std::error_code ec;
+    if (!fs::exists(extracted_path, ec)) return fail("解压的更新文件目录不存在");
+    if (!running_executable.has_parent_path()) return fail("无法获取应用程序目录");
+    const fs::path app_dir = running_executable.parent_path();
+    say("当前应用目录: " + text_of(app_dir));
+    say("更新文件目录: " + text_of(extracted_path));
+    if (!running_executable.has_filename()) return fail("无法获取当前可执行文件名");
+    const std::string running_name = running_executable.filename().string();
+
+    auto executable = find_update_executable(extracted_path, running_name);
+    if (!executable) return Error{executable.error()};
+    const std::string new_name = new_executable_name(running_name);
+    const fs::path new_executable = app_dir / new_name;
+    const fs::path signature = executable->string() + ".sig";
+    const bool top_level_executable = executable->parent_path() == extracted_path;
+
+    StagedInstall install(app_dir);
+    if (Status opened = install.open(); !opened) return Error{opened.error()};
+    if (Status staged = install.stage_program(*executable, new_executable); !staged) {
+        return Error{staged.error()};
+    }
+    // The executable's detached signature travels with it under its new name.
+    if (fs::is_regular_file(signature, ec)) {
+        if (Status staged = install.stage_file(signature, app_dir / signature_name(new_name)); !staged) {
+            return Error{staged.error()};
+        }
+    }
+
+    say("复制其他更新文件...");
+    auto entries = sorted_entries(extracted_path, "读取更新目录失败: ");
+    if (!entries) return Error{entries.error()};
+    for (const fs::directory_entry& entry : *entries) {
+        const bool is_executable_or_its_signature =
+            top_level_executable && (entry.path() == *executable || entry.path() == signature);
+        if (is_executable_or_its_signature) continue;
+        const fs::path name = entry.path().filename();
+        const Status staged = entry.is_directory(ec)
+                                  ? install.stage_tree(entry.path(), app_dir / name, "创建目录失败: ")
+                                  : install.stage_file(entry.path(), app_dir / new_file_name(name.string()));
+        if (!staged) return Error{staged.error()};
+    }
+
+    if (Status committed = install.commit(); !committed) return Error{committed.error()};
+    say("新可执行文件已复制到: " + text_of(new_executable));
+    say("更新文件准备完成");
+    return InstallResult{
+        .success = true,
+        .message = "更新文件准备完成。新可执行文件已保存为: " + new_name + "。点击重启更新以完成安装",
+        .installed_path = text_of(app_dir),
+        .backup_path = std::nullopt,
+    };
+}
+
+Result<bool> cleanup_update_files(const std::vector<std::string>& temp_files) {
+    say("清理更新临时文件...");
+    for (const std::string& path : temp_files) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(path, ec);
+        if (ec || status.type() == fs::file_type::not_found) continue;
+        if (fs::is_directory(status)) {
+            fs::remove_all(path, ec);
+            if (ec) return fail("删除临时目录失败: " + path + ": " + os_error_text(ec));
+        } else {
+            fs::remove(path, ec);
+            if (ec) return fail("删除临时文件失败: " + path + ": " + os_error_text(ec));
+        }
+        say("已删除临时文件: " + path);
+    }
+    say("临时文件清理完成");
+    return true;
+}
+
+}  // namespace orvane::commands

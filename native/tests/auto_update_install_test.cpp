@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "commands/auto_update.h"
+#include "update_test_support.h"
+
+namespace {
+
+using namespace orvane::commands;
+using namespace update_test;
+using orvane::Result;
+
+struct Entry {
+    std::string path;
+    std::string content;
+    bool executable = false;
+};
+
+void lay_out(const fs::path& root, const std::vector<Entry>& entries) {
+    fs::create_directories(root);
+    for (const Entry& e : entries) {
+        put_file(root / e.path, e.content);
+        if (e.executable) fs::permissions(root / e.path, fs::perms::owner_exec, fs::perm_options::add);
+    }
+}
+
+// Every file below root with its content, folders as "/", links as "->".
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string rel = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink()) out[rel] = "->" + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) out[rel] = "/";
+        else out[rel] = read_file(entry.path());
+    }
+    return out;
+}
+
+TEST(UpdateNaming, NewNamesBesideTheRunningProgram) {
+    const std::pair<std::string, std::string> files[] = {
+        {"config.json", "config_new.json"}, {"data.tar.gz", "data.tar_new.gz"}, {"LICENSE", "LICENSE_new"},
+        {".env", ".env_new"},               {"name.", "name_new."},             {"app.exe", "app_new.exe"},
+    };
+    for (const auto& [name, expected] : files) EXPECT_EQ(new_file_name(name), expected) << name;
+    EXPECT_EQ(new_executable_name("orvane"), "orvane_new");
+    EXPECT_EQ(new_executable_name("Tool.EXE"), "Tool.EXE_new");
+    EXPECT_EQ(signature_name("orvane_new"), "orvane_new.sig");
+}
+
+TEST(FindUpdateExecutable, ChoosesByNameThenShallowestAndRefusesTies) {
+    const struct {
+        const char* label;
+        std::vector<Entry> archive;
+        std::string chosen;  // relative path, or the start of the error text
+        bool fails;
+    } cases[] = {
+        {"named like the running program, even without a file mode",
+         {{"orvane", "new"}, {"tool", "x", true}}, "orvane", false},
+        {"the only executable", {{"app-2.0", "x", true}, {"config.json", "{}"}}, "app-2.0", false},
+        {"the shallowest one", {{"bin/app", "x", true}, {"bin/lib/helper", "x", true}, {"README", "r"}},
+         "bin/app", false},
+        {"named like the running program but deeper", {{"sub/orvane", "x", true}}, "sub/orvane", false},
+        {"two at the same depth", {{"b", "x", true}, {"a", "x", true}},
+         "更新文件中有多个可执行文件，无法确定新程序: a, b", true},
+        {"none", {{"config.json", "{}"}, {"setup.exe", "MZ"}}, "在更新文件中未找到可执行文件", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir scratch;
+        lay_out(scratch.path(), c.archive);
+        Result<fs::path> r = find_update_executable(scratch.path(), "orvane");
+        if (c.fails) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error(), c.chosen);
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error();
+            EXPECT_EQ(*r, scratch.path() / c.chosen);
+        }
+    }
+}
+
+struct InstallFixture {
+    ScratchDir scratch;
+    fs::path app = scratch / "app";
+    fs::path running = app / "orvane";
+    fs::path unpacked = scratch / "unpacked";
+
+    InstallFixture() {
+        lay_out(app, {{"orvane", "old program", true}, {"assets/a.txt", "old a"}, {"assets/keep.txt", "kept"}});
+    }
+};
+
+TEST(InstallUpdate, PlacesEverythingBesideTheRunningProgram) {
+    InstallFixture f;
+    lay_out(f.unpacked, {{"app-2.0", "new program", true},
+                         {"app-2.0.sig", "signature"},
+                         {"config.json", "{}"},
+                         {"LICENSE", "text"},
+                         {"assets/a.txt", "new a"},
+                         {"assets/img/b.png", "png"}});
+
+    Result<InstallResult> r = install_update_files(f.unpacked, f.running);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(to_json(*r).dump(),
+              R"({"success":true,"message":"更新文件准备完成。新可执行文件已保存为: orvane_new。点击重启更新以完成安装",)"
+              R"("installed_path":")" + f.app.string() + R"(","backup_path":null})");
+    const std::map<std::string, std::string> expected{
+        {"orvane", "old program"},    {"orvane_new", "new program"}, {"orvane_new.sig", "signature"},
+        {"config_new.json", "{}"},    {"LICENSE_new", "text"},       {"assets", "/"},
+        {"assets/a.txt", "new a"},    {"assets/keep.txt", "kept"},   {"assets/img", "/"},
+        {"assets/img/b.png", "png"},
+    };
+    EXPECT_EQ(snapshot(f.app), expected);
+    EXPECT_NE(fs::status(f.app / "orvane_new").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST(InstallUpdate, ProgramFromASubfolderAlsoArrivesWithItsFolder) {
+    InstallFixture f;
+    lay_out(f.unpacked, {{"bin/tool", "new program"}, {"bin/tool.sig", "signature"}});
+    fs::permissions(f.unpacked / "bin/tool", fs::perms::owner_exec, fs::perm_options::add);
+
+    Result<InstallResult> r = install_update_files(f.unpacked, f.running);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(read_file(f.app / "orvane_new"), "new program");
+    EXPECT_EQ(read_file(f.app / "orvane_new.sig"), "signature");
+    EXPECT_EQ(read_file(f.app / "bin/tool"), "new program");
+    EXPECT_EQ(read_file(f.app / "bin/tool.sig"), "signature");
+}
+
+TEST(InstallUpdate, ProgramWithoutFileModeBecomesRunnable) {
+    InstallFixture f;
+    lay_out(f.unpacked, {{"orvane", "new program"}});
+    ASSERT_TRUE(install_update_files(f.unpacked, f.running).ok());
+    EXPECT_NE(fs::status(f.app / "orvane_new").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST(InstallUpdate, AFailureLeavesTheInstallationAsItWas) {
+    const struct {
+        const char* label;
+        std::function<void(InstallFixture&)> prepare;
+        std::string error_prefix;
+    } cases[] = {
+        {"no executable in the archive",
+         [](InstallFixture& f) { lay_out(f.unpacked, {{"config.json", "{}"}, {"assets/a.txt", "new a"}}); },
+         "在更新文件中未找到可执行文件"},
+        {"a file of the archive cannot be read",
+         [](InstallFixture& f) {
+             lay_out(f.unpacked, {{"orvane", "new"}, {"assets/a.txt", "new a"}});
+             fs::create_symlink(f.scratch / "nowhere", f.unpacked / "broken.txt");
+         },
+         "复制文件失败: "},
+        {"a file would replace a folder of the application",
+         [](InstallFixture& f) {
+             lay_out(f.unpacked, {{"orvane", "new"}, {"config.json", "{}"}, {"assets/a.txt", "new a"},
+                                  {"assets/b.txt", "new b"}});
+             fs::create_directories(f.app / "assets/b.txt");
+         },
+         "复制文件失败: "},
+        {"a folder would replace a file of the application",
+         [](InstallFixture& f) {
+             lay_out(f.unpacked, {{"orvane", "new"}, {"assets/a.txt", "new a"}, {"docs/guide.md", "g"}});
+             put_file(f.app / "docs", "a file");
+         },
+         "创建目录失败: "},
+        {"the unpacked folder is missing", [](InstallFixture&) {}, "解压的更新文件目录不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        InstallFixture f;
+        c.prepare(f);
+        const auto before = snapshot(f.app);
+        Result<InstallResult> r = install_update_files(f.unpacked, f.running);
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.error().starts_with(c.error_prefix)) << r.error();
+        EXPECT_EQ(snapshot(f.app), before);
+    }
+}
+
+TEST(CleanupUpdateFiles, RemovesInOrderAndStopsAtTheFirstFailure) {
+    ScratchDir scratch;
+    lay_out(scratch.path(), {{"pkg_new.zip", "zip"}, {"unpacked/a/b.txt", "b"}, {"later.txt", "l"}});
+    fs::create_symlink(scratch / "unpacked", scratch / "link");
+
+    Result<bool> r = cleanup_update_files({(scratch / "gone").string(), (scratch / "link").string(),
+                                           (scratch / "pkg_new.zip").string(), (scratch / "unpacked").string()});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(snapshot(scratch.path()), (std::map<std::string, std::string>{{"later.txt", "l"}}));
+
+    // procfs refuses to delete its files, even for root.
+    lay_out(scratch.path(), {{"first.txt", "f"}});
+    r = cleanup_update_files({(scratch / "first.txt").string(), "/proc/self/status", (scratch / "later.txt").string()});
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("删除临时文件失败: /proc/self/status: ")) << r.error();
+    EXPECT_EQ(snapshot(scratch.path()), (std::map<std::string, std::string>{{"later.txt", "l"}}));
+}
+
+}  // namespace
