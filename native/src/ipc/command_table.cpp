@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/auto_update.h"
 #include "commands/filesystem.h"
 #include "commands/project.h"
 #include "ipc/wrapper.h"
@@ -30,6 +31,12 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"read_directory", [](const Call& c) { return run_command(c, cmd::read_directory, Text{"dirPath"}); }},
     {"open_directory_in_explorer", [](const Call& c) { return run_command(c, cmd::open_directory_in_explorer, Text{"dirPath"}); }},
     {"open_directory_in_vscode", [](const Call& c) { return run_command(c, cmd::open_directory_in_vscode, Text{"dirPath"}); }},
+    {"download_update_file", [](const Call& c) { return run_command(c, cmd::download_update_file, ApplicationHandle{}, Text{"downloadUrl"}, Text{"targetPath"}, OptionalText{"expectedHash"}); }, true},
+    {"install_update", [](const Call& c) { return run_command(c, cmd::install_update, Text{"extractedPath"}, OptionalText{"backupPath"}, Flag{"restartAfterInstall"}); }},
+    {"cleanup_update_files", [](const Call& c) { return run_command(c, cmd::cleanup_update_files, TextList{"tempFiles"}); }},
+    {"restart_application", [](const Call& c) { return run_command(c, cmd::restart_application); }, true},
+    {"write_update_log", [](const Call& c) { return run_command(c, cmd::write_update_log, Text{"logData"}); }},
+    {"get_current_app_info", [](const Call& c) { return run_command(c, cmd::get_current_app_info); }},
 });
 
 // Every command name is 11 to 26 bytes long; others are refused unread.

@@ -9,6 +9,9 @@ namespace orvane::ipc {
 struct CommandRow {
     std::string_view name;
     Answer (*run)(const Call& call);
+    // A body that mostly waits on the network runs on a thread of its own
+    // instead of holding a worker of the pool.
+    bool own_thread = false;
 };
 
 // The row whose name equals `name` byte for byte, or null.

@@ -1,5 +1,7 @@
 #include "ipc/dispatch.h"
 
+#include <thread>
+
 #include "ipc/command_table.h"
 #include "ipc/worker_pool.h"
 
@@ -8,7 +10,7 @@ namespace orvane::ipc {
 bool invoke_handler(Call&& call) {
     const CommandRow* row = find_command(call.name);
     if (row == nullptr) return false;
-    WorkerPool::shared().submit([row, call = std::move(call)] {
+    auto task = [row, call = std::move(call)] {
         Answer answer = Answer::failure("");
         try {
             answer = row->run(call);
@@ -16,7 +18,9 @@ bool invoke_handler(Call&& call) {
             answer = Answer::failure(e.what());
         }
         call.respond(std::move(answer));
-    });
+    };
+    if (row->own_thread) std::thread(std::move(task)).detach();
+    else WorkerPool::shared().submit(std::move(task));
     return true;
 }
 

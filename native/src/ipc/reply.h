@@ -33,4 +33,10 @@ Answer to_answer(const Result<T>& result) {
     return Answer::success(json_text(reply_value(result.value())));
 }
 
+// Objects whose members keep the order they were written in.
+inline Answer to_answer(const Result<nlohmann::ordered_json>& result) {
+    if (!result) return Answer::failure(result.error());
+    return Answer::success(result.value().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace orvane::ipc

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "commands/auto_update.h"
+#include "ipc/dispatch.h"
+#include "update_test_support.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace update_test;
+using orvane::ipc::Answer;
+using orvane::ipc::Call;
+
+class RecordingSink : public orvane::ipc::EventSink {
+public:
+    void emit(std::string_view event, const nlohmann::json& payload) override {
+        const std::lock_guard guard(lock_);
+        events_.push_back(std::string(event) + " " + payload.dump());
+    }
+    std::vector<std::string> events() {
+        const std::lock_guard guard(lock_);
+        return events_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> events_;
+};
+
+Answer dispatch(const std::string& name, json payload, orvane::ipc::AppHandle app = nullptr) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    Call call{name, std::move(payload), std::move(app), [promise](Answer a) { promise->set_value(std::move(a)); }};
+    EXPECT_TRUE(orvane::ipc::invoke_handler(std::move(call))) << name;
+    return answer.get();
+}
+
+TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
+    const struct {
+        std::string name;
+        json payload;
+        std::string error;
+    } cases[] = {
+        {"install_update", {{"extractedPath", "/nonexistent-orvane"}},
+         "invalid args `restartAfterInstall` for command `install_update`: command install_update missing required "
+         "key restartAfterInstall"},
+        {"install_update", {{"extractedPath", "/nonexistent-orvane"}, {"backupPath", "/b"}, {"restartAfterInstall", true}},
+         "解压的更新文件目录不存在"},
+        {"download_update_file", {{"downloadUrl", "http://127.0.0.1:1/x.zip"}, {"targetPath", "/nonexistent-orvane/x"}},
+         "缺少更新文件的期望哈希，已拒绝下载"},
+        {"cleanup_update_files", {{"tempFiles", "/nonexistent-orvane"}},
+         "invalid args `tempFiles` for command `cleanup_update_files`: invalid type: string \"/nonexistent-orvane\", "
+         "expected a sequence"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = dispatch(c.name, c.payload, std::make_shared<RecordingSink>());
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.text, c.error);
+    }
+}
+
+TEST(UpdateCommands, RestartNeedsTheNewProgramBesideThisOne) {
+    const Answer a = dispatch("restart_application", json::object());
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, "新可执行文件不存在: " + (fs::canonical("/proc/self/exe").string() + "_new"));
+}
+
+TEST(UpdateCommands, DownloadSendsItsProgressThroughTheApplicationHandle) {
+    ScratchDir scratch;
+    LoopbackServer server;
+    server.routes().Get("/pkg.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("zip", "application/zip");
+    });
+    server.start();
+    auto sink = std::make_shared<RecordingSink>();
+    const Answer a = dispatch("download_update_file",
+                              {{"downloadUrl", server.url("/pkg.zip")},
+                               {"targetPath", (scratch / "pkg_new.zip").string()},
+                               {"expectedHash", "4bdbc2d5f28d1d2b3ee2e1e2a2a2a8e3c6f5c0d7c4c7c4b1d2d0b0a2c4d6e8f0"}},
+                              sink);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, "文件哈希验证失败，可能文件已损坏");
+    const std::vector<std::string> events = sink->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(events[0].starts_with("download-progress {")) << events[0];
+    EXPECT_NE(events[2].find("\"status\":\"error\""), std::string::npos) << events[2];
+}
+
+TEST(UpdateCommands, LogGoesUnderTheDataHomeAndInfoKeepsItsKeyOrder) {
+    ScratchDir scratch;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+    const Answer logged = dispatch("write_update_log", {{"logData", "entry"}});
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(logged.ok) << logged.text;
+    EXPECT_EQ(logged.text, "true");
+    ASSERT_EQ(std::distance(fs::directory_iterator(scratch / "Orvane/logs"), fs::directory_iterator()), 1);
+
+    const Answer info = dispatch("get_current_app_info", json::object());
+    ASSERT_TRUE(info.ok) << info.text;
+    std::vector<std::string> keys;
+    const auto reply = nlohmann::ordered_json::parse(info.text);
+    for (const auto& [key, value] : reply.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"app_directory", "architecture", "executable_path", "file_size",
+                                               "modified_time", "platform"}));
+}
+
+}  // namespace
