@@ -5,6 +5,7 @@
 #include "commands/auto_update.h"
 #include "ipc/dispatch.h"
 #include "update_test_support.h"
+#include "zip_fixture.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ using nlohmann::json;
 using namespace update_test;
 using orvane::ipc::Answer;
 using orvane::ipc::Call;
+using orvane::Result;
+using orvane::commands::find_update_executable;
 
 class RecordingSink : public orvane::ipc::EventSink {
 public:
@@ -60,6 +63,24 @@ TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.text, c.error);
     }
+}
+
+TEST(UpdateCommands, AnUnpackedArchiveIsReadyToInstall) {
+    ScratchDir scratch;
+    write_file(scratch / "pkg_new.zip", make_zip({{"orvane", "\x7f" "ELF program"}, {"assets/a.txt", "a"}}));
+    const Answer a = dispatch("extract_update_file",
+                              {{"zipPath", (scratch / "pkg_new.zip").string()}, {"extractTo", (scratch / "x").string()}});
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(a.text, "true");
+    EXPECT_EQ(read_file(scratch / "x/assets/a.txt"), "a");
+    Result<fs::path> program = find_update_executable(scratch / "x", "tool");
+    ASSERT_TRUE(program.ok()) << program.error();
+    EXPECT_EQ(*program, scratch / "x/orvane");
+
+    const Answer missing = dispatch("extract_update_file",
+                                    {{"zipPath", (scratch / "gone.zip").string()}, {"extractTo", (scratch / "y").string()}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.text.starts_with("打开ZIP文件失败: ")) << missing.text;
 }
 
 TEST(UpdateCommands, RestartNeedsTheNewProgramBesideThisOne) {

@@ -60,6 +60,8 @@ TEST(FindUpdateExecutable, ChoosesByNameThenShallowestAndRefusesTies) {
         {"the only executable", {{"app-2.0", "x", true}, {"config.json", "{}"}}, "app-2.0", false},
         {"the shallowest one", {{"bin/app", "x", true}, {"bin/lib/helper", "x", true}, {"README", "r"}},
          "bin/app", false},
+        {"an ELF image that lost its file mode", {{"app-2.0", "\x7f" "ELF\x02\x01"}, {"notes.txt", "ELF"}},
+         "app-2.0", false},
         {"named like the running program but deeper", {{"sub/orvane", "x", true}}, "sub/orvane", false},
         {"two at the same depth", {{"b", "x", true}, {"a", "x", true}},
          "更新文件中有多个可执行文件，无法确定新程序: a, b", true},

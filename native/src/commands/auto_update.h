@@ -63,7 +63,8 @@ std::string new_file_name(const std::string& file_name);                     // 
 std::string signature_name(const std::string& file_name);                    // "<file>.sig"
 
 // The archive's program: a top-level file named like the running executable,
-// else the shallowest executable file; two at that depth are ambiguous.
+// else the shallowest program file (runnable by its mode, or an ELF image);
+// two at that depth are ambiguous.
 Result<std::filesystem::path> find_update_executable(const std::filesystem::path& folder,
                                                      const std::string& running_name);
 

@@ -1,4 +1,6 @@
 #include "commands/auto_update.h"
+#include "commands/auto_update_internal.h"
+#include "commands/filesystem.h"
 #include "paths/app_dirs.h"
 
 namespace orvane::commands {
@@ -9,6 +11,13 @@ Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, 
         app->emit("download-progress", to_json(progress));
     };
     return fetch_update_archive(download_url, target_path, expected_hash, emit);
+}
+
+Result<bool> extract_update_file(std::string zip_path, std::string extract_to) {
+    update_detail::say("开始解压更新文件: " + zip_path + " -> " + extract_to);
+    if (Status extracted = extract_zip(zip_path, extract_to); !extracted) return Error{extracted.error()};
+    update_detail::say("更新文件解压完成");
+    return true;
 }
 
 Result<nlohmann::ordered_json> install_update(std::string extracted_path, std::optional<std::string>, bool) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
@@ -15,6 +16,16 @@ using update_detail::text_of;
 namespace {
 
 constexpr auto kAnyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+// A program file: runnable by its mode, or an ELF image, since zip extraction
+// does not keep file modes.
+bool is_program_file(const fs::path& path, const fs::file_status& status) {
+    if (!fs::is_regular_file(status)) return false;
+    if ((status.permissions() & kAnyExec) != fs::perms::none) return true;
+    char magic[4] = {};
+    std::ifstream(path, std::ios::binary).read(magic, sizeof magic);
+    return std::string_view(magic, sizeof magic) == "\x7f" "ELF";
+}
 
 std::string copy_failed(const fs::path& source, const fs::path& target, const std::string& cause) {
     return "复制文件失败: " + text_of(source) + " -> " + text_of(target) + ": " + cause;
@@ -199,7 +210,7 @@ Result<fs::path> find_update_executable(const fs::path& folder, const std::strin
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::file_status status = it->symlink_status(ec);
         if (ec) break;
-        if (fs::is_regular_file(status) && (status.permissions() & kAnyExec) != fs::perms::none) {
+        if (is_program_file(it->path(), status)) {
             candidates.push_back({it.depth(), it->path()});
         }
     }

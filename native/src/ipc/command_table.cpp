@@ -32,6 +32,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"open_directory_in_explorer", [](const Call& c) { return run_command(c, cmd::open_directory_in_explorer, Text{"dirPath"}); }},
     {"open_directory_in_vscode", [](const Call& c) { return run_command(c, cmd::open_directory_in_vscode, Text{"dirPath"}); }},
     {"download_update_file", [](const Call& c) { return run_command(c, cmd::download_update_file, ApplicationHandle{}, Text{"downloadUrl"}, Text{"targetPath"}, OptionalText{"expectedHash"}); }, true},
+    {"extract_update_file", [](const Call& c) { return run_command(c, cmd::extract_update_file, Text{"zipPath"}, Text{"extractTo"}); }},
     {"install_update", [](const Call& c) { return run_command(c, cmd::install_update, Text{"extractedPath"}, OptionalText{"backupPath"}, Flag{"restartAfterInstall"}); }},
     {"cleanup_update_files", [](const Call& c) { return run_command(c, cmd::cleanup_update_files, TextList{"tempFiles"}); }},
     {"restart_application", [](const Call& c) { return run_command(c, cmd::restart_application); }, true},
