@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/access_table.h"
+#include "config/app_config.h"
 #include "config/permission_catalog.h"
 
 using namespace orvane::acl;
@@ -166,4 +167,13 @@ TEST(AccessCheck, ScopesOfACall) {
                                            {"sidecar", false}}));
     const AccessDecision exists = access().check("plugin:fs|exists", kMainPage);
     EXPECT_EQ(access().scopes_of_call("fs", exists.kept).allow.size(), 12u);
+}
+
+TEST(AccessControl, TheGeneratedContextCarriesTheAuthority) {
+    const orvane::GeneratedContext context = orvane::create_generated_context();
+    EXPECT_EQ(context.access.catalog.size(), 12u);
+    EXPECT_EQ(context.access.table.allowed_commands.size(), 105u);
+    const ScopeValue& linux_entry = context.access.table.command_scopes.at(1).allow.back();
+    EXPECT_EQ(linux_entry.at("name"), "debug-console");
+    EXPECT_EQ(linux_entry.at("terminal"), true);
 }

@@ -1,6 +1,7 @@
 #include "config/access_table.h"
 
 #include "config/shell_scope_entries.h"
+#include "ipc/messages.h"
 #include "paths/wildcard.h"
 
 namespace orvane::acl {
@@ -90,14 +91,10 @@ ResolvedAccessTable build_main_window_access_table(const PermissionCatalog& cata
     return table;
 }
 
-std::string not_allowed_text(std::string_view full_name) {
-    return "Command " + std::string(full_name) + " not allowed by ACL";
-}
-
 AccessDecision AccessControl::check(std::string_view full_name, const Caller& caller) const {
     AccessDecision decision;
     if (table.denied_commands.contains(full_name)) {
-        decision.refusal = not_allowed_text(full_name);
+        decision.refusal = ipc::not_allowed_message(full_name);
         return decision;
     }
     if (const auto it = table.allowed_commands.find(full_name); it != table.allowed_commands.end()) {
@@ -115,7 +112,7 @@ AccessDecision AccessControl::check(std::string_view full_name, const Caller& ca
                 decision.kept.push_back(&c);
         }
     }
-    if (decision.kept.empty()) decision.refusal = not_allowed_text(full_name);
+    if (decision.kept.empty()) decision.refusal = ipc::not_allowed_message(full_name);
     return decision;
 }
 

@@ -90,6 +90,4 @@ struct AccessControl {
 
 AccessControl build_access_control(const std::filesystem::path& debug_script);
 
-std::string not_allowed_text(std::string_view full_name);
-
 }  // namespace orvane::acl

@@ -1,6 +1,8 @@
 #include "config/app_config.h"
 
 #include "config/embedded.h"
+#include "config/shell_scope_entries.h"
+#include "paths/temp_root.h"
 
 namespace orvane {
 
@@ -31,7 +33,8 @@ GeneratedContext create_generated_context() {
     config.plugins = {{"shell", R"({"open":true})"}, {"fs", R"({"requireLiteralLeadingDot":false})"}};
 
     PackageInfo package{"Orvane", {1, 0, 0}, "Orvane developers", "Orvane - 桌面端UI生成工具", "orvane"};
-    return GeneratedContext{std::move(config), std::move(package), kDefaultWindowIconRgba, &kEmbeddedAssets};
+    return GeneratedContext{std::move(config), std::move(package), kDefaultWindowIconRgba, &kEmbeddedAssets,
+                            acl::build_access_control(paths::private_temp_root_path() / acl::kLinuxDebugScript)};
 }
 
 }  // namespace orvane

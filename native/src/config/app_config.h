@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/access_table.h"
 #include "config/asset_store.h"
 
 namespace orvane {
@@ -73,6 +74,7 @@ struct GeneratedContext {
     PackageInfo package;
     std::span<const uint8_t, 4096> default_window_icon;  // 32x32 RGBA, rows from the top
     const AssetStore* assets;
+    acl::AccessControl access;  // the permission catalog and the main window's access table
 };
 
 // Builds every value directly; reads nothing from the disk.

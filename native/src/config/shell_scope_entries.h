@@ -19,5 +19,7 @@ extern const char* const kWindowsDebugLineValidator;
 std::string exact_path_validator(const std::filesystem::path& script);
 
 inline constexpr const char* kLinuxDebugEntryName = "debug-console";
+// The start script the page writes into the private temp root for that entry.
+inline constexpr const char* kLinuxDebugScript = "debug_start.sh";
 
 }  // namespace orvane::acl

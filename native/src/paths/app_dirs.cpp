@@ -6,13 +6,14 @@
 #include <cstdlib>
 
 namespace orvane::paths {
-namespace {
 
 std::filesystem::path home_dir() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/";
 }
+
+namespace {
 
 // The XDG rules ignore relative values.
 std::filesystem::path from_env(const char* var, const char* fallback) {
@@ -25,6 +26,7 @@ std::filesystem::path from_env(const char* var, const char* fallback) {
 std::filesystem::path xdg_data_home() { return from_env("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path xdg_config_home() { return from_env("XDG_CONFIG_HOME", ".config"); }
 std::filesystem::path xdg_cache_home() { return from_env("XDG_CACHE_HOME", ".cache"); }
+std::filesystem::path xdg_state_home() { return from_env("XDG_STATE_HOME", ".local/state"); }
 
 std::filesystem::path app_data_dir() { return xdg_data_home() / kAppIdentifier; }
 std::filesystem::path app_cache_dir() { return xdg_cache_home() / kAppIdentifier; }

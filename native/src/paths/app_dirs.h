@@ -9,6 +9,8 @@ namespace orvane::paths {
 std::filesystem::path xdg_data_home();
 std::filesystem::path xdg_config_home();
 std::filesystem::path xdg_cache_home();
+std::filesystem::path xdg_state_home();
+std::filesystem::path home_dir();
 
 inline constexpr std::string_view kAppIdentifier = "com.orvane.app";
 

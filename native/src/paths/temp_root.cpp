@@ -21,9 +21,13 @@ std::filesystem::path system_temp_folder() {
 
 }  // namespace
 
+std::filesystem::path private_temp_root_path() {
+    return system_temp_folder() / ("orvane-" + std::to_string(::getuid()));
+}
+
 Result<std::filesystem::path> private_temp_root() {
     const uid_t uid = ::getuid();
-    const std::filesystem::path root = system_temp_folder() / ("orvane-" + std::to_string(uid));
+    const std::filesystem::path root = private_temp_root_path();
     if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
 
     // Opened without following a link, then judged by what was opened.

@@ -12,4 +12,7 @@ namespace orvane::paths {
 // ours but open to others. The error is the cause text.
 Result<std::filesystem::path> private_temp_root();
 
+// Where that folder is, without creating or checking it.
+std::filesystem::path private_temp_root_path();
+
 }  // namespace orvane::paths

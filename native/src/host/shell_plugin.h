@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+
+#include "host/plugin_group.h"
+#include "host/shell_scope.h"
+
+namespace orvane::host {
+
+// The shell plug-in: "execute" alone, for the programs of the call's shell scope.
+std::span<const PluginCommand> shell_plugin_commands();
+
+// Runs `program` with its argument list, stdin from /dev/null, and waits for it:
+// {code, signal, stdout, stderr}.
+Result<nlohmann::json> run_to_end(const ShellProgram& program);
+
+// A terminal entry: in x-terminal-emulator (else xterm) when there is a display, otherwise in a
+// session of its own writing to `log`. Replies {pid} once started; the child is reaped in the background.
+Result<nlohmann::json> launch_console(const ShellProgram& program, const std::filesystem::path& log);
+
+}  // namespace orvane::host

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "config/access_table.h"
+#include "host/shell_plugin.h"
+#include "host/shell_scope.h"
+
+using namespace orvane;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kScript = "/tmp/orvane-1000/debug_start.sh";
+
+const acl::CallScopes& shell_scopes() {
+    static const acl::AccessControl access = acl::build_access_control(kScript);
+    static const acl::CallScopes scopes =
+        access.scopes_of_call("shell", access.check("plugin:shell|execute", {"main", "main", {true, ""}}).kept);
+    return scopes;
+}
+
+const std::string kStart = "start cmd /K ";
+
+}  // namespace
+
+TEST(ShellScope, AdmittedRequestsBuildTheirArgumentList) {
+    struct Case {
+        const char* program;
+        json args;
+        const char* cmd;
+        std::vector<std::string> built;
+    };
+    const Case cases[] = {
+        {"cmd-c", {"/C", kStart + R"(C:\Users\me\AppData\Local\Temp\debug_start.bat)"}, "cmd",
+         {"/C", kStart + R"(C:\Users\me\AppData\Local\Temp\debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + R"("D:\tmp dir\debug_start.bat")"}, "cmd", {"/C", kStart + R"("D:\tmp dir\debug_start.bat")"}},
+        {"cmd-c", {"/C", kStart + R"(c:\debug_start.bat)"}, "cmd", {"/C", kStart + R"(c:\debug_start.bat)"}},
+        // The fixed "/C" replaces the page's first argument; a third one is dropped.
+        {"cmd-c", {"/X", kStart + R"(C:\t\debug_start.bat)", "extra"}, "cmd", {"/C", kStart + R"(C:\t\debug_start.bat)"}},
+        {"cmd-k", {"/C", "whatever", "more"}, "cmd", {"/K"}},
+        {"cmd-k", nullptr, "cmd", {"/K"}},
+        {"cmd-k", "", "cmd", {"/K"}},
+        {"start", json::array(), "start", {}},
+        {"powershell", {"Remove-Item x"}, "powershell", {"-Command"}},
+        {"debug-console", {kScript}, "sh", {kScript}},
+        {"debug-console", {kScript, "ignored"}, "sh", {kScript}},
+    };
+    for (const Case& c : cases) {
+        const auto r = host::match_shell_request(shell_scopes(), c.program, c.args, false);
+        ASSERT_TRUE(r.ok()) << c.program << " " << c.args.dump() << ": " << r.error();
+        EXPECT_EQ(r->cmd, c.cmd);
+        EXPECT_EQ(r->args, c.built) << c.args.dump();
+        EXPECT_EQ(r->terminal, std::string(c.program) == "debug-console");
+    }
+}
+
+TEST(ShellScope, RefusedRequestsNameTheProgram) {
+    struct Case {
+        const char* program;
+        json args;
+    };
+    const Case cases[] = {
+        {"cmd-c", {"/C"}},
+        {"cmd-c", json::array()},
+        {"cmd-c", nullptr},
+        {"cmd-c", {"/C", kStart + R"(C:\a&b\debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + R"(C:\a"b\debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + "C:\\a\nb\\debug_start.bat"}},
+        {"cmd-c", {"/C", kStart + R"(C:\a|b\debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + R"(C:\a%PATH%\debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + R"(C:\a\debug_start.bat.exe)"}},
+        {"cmd-c", {"/C", kStart + R"(C:\a\evil_debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + R"(\\server\debug_start.bat)"}},
+        {"cmd-c", {"/C", kStart + R"("C:\a\debug_start.bat)"}},
+        {"cmd-c", {"/C", "start cmd /C " + std::string(R"(C:\a\debug_start.bat)")}},
+        {"cmd-c", {"/C", 7}},
+        {"cmd-k", "not empty"},
+        {"cmd", {"/C", kStart + R"(C:\a\debug_start.bat)"}},
+        {"CMD-C", {"/C", kStart + R"(C:\a\debug_start.bat)"}},
+        {"osascript", json::array()},
+        {"gnome-terminal", json::array()},
+        {"xterm", json::array()},
+        {"debug-console", json::array()},
+        {"debug-console", {"/tmp/orvane-1000/other.sh"}},
+        {"debug-console", {"/tmp/elsewhere/debug_start.sh"}},
+        {"debug-console", {std::string(kScript) + ";rm -rf ~"}},
+        {"debug-console", {std::string(kScript) + "\n"}},
+        {"debug-console", {"'" + std::string(kScript) + "'"}},
+        {"debug-console", {"/tmp/orvane-1000/../orvane-1000/debug_start.sh"}},
+        {"debug-console", {"/tmp/orvane-1000/debug_startxsh"}},
+        {"debug-console", kScript},
+    };
+    for (const Case& c : cases) {
+        const auto r = host::match_shell_request(shell_scopes(), c.program, c.args, false);
+        ASSERT_FALSE(r.ok()) << c.program << " " << c.args.dump();
+        EXPECT_EQ(r.error(), std::string("program not allowed on the configured shell scope: ") + c.program);
+    }
+}
+
+TEST(ShellScope, SidecarFlagIsRefusedBeforeTheLookup) {
+    for (const char* program : {"cmd-c", "no-such-entry"}) {
+        const auto r = host::match_shell_request(shell_scopes(), program, json::array(), true);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(),
+                  std::string("program is not configured among the external programs of the bundle configuration: ") +
+                      program);
+    }
+}
+
+TEST(ShellScope, DebugScriptValidatorAdmitsOnlyPlainPaths) {
+    struct Case {
+        const char* script;
+        bool admits_itself;
+    };
+    const Case cases[] = {
+        {"/tmp/orvane-1000/debug_start.sh", true},
+        {"/var/tmp/x y/orvane-1000/debug_start.sh", false},
+        {"/tmp/$(id)/debug_start.sh", false},
+        {"/tmp/a'b/debug_start.sh", false},
+    };
+    for (const Case& c : cases) {
+        const acl::AccessControl access = acl::build_access_control(c.script);
+        const acl::CallScopes scopes =
+            access.scopes_of_call("shell", access.check("plugin:shell|execute", {"main", "main", {true, ""}}).kept);
+        EXPECT_EQ(host::match_shell_request(scopes, "debug-console", {c.script}, false).ok(), c.admits_itself)
+            << c.script;
+    }
+}
+
+TEST(ShellRun, ProgramsRunToTheirEndWithTheirOutput) {
+    const auto r = host::run_to_end({"sh", {"-c", "echo out; echo err >&2; exit 3"}, false});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), (json{{"code", 3}, {"signal", nullptr}, {"stdout", "out\n"}, {"stderr", "err\n"}}));
+    EXPECT_FALSE(host::run_to_end({"no-such-program-here", {}, false}).ok());
+}
+
+TEST(ShellRun, WithoutADisplayTheConsoleRunsDetachedIntoItsLog) {
+    char tmpl[] = "/tmp/orvane-console-XXXXXX";
+    const std::filesystem::path dir(mkdtemp(tmpl));
+    const std::filesystem::path script = dir / "debug_start.sh";
+    std::ofstream(script) << "echo started in $(pwd)\n";
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const auto r = host::launch_console({"sh", {script.string()}, true}, dir / "debug-console.log");
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_GT(r.value().at("pid").get<int>(), 0);
+    std::string logged;
+    for (int i = 0; i < 200 && logged.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream log(dir / "debug-console.log");
+        std::getline(log, logged);
+    }
+    EXPECT_TRUE(logged.starts_with("started in ")) << logged;
+    std::filesystem::remove_all(dir);
+}
