@@ -52,6 +52,10 @@ node_tier() {
 node_tier browser 'tests/e2e/browser/' 4
 node_tier app 'tests/e2e/app/' 2
 
+tier fuzz ./scripts/fuzz.sh
+tally "$(grep -c '^PASS ' "$logdir/fuzz.log")" "$(grep -c '^FAIL ' "$logdir/fuzz.log")"
+grep -qE '^(PASS|FAIL) ' "$logdir/fuzz.log" || tally 0 1
+
 echo
 echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1

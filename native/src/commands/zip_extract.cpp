@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -99,14 +100,22 @@ private:
     Fd root_fd_;
 };
 
-Result<std::string> read_entry_data(archive* a) {
+Result<std::string> read_entry_data(archive* a, archive_entry* entry) {
+    // The declared size is only a hint: a damaged header may claim anything.
+    constexpr la_int64_t kLargestReservation = la_int64_t(1) << 26;
     std::string data;
-    char buffer[65536];
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+        data.reserve(static_cast<size_t>(std::min(archive_entry_size(entry), kLargestReservation)));
+    }
     for (;;) {
-        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-        if (n == 0) return data;
-        if (n < 0) return fail(archive_error(a));
-        data.append(buffer, static_cast<size_t>(n));
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(a, &block, &size, &offset);
+        if (r == ARCHIVE_EOF) return data;
+        // A CRC-32 mismatch is only a warning to the reader; here it fails.
+        if (r != ARCHIVE_OK) return fail(archive_error(a));
+        data.append(static_cast<const char*>(block), size);
     }
 }
 
@@ -136,7 +145,7 @@ Status extract_entry(archive* a, archive_entry* entry, Destination& destination)
     if (parts->empty()) return fail("写入文件失败: 条目没有文件名: " + name);
     Result<Fd> parent = destination.open_folder(*parts, parts->size() - 1);
     if (!parent) return fail("创建父目录失败: " + parent.error());
-    Result<std::string> data = read_entry_data(a);
+    Result<std::string> data = read_entry_data(a, entry);
     if (!data) return fail("读取文件内容失败: " + data.error());
     if (Status written = write_at(parent->get(), parts->back(), *data); !written) {
         return fail("写入文件失败: " + written.error());
