@@ -9,6 +9,7 @@
 #include "common/os_error.h"
 
 namespace orvane::commands::update_detail {
+
 void say(std::string_view text) {
     static std::mutex console;
     const std::lock_guard lock(console);

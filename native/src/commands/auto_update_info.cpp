@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <ctime>
 
 #include "commands/auto_update.h"
@@ -59,11 +61,13 @@ Result<bool> append_update_log(const std::string& log_data, const fs::path& data
     const fs::path file = folder / ("update_" + utc_text(now, "%Y%m%d") + ".log");
     const std::string entry = "\n========== " + utc_text(now, "%Y-%m-%d %H:%M:%S") + " ==========\n" + log_data + "\n";
 
-    std::FILE* out = std::fopen(file.c_str(), "ae");
-    if (!out) return fail("写入日志文件失败: " + os_error_text(errno));
-    const bool written = std::fwrite(entry.data(), 1, entry.size(), out) == entry.size();
-    const int write_errno = errno;
-    if (std::fclose(out) != 0 || !written) return fail("写入日志文件失败: " + os_error_text(written ? errno : write_errno));
+    // One appending write keeps concurrent entries whole.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("写入日志文件失败: " + os_error_text(errno));
+    const ssize_t written = ::write(fd, entry.data(), entry.size());
+    const int cause = written < 0 ? errno : EIO;
+    ::close(fd);
+    if (written != ssize_t(entry.size())) return fail("写入日志文件失败: " + os_error_text(cause));
     say("日志已写入: " + text_of(file));
     return true;
 }

@@ -242,7 +242,7 @@ Result<InstallResult> install_update_files(const fs::path& extracted_path, const
     if (!executable) return Error{executable.error()};
     const std::string new_name = new_executable_name(running_name);
     const fs::path new_executable = app_dir / new_name;
-    const fs::path signature = executable->string() + ".sig";
+    const fs::path signature = signature_name(executable->string());
     const bool top_level_executable = executable->parent_path() == extracted_path;
 
     StagedInstall install(app_dir);

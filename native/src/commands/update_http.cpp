@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <array>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -10,7 +9,7 @@
 namespace orvane::commands {
 namespace {
 
-constexpr std::array<std::pair<long, std::string_view>, 63> kReasonPhrases{{
+constexpr std::pair<long, std::string_view> kReasonPhrases[] = {
     {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
     {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non-Authoritative Information"},
     {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
@@ -29,8 +28,8 @@ constexpr std::array<std::pair<long, std::string_view>, 63> kReasonPhrases{{
     {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
     {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
     {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
-    {510, "Not Extended"}, {511, "Network Authentication Required"}, {0, ""},
-}};
+    {510, "Not Extended"}, {511, "Network Authentication Required"},
+};
 
 void init_curl_once() {
     static std::once_flag once;
