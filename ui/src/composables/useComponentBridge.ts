@@ -100,7 +100,8 @@ export function useComponentBridge({ datas, componentRef, config = {} }: Compone
     componentBridgeService.sendMessage(eventType, datas, { action: message.action, ...data, messageId: message.messageId })
 
   async function handleMessage(message: TransportMessage) {
-    console.log('[ComponentBridge] 收到消息:', message)
+    // Only the action: the data may be what a user typed.
+    console.log('[ComponentBridge] 收到消息:', message?.action)
     const handler = typeof message?.action === 'string' ? actions.get(message.action) : undefined
     if (!handler) return
     try {
@@ -219,23 +220,60 @@ export function createEventHandlers(datas: Datas, extraData?: () => Record<strin
     handleFocus: handlers.handleFocus,
     handleBlur: handlers.handleBlur,
     handleKeyDown(event: KeyEventLike, additional: Record<string, unknown> = {}) {
-      console.log('键盘按下:', event?.key)
+      // Keys and values stay out of the console: a password field uses these too.
+      console.log('键盘按下')
       send(EVENT_TYPES.KEY_DOWN, keyData(event, additional))
     },
     handleKeyUp(event: KeyEventLike, additional: Record<string, unknown> = {}) {
-      console.log('键盘松开:', event?.key)
+      console.log('键盘松开')
       send(EVENT_TYPES.KEY_UP, keyData(event, additional))
       if (event?.key === 'Enter') send('submit', additional)
     },
     handleChange(value: unknown) {
-      console.log('组件值变化:', value)
+      console.log('组件值变化')
       send('change', { value })
     },
     handleInput(value: unknown) {
-      console.log('组件输入变化:', value)
+      console.log('组件输入变化')
       send('input', { value })
     }
   }
 }
+
+// Message actions that only pass the message's data on to the host method of
+// the same name and answer nothing.
+export function forwardActions(names: string[], argument: (data: any) => unknown[] = (data) => [data]) {
+  const actions: Record<string, MessageHandler> = {}
+  for (const name of names) {
+    actions[name] = (message, callbacks) => {
+      callMember(callbacks, name, ...argument(message?.data))
+    }
+  }
+  return actions
+}
+
+const ICON_PREFIX = 'element-icon-'
+
+// An icon value is "<id>" or "<id>|<colour>", the id an Element Plus icon name,
+// perhaps behind "element-icon-". No value gives null; no colour gives ''.
+export function parseIconValue(value: unknown): { name: string; color: string } | null {
+  if (typeof value !== 'string' || value === '') return null
+  const bar = value.indexOf('|')
+  const id = bar < 0 ? value : value.slice(0, bar)
+  const name = id.startsWith(ICON_PREFIX) ? id.slice(ICON_PREFIX.length) : id
+  if (name === '') return null
+  return { name, color: bar < 0 ? '' : value.slice(bar + 1) }
+}
+
+// A host's style patch: only keys the object already holds as its own, and
+// never the identity the bridge knows it by.
+export function assignOwnKeys(target: Datas, patch: unknown) {
+  if (patch === null || typeof patch !== 'object') return
+  for (const [key, value] of Object.entries(patch)) {
+    if (key !== 'id' && Object.hasOwn(target, key)) target[key] = value
+  }
+}
+
+export const isOneOf = (allowed: readonly unknown[], value: unknown) => allowed.includes(value)
 
 export default useComponentBridge

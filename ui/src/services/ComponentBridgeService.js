@@ -44,6 +44,14 @@ export function readPropertyPath(root, path) {
   return current
 }
 
+// What of a command may reach the console: never its data or a component's
+// datas, which may hold what a user typed into a password field.
+function describeMessage(message) {
+  if (message === null || typeof message !== 'object') return typeof message
+  const { type, action, messageId, eventType } = message
+  return { type, action, eventType, messageId, target: message.targetId || message.componentId || message.targetName || message.componentName }
+}
+
 const IFRAME_COMMAND_PATTERN = /^iframe_(\d+)_(.+)$/s
 
 class ComponentBridgeService {
@@ -176,7 +184,7 @@ class ComponentBridgeService {
     return this._searchIframes((api, i) => {
       if (typeof api.getComponentValue !== 'function' || !api.hasComponent?.(identifier)) return undefined
       const value = api.getComponentValue(identifier)
-      console.log(`${TAG} 从iframe ${i} 获取组件 ${identifier} 的值:`, value)
+      console.log(`${TAG} 从iframe ${i} 获取组件 ${identifier} 的值`)
       return value ?? null
     })
   }
@@ -206,7 +214,7 @@ class ComponentBridgeService {
     const done = this._searchIframes((api, i) => {
       if (typeof api.setComponentValue !== 'function' || !api.hasComponent?.(identifier)) return undefined
       if (api.setComponentValue(identifier, value) !== true) return undefined
-      console.log(`${TAG} 在iframe ${i} 中设置组件 ${identifier} 的值:`, value)
+      console.log(`${TAG} 在iframe ${i} 中设置组件 ${identifier} 的值`)
       return true
     })
     return done === true
@@ -454,15 +462,11 @@ class ComponentBridgeService {
   initComponentBridge(element, componentData, options = {}) {
     const id = componentData?.id || componentData?.datas?.id || `component-${Date.now()}`
     const name = componentData?.datas?.componentName || componentData?.componentName || ''
-    console.log(`${TAG} 组件注册调试信息:`)
-    console.log('- componentData:', componentData)
-    console.log('- 提取的ID:', id)
-    console.log('- 提取的名称:', name)
+    console.log(`${TAG} 组件注册调试信息: ${id} ${name}`)
     const unregister = this.registerComponentCallback(
       id,
       (message) => {
-        console.log('组件收到消息:', message)
-        console.log('组件数据:', componentData)
+        console.log('组件收到消息:', describeMessage(message))
         options.onMessage?.(message, element)
       },
       name
@@ -472,9 +476,8 @@ class ComponentBridgeService {
 
   _handleTransportMessage(transportType, message) {
     try {
-      console.log(`${TAG} 收到来自 ${transportType} 的消息:`, message)
+      console.log(`${TAG} 收到来自 ${transportType} 的消息:`, describeMessage(message))
       const converted = this._convertTransportMessage(message)
-      console.log(`${TAG} 转换后的兼容消息:`, converted)
       if (!this._messageHandler) {
         console.warn(`${TAG} 没有注册消息处理器，消息将被丢弃`)
         return
@@ -483,7 +486,7 @@ class ComponentBridgeService {
       this._messageHandler(converted)
     } catch (error) {
       console.error(`${TAG} 处理 ${transportType} 消息时发生错误:`, error)
-      console.error(`${TAG} 错误消息内容:`, message)
+      console.error(`${TAG} 错误消息内容:`, describeMessage(message))
     }
   }
 
@@ -508,7 +511,7 @@ class ComponentBridgeService {
   _dispatch(input) {
     try {
       const message = typeof input === 'string' ? JSON.parse(input) : input
-      console.log('接收到的消息:', message)
+      console.log('接收到的消息:', describeMessage(message))
       const targetId = message.targetId || message.componentId
       const targetName = message.targetName || message.componentName
       let callback, foundBy
@@ -558,7 +561,7 @@ class ComponentBridgeService {
   }
 
   async _broadcastMessage(message) {
-    console.log(`${TAG} 准备广播消息:`, message)
+    console.log(`${TAG} 准备广播消息:`, describeMessage(message))
     const sends = []
     const status = []
     for (const [name, transport] of this.transports) {

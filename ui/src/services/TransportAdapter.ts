@@ -245,10 +245,10 @@ export class WebSocketTransportAdapter implements TransportAdapter {
       return
     }
     if (!isTransportMessage(message)) {
-      console.warn('[WebSocketTransport] 丢弃格式无效的消息:', message)
+      console.warn('[WebSocketTransport] 丢弃格式无效的消息')
       return
     }
-    console.log('[WebSocketTransport] 收到消息:', message)
+    console.log('[WebSocketTransport] 收到消息:', message.type, message.action ?? message.eventType ?? '')
     this.options.onMessage?.(message)
   }
 
@@ -276,12 +276,12 @@ export class WebSocketTransportAdapter implements TransportAdapter {
       }
     }
     if (this.client?.readyState !== SOCKET_OPEN) {
-      console.warn('[WebSocketTransport] WebSocket连接未就绪，无法发送消息:', message)
+      console.warn('[WebSocketTransport] WebSocket连接未就绪，无法发送消息:', message.eventType ?? message.type)
       return
     }
     try {
       this.client.send(JSON.stringify(message))
-      console.log('[WebSocketTransport] 发送消息:', message)
+      console.log('[WebSocketTransport] 发送消息:', message.eventType ?? message.type)
     } catch (error) {
       console.error('[WebSocketTransport] 发送消息失败:', error)
       this.options.onError?.(error)

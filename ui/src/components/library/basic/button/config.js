@@ -1,0 +1,32 @@
+export default {
+  component: 'ov-button',
+  text: '按钮',
+  description: '按钮组件',
+  type: '1-1',
+  active: true,
+  style: 'buttonstyle',
+  icon: '/assets/basic/button.svg',
+  isContainer: false,
+  defaultSize: { width: 100, height: 32 },
+  setStyle: {
+    componentName: '',
+    text: '按钮',
+    buttonText: '按钮',
+    type: 'primary',
+    size: 'default',
+    plain: false,
+    round: false,
+    circle: false,
+    disabled: false,
+    icon: '',
+    iconPosition: 'left',
+    width: '100%',
+    height: '100%',
+    backgroundColor: '',
+    textColor: '',
+    borderColor: '',
+    enableExternalInteraction: true,
+    eventTypes: { mouseEnter: true, mouseLeave: true, mouseDown: true, mouseUp: true, click: true, doubleClick: false },
+    customEventId: ''
+  }
+}

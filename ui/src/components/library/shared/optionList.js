@@ -1,0 +1,30 @@
+// Rules of the list dialogs (choice options, date shortcuts), kept apart from
+// the dialog so they can be checked without a window.
+
+export const copyList = (list) => (Array.isArray(list) ? JSON.parse(JSON.stringify(list)) : [])
+
+// The value unchanged when no other entry holds it, else the value with "_k"
+// appended for the smallest k from 1 that no other entry holds.
+export function uniqueValue(list, index, value) {
+  const taken = new Set(list.filter((_, i) => i !== index).map((item) => item?.value))
+  if (!taken.has(value)) return value
+  let k = 1
+  while (taken.has(`${value}_${k}`)) k += 1
+  return `${value}_${k}`
+}
+
+export function moveEntry(list, index, offset) {
+  const other = index + offset
+  if (other < 0 || other >= list.length) return
+  const entry = list[index]
+  list[index] = list[other]
+  list[other] = entry
+}
+
+export const isBlank = (value) => value === undefined || value === null || String(value).trim() === ''
+
+export function checkChoiceOptions(options) {
+  if (!options.length) return '至少需要一个选项'
+  if (options.some((option) => isBlank(option.label) || isBlank(option.value))) return '所有选项都必须填写标签和值'
+  return ''
+}

@@ -1,0 +1,98 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { nextTick } from 'vue'
+import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
+
+const folders = import.meta.glob('@/components/library/basic/*/config.js', { eager: true, import: 'default' })
+const parts = import.meta.glob('@/components/library/basic/*/index.vue', { eager: true, import: 'default' })
+const editors = import.meta.glob('@/components/library/basic/*/editor.vue', { eager: true, import: 'default' })
+const readmes = import.meta.glob('@/components/library/basic/*/README.md', { eager: true, query: '?raw', import: 'default' })
+const byFolder = (table, folder) => Object.entries(table).find(([path]) => path.includes(`/basic/${folder}/`))?.[1]
+
+// folder, a default method it leaves as a stub, the key its getText or
+// getValue reads (made to throw), that action, and a falsy value its getValue
+// answers as it is (null: it has no getValue of its own).
+const COMPONENTS = [
+  ['button', 'getValue', 'buttonText', 'getText', null],
+  ['link', 'getValue', 'linkText', 'getText', null]
+]
+
+beforeEach(quiet)
+afterEach(() => {
+  vi.restoreAllMocks()
+  document.body.innerHTML = ''
+})
+
+describe.each(COMPONENTS)('%s', (folder, stub, throwingKey, throwingAction, falsy) => {
+  const config = byFolder(folders, folder)
+  const part = byFolder(parts, folder)
+  const editor = byFolder(editors, folder)
+
+  it('has the configuration, run-time part, editor and documentation of a library component', () => {
+    expect(config.component).toBe(`ov-${folder}`)
+    expect(config.style).toBe(`${folder}style`)
+    expect(config.icon).toBe(`/assets/basic/${folder}.svg`)
+    expect(config.active).toBe(true)
+    expect(typeof config.text).toBe('string')
+    expect(config.defaultSize).toEqual({ width: expect.any(Number), height: expect.any(Number) })
+    expect(config.setStyle).toMatchObject({ componentName: '', text: expect.any(String) })
+    expect(config.setStyle).not.toHaveProperty('id')
+    expect(part.name).toBe(`ov-${folder}`)
+    expect(Object.keys(part.props)).toEqual(['datas'])
+    expect(editor.name).toBe(`${folder}style`)
+    expect(byFolder(readmes, folder)).toMatch(new RegExp(`^# .+ \\(ov-${folder}\\)`))
+  })
+
+  it('registers by id and by name, follows a rename and drops the old name', async () => {
+    const datas = newDatas(config, { componentName: `first-${folder}` })
+    mountPart(part, datas)
+    const instance = window.OrvaneAPI.getComponent(datas.id)
+    expect(instance).toBeTruthy()
+    expect(window.OrvaneAPI.getComponent(`first-${folder}`)).toBe(instance)
+    expect(instance.datas).toBe(datas)
+    expect(instance.getProperty('componentName')).toBe(`first-${folder}`)
+    datas.componentName = `second-${folder}`
+    await nextTick()
+    expect(window.OrvaneAPI.getComponent(`second-${folder}`)).toBe(instance)
+    expect(window.OrvaneAPI.getComponent(`first-${folder}`)).toBeNull()
+  })
+
+  it('answers a default method it does not provide with a warning and null', () => {
+    const datas = newDatas(config)
+    mountPart(part, datas)
+    expect(window.OrvaneAPI.getComponent(datas.id)[stub]()).toBeNull()
+    expect(console.warn).toHaveBeenCalledWith(`[ComponentBridge] 方法 ${stub} 未实现`)
+  })
+
+  it('ignores an unknown action and sends one error for a throwing one', async () => {
+    const events = recordEvents()
+    const datas = newDatas(config)
+    mountPart(part, datas)
+    command(datas, 'noSuchAction', 1, 'm-unknown')
+    await settle()
+    expect(events).toEqual([])
+    Object.defineProperty(datas, throwingKey, { get: () => { throw new Error('broken') } })
+    command(datas, throwingAction, undefined, 'm-throw')
+    await settle()
+    expect(events.map((event) => [event.eventType, event.data])).toEqual([
+      ['error', { action: throwingAction, error: 'broken', messageId: 'm-throw' }]
+    ])
+  })
+
+  it.runIf(falsy !== null)('answers a falsy value as it is', async () => {
+    const events = recordEvents()
+    const datas = newDatas(config)
+    mountPart(part, datas)
+    window.OrvaneAPI.getComponent(datas.id).setValue(falsy)
+    command(datas, 'getValue', undefined, 'm-value')
+    await settle()
+    expect(events.at(-1).data).toEqual({ action: 'getValue', result: falsy, messageId: 'm-value' })
+  })
+
+  it('edits the component name in its editor', async () => {
+    const datas = newDatas(config)
+    const wrapper = mountEditor(editor, datas)
+    const item = wrapper.findAll('.el-form-item').find((found) => found.find('.el-form-item__label').text() === '组件名称')
+    await item.find('input').setValue('from-editor')
+    expect(datas.componentName).toBe('from-editor')
+  })
+})
