@@ -8,12 +8,13 @@ const editors = import.meta.glob('@/components/library/basic/*/editor.vue', { ea
 const readmes = import.meta.glob('@/components/library/basic/*/README.md', { eager: true, query: '?raw', import: 'default' })
 const byFolder = (table, folder) => Object.entries(table).find(([path]) => path.includes(`/basic/${folder}/`))?.[1]
 
-// folder, a default method it leaves as a stub, the key its getText or
-// getValue reads (made to throw), that action, and a falsy value its getValue
-// answers as it is (null: it has no getValue of its own).
+// folder, a default method it leaves as a stub, a key that an action reads or
+// writes (made to throw), that action, and a falsy value its getValue answers
+// as it is (null: it has no getValue of its own).
 const COMPONENTS = [
   ['button', 'getValue', 'buttonText', 'getText', null],
-  ['link', 'getValue', 'linkText', 'getText', null]
+  ['link', 'getValue', 'linkText', 'getText', null],
+  ['input', 'getText', 'value', 'clear', '']
 ]
 
 beforeEach(quiet)

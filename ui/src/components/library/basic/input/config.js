@@ -1,0 +1,30 @@
+export default {
+  component: 'ov-input',
+  text: '输入框',
+  description: '输入框组件',
+  type: '1-1',
+  active: true,
+  style: 'inputstyle',
+  icon: '/assets/basic/input.svg',
+  defaultSize: { width: 180, height: 32 },
+  textareaDefaultSize: { width: 300, height: 120 },
+  setStyle: {
+    text: '输入框',
+    componentName: '',
+    placeholder: '请输入内容',
+    value: '',
+    type: 'text',
+    maxlength: '',
+    showWordLimit: false,
+    disabled: false,
+    clearable: true,
+    showPassword: false,
+    prefixIcon: '',
+    suffixIcon: '',
+    prependText: '',
+    appendText: '',
+    resizable: true,
+    width: '100%',
+    height: '100%'
+  }
+}
