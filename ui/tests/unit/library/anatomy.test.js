@@ -14,7 +14,9 @@ const byFolder = (table, folder) => Object.entries(table).find(([path]) => path.
 const COMPONENTS = [
   ['button', 'getValue', 'buttonText', 'getText', null],
   ['link', 'getValue', 'linkText', 'getText', null],
-  ['input', 'getText', 'value', 'clear', '']
+  ['input', 'getText', 'value', 'clear', ''],
+  ['select', 'getText', 'placeholder', 'setPlaceholder', ''],
+  ['switch', 'getText', 'value', 'setValue', false]
 ]
 
 beforeEach(quiet)
