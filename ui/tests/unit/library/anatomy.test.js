@@ -16,7 +16,9 @@ const COMPONENTS = [
   ['link', 'getValue', 'linkText', 'getText', null],
   ['input', 'getText', 'value', 'clear', ''],
   ['select', 'getText', 'placeholder', 'setPlaceholder', ''],
-  ['switch', 'getText', 'value', 'setValue', false]
+  ['switch', 'getText', 'value', 'setValue', false],
+  ['text', 'getValue', 'text', 'getText', null],
+  ['label', 'getValue', 'text', 'getText', null]
 ]
 
 beforeEach(quiet)

@@ -1,0 +1,32 @@
+export default {
+  component: 'ov-text',
+  text: '文本',
+  description: '文本',
+  active: true,
+  style: 'textstyle',
+  icon: '/assets/basic/text.svg',
+  isServiceComponent: false,
+  isContainer: false,
+  defaultSize: { width: 150, height: 32 },
+  setStyle: {
+    text: '文本内容',
+    componentName: '',
+    type: '',
+    size: 'default',
+    truncated: false,
+    lineClamp: '',
+    tag: 'span',
+    disabled: false,
+    width: '100%',
+    height: '100%',
+    enableCustomStyle: false,
+    enableCustomLayout: false,
+    fontSize: '14px',
+    fontWeight: 'normal',
+    textAlign: 'left',
+    color: '#303133',
+    lineHeight: '1.4',
+    padding: '0px',
+    margin: '0px'
+  }
+}
