@@ -18,7 +18,8 @@ const COMPONENTS = [
   ['select', 'getText', 'placeholder', 'setPlaceholder', ''],
   ['switch', 'getText', 'value', 'setValue', false],
   ['text', 'getValue', 'text', 'getText', null],
-  ['label', 'getValue', 'text', 'getText', null]
+  ['label', 'getValue', 'text', 'getText', null],
+  ['slider', 'getText', 'range', 'setRange', 0]
 ]
 
 beforeEach(quiet)
