@@ -19,7 +19,8 @@ const COMPONENTS = [
   ['switch', 'getText', 'value', 'setValue', false],
   ['text', 'getValue', 'text', 'getText', null],
   ['label', 'getValue', 'text', 'getText', null],
-  ['slider', 'getText', 'range', 'setRange', 0]
+  ['slider', 'getText', 'range', 'setRange', 0],
+  ['progress', 'getValue', 'status', 'fail', null]
 ]
 
 beforeEach(quiet)
