@@ -276,4 +276,53 @@ export function assignOwnKeys(target: Datas, patch: unknown) {
 
 export const isOneOf = (allowed: readonly unknown[], value: unknown) => allowed.includes(value)
 
+type ChoiceOption = { label?: unknown; value?: unknown; disabled?: unknown }
+
+// Option records as hosts may send them, with every field present.
+export const normaliseOptions = (list: ChoiceOption[]) =>
+  list.map((option) => ({ label: option?.label ?? '', value: option?.value ?? '', disabled: option?.disabled ?? false }))
+
+const CHOICE_SIZES = ['large', 'default', 'small']
+const CHOICE_DIRECTIONS = ['horizontal', 'vertical']
+
+// The option and look methods the check-box and radio groups share. The
+// group says how a value leaves its selection and which values may stay.
+export function choiceOptionMethods(
+  datas: Datas,
+  name: string,
+  selection: { removeValue: (value: unknown) => void; keepValues: (values: Set<unknown>) => void }
+) {
+  const options = (): ChoiceOption[] => (Array.isArray(datas.options) ? datas.options : [])
+  const indexOf = (value: unknown) => options().findIndex((option) => option.value === value)
+  return {
+    addOption: (option?: ChoiceOption) => {
+      if (!option || !option.label || !option.value) return
+      if (indexOf(option.value) >= 0) {
+        console.warn(`${name} addOption: Option with value "${option.value}" already exists`)
+        return
+      }
+      if (!Array.isArray(datas.options)) datas.options = []
+      datas.options.push({ label: option.label, value: option.value, disabled: option.disabled ?? false })
+    },
+    removeOption: (value: unknown) => {
+      const index = indexOf(value)
+      if (index < 0) return
+      selection.removeValue(value)
+      datas.options.splice(index, 1)
+    },
+    setOptions: (list: unknown) => {
+      if (!Array.isArray(list)) return
+      datas.options = normaliseOptions(list)
+      selection.keepValues(new Set(datas.options.map((option: ChoiceOption) => option.value)))
+    },
+    getOptions: () => datas.options,
+    setDisabled: (flag: unknown) => { datas.disabled = Boolean(flag) },
+    getDisabled: () => datas.disabled,
+    setButtonStyle: (flag: unknown) => { datas.buttonStyle = Boolean(flag) },
+    setBorder: (flag: unknown) => { datas.border = Boolean(flag) },
+    setSize: (size: unknown) => { if (isOneOf(CHOICE_SIZES, size)) datas.size = size },
+    setDirection: (direction: unknown) => { if (isOneOf(CHOICE_DIRECTIONS, direction)) datas.direction = direction }
+  }
+}
+
 export default useComponentBridge

@@ -20,7 +20,9 @@ const COMPONENTS = [
   ['text', 'getValue', 'text', 'getText', null],
   ['label', 'getValue', 'text', 'getText', null],
   ['slider', 'getText', 'range', 'setRange', 0],
-  ['progress', 'getValue', 'status', 'fail', null]
+  ['progress', 'getValue', 'status', 'fail', null],
+  ['checkbox', 'getText', 'disabled', 'setDisabled', null],
+  ['radio', 'getText', 'disabled', 'setDisabled', '']
 ]
 
 beforeEach(quiet)

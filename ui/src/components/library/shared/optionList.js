@@ -28,3 +28,8 @@ export function checkChoiceOptions(options) {
   if (options.some((option) => isBlank(option.label) || isBlank(option.value))) return '所有选项都必须填写标签和值'
   return ''
 }
+
+export function fillDefaultOptions(datas) {
+  if (Array.isArray(datas.options) && datas.options.length) return
+  datas.options = [1, 2, 3].map((n) => ({ label: `选项${n}`, value: String(n), disabled: false }))
+}
