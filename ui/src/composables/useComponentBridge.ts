@@ -265,6 +265,17 @@ export function parseIconValue(value: unknown): { name: string; color: string } 
   return { name, color: bar < 0 ? '' : value.slice(bar + 1) }
 }
 
+// The icon name of a value for controls that take a name only (the colour is
+// dropped); the line says which form the value had.
+export function resolveIconName(value: unknown, tag: string) {
+  const icon = parseIconValue(value)
+  if (!icon) return undefined
+  const id = (value as string).split('|')[0]
+  if (id.startsWith(ICON_PREFIX)) console.log(`[${tag}] 图标转换: ${value} -> ${icon.name}`)
+  else console.log(`[${tag}] 使用图标名称: ${value}`)
+  return icon.name
+}
+
 // A host's style patch: only keys the object already holds as its own, and
 // never the identity the bridge knows it by.
 export function assignOwnKeys(target: Datas, patch: unknown) {

@@ -22,7 +22,8 @@ const COMPONENTS = [
   ['slider', 'getText', 'range', 'setRange', 0],
   ['progress', 'getValue', 'status', 'fail', null],
   ['checkbox', 'getText', 'disabled', 'setDisabled', null],
-  ['radio', 'getText', 'disabled', 'setDisabled', '']
+  ['radio', 'getText', 'disabled', 'setDisabled', ''],
+  ['datetime', 'getText', 'disabled', 'setDisabled', '']
 ]
 
 beforeEach(quiet)
