@@ -23,7 +23,8 @@ const COMPONENTS = [
   ['progress', 'getValue', 'status', 'fail', null],
   ['checkbox', 'getText', 'disabled', 'setDisabled', null],
   ['radio', 'getText', 'disabled', 'setDisabled', ''],
-  ['datetime', 'getText', 'disabled', 'setDisabled', '']
+  ['datetime', 'getText', 'disabled', 'setDisabled', ''],
+  ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null]
 ]
 
 beforeEach(quiet)
