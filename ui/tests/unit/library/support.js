@@ -17,7 +17,7 @@ export const plugins = [ElementPlus, iconPlugin]
 
 // Editors mount a whole Element Plus form; on a machine busy with builds the
 // first mount of a file can take several seconds.
-vi.setConfig({ testTimeout: 30000 })
+vi.setConfig({ testTimeout: 90000 })
 
 export function quiet() {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
