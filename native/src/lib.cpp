@@ -10,6 +10,7 @@
 #include "config/app_config.h"
 #include "host/app_host.h"
 #include "host/bridge.h"
+#include "host/plugin_commands.h"
 
 namespace orvane {
 namespace {
@@ -53,6 +54,7 @@ GeneratedContext build_context_on_own_thread() {
 
 void run() {
     static const GeneratedContext context = build_context_on_own_thread();
+    host::use_plugin_context(context);
     std::exit(host::run_host(context, host::bridge_hooks()));
 }
 

@@ -20,8 +20,9 @@ const acl::CallScopes kNoScopes;
 
 Result<json> call(std::span<const host::PluginCommand> group, std::string_view command, const json& args,
                   const acl::CallScopes& scopes = kNoScopes) {
+    const ipc::Call named{std::string(command), args, nullptr, {}};
     for (const host::PluginCommand& c : group)
-        if (c.name == command) return c.body(host::PluginRequest{command, args, scopes});
+        if (c.name == command) return c.body(host::PluginRequest{named, command, args, scopes});
     return fail("no such command in the group");
 }
 
@@ -71,9 +72,10 @@ TEST(PathGroup, ResolveDirectoryUsesTheXdgFolders) {
     EXPECT_EQ(sub.value(), "/tmp/orvane-test-cache/com.orvane.app/debug-workspace/debug-project");
     EXPECT_EQ(call(host::path_group_commands(), "resolve_directory", {{"directory", 99}}).error(), "unknown path");
     EXPECT_EQ(call(host::path_group_commands(), "resolve_directory", json::object()).error(),
-              "command resolve_directory missing required key directory");
+              "invalid args `directory` for command `resolve_directory`: command resolve_directory missing required key "
+              "directory");
     EXPECT_EQ(call(host::path_group_commands(), "join", {{"paths", "a"}}).error(),
-              "invalid args `paths` for command `join`: expected a sequence of strings");
+              "invalid args `paths` for command `join`: invalid type: string \"a\", expected a sequence");
     unsetenv("XDG_CACHE_HOME");
 }
 

@@ -13,7 +13,9 @@
 #include "host/file_dialogs.h"
 #include "host/main_thread.h"
 #include "host/page_script.h"
+#include "host/link_script.h"
 #include "host/plugin_commands.h"
+#include "host/window_group.h"
 #include "ipc/dispatch.h"
 #include "ipc/messages.h"
 #include "ipc/reply.h"
@@ -99,8 +101,14 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 
     ipc::Call call{name.get<std::string>(), payload_of(message), EventRegistry::shared().app_handle(),
                    responder(view, id.get<long long>())};
-    if (call.name.starts_with(kPluginPrefix)) return dispatch_plugin_command(std::move(call));
-    if (window_label(view) != kMainWindow || page_origin(view) != kAssetOrigin) {
+    const std::string label = window_label(view);
+    const bool local_page = page_origin(view) == kAssetOrigin;
+    if (call.name.starts_with(kPluginPrefix)) {
+        // The window's one view carries the window's label.
+        const char* uri = webkit_web_view_get_uri(view);
+        return dispatch_plugin_command(std::move(call), {{label, label, {local_page, uri ? uri : ""}}, view});
+    }
+    if (label != kMainWindow || !local_page) {
         return call.respond(ipc::Answer::failure(ipc::not_allowed_message(call.name)));
     }
     if (!ipc::invoke_handler(std::move(call))) call.respond(ipc::Answer::failure(ipc::not_found_message(call.name)));
@@ -125,6 +133,8 @@ void attach(WebKitWebView* view, WebKitUserContentManager* content, void*) {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    add_link_script(content);
+    notify_resizes(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/plugin_group.h"
 
+#include "ipc/decode.h"
 #include "ipc/messages.h"
 
 namespace orvane::host {
@@ -18,43 +19,26 @@ Error invalid(const PluginRequest& r, std::string_view key, std::string_view exp
 }  // namespace
 
 Result<std::string> text_arg(const PluginRequest& r, std::string_view key) {
-    const nlohmann::json* v = member(r, key);
-    if (!v) return fail(ipc::missing_key_message(r.command, key));
-    if (!v->is_string()) return invalid(r, key, "a string");
-    return v->get<std::string>();
+    return ipc::decode(r.call, ipc::Text{key});
 }
 
 Result<std::optional<std::string>> optional_text_arg(const PluginRequest& r, std::string_view key) {
-    const nlohmann::json* v = member(r, key);
-    if (!v) return std::optional<std::string>();
-    if (!v->is_string()) return invalid(r, key, "a string");
-    return std::optional<std::string>(v->get<std::string>());
+    return ipc::decode(r.call, ipc::OptionalText{key});
+}
+
+Result<std::uint32_t> unsigned32_arg(const PluginRequest& r, std::string_view key) {
+    return ipc::decode(r.call, ipc::Unsigned32{key});
+}
+
+Result<std::vector<std::string>> text_list_arg(const PluginRequest& r, std::string_view key) {
+    return ipc::decode(r.call, ipc::TextList{key});
 }
 
 Result<long long> integer_arg(const PluginRequest& r, std::string_view key) {
     const nlohmann::json* v = member(r, key);
-    if (!v) return fail(ipc::missing_key_message(r.command, key));
+    if (!v) return fail(ipc::invalid_args_message(key, r.command, ipc::missing_key_message(r.command, key)));
     if (!v->is_number_integer()) return invalid(r, key, "an integer");
     return v->get<long long>();
-}
-
-Result<std::uint32_t> unsigned32_arg(const PluginRequest& r, std::string_view key) {
-    const nlohmann::json* v = member(r, key);
-    if (!v) return fail(ipc::missing_key_message(r.command, key));
-    if (!v->is_number_unsigned() || v->get<std::uint64_t>() > UINT32_MAX) return invalid(r, key, "a u32");
-    return std::uint32_t(v->get<std::uint64_t>());
-}
-
-Result<std::vector<std::string>> text_list_arg(const PluginRequest& r, std::string_view key) {
-    const nlohmann::json* v = member(r, key);
-    if (!v) return fail(ipc::missing_key_message(r.command, key));
-    if (!v->is_array()) return invalid(r, key, "a sequence of strings");
-    std::vector<std::string> out;
-    for (const auto& item : *v) {
-        if (!item.is_string()) return invalid(r, key, "a sequence of strings");
-        out.push_back(item.get<std::string>());
-    }
-    return out;
 }
 
 Result<std::optional<paths::BaseDirectory>> base_dir_option(const PluginRequest& r) {

@@ -9,6 +9,7 @@
 
 #include "common/result.h"
 #include "config/access_table.h"
+#include "ipc/call.h"
 #include "paths/base_dirs.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -21,7 +22,8 @@ namespace orvane::host {
 
 // One call of a host command group or plug-in that passed the access check.
 struct PluginRequest {
-    std::string_view command;  // the part after "|"
+    const ipc::Call& call;     // named by the part after "|", as the decoding messages name it
+    std::string_view command;  // that part
     const nlohmann::json& args;
     const acl::CallScopes& scopes;
     const GeneratedContext* context = nullptr;
@@ -39,7 +41,7 @@ struct PluginCommand {
     PluginBody body;
 };
 
-// Readers of the page's arguments; they fail with the bridge's decoding messages.
+// Readers of the page's arguments, with the bridge's decoding messages.
 Result<std::string> text_arg(const PluginRequest& r, std::string_view key);
 Result<std::optional<std::string>> optional_text_arg(const PluginRequest& r, std::string_view key);
 Result<long long> integer_arg(const PluginRequest& r, std::string_view key);

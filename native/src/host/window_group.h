@@ -1,0 +1,19 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "host/plugin_group.h"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace orvane::host {
+
+// The window group: what a GTK window can answer about itself, and the title bar's actions.
+std::span<const PluginCommand> window_group_commands();
+
+// Sends the page the window's new inner size, in physical pixels, after each resize.
+inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+void notify_resizes(GtkWindow* window);
+
+}  // namespace orvane::host
