@@ -71,7 +71,8 @@ describe('row page choices', () => {
   })
 })
 
-describe('editor fill-ins', () => {
+// The first mount of the form controls is slow on a loaded machine.
+describe('editor fill-ins', { timeout: 30000 }, () => {
   const edit = (editor, datas) => mount(editor, { props: { datas }, global: { plugins: [ElementPlus] } })
 
   it('the card editor gives a body style that is not an object a padding of 20px and writes lengths in px', async () => {

@@ -1,0 +1,6 @@
+// Editors fill in the defaults a stored node lacks, leaving every value it has.
+export function fillAbsent(datas, defaults, skip = []) {
+  for (const [key, value] of Object.entries(defaults)) {
+    if (!skip.includes(key) && datas[key] === undefined) datas[key] = structuredClone(value)
+  }
+}
