@@ -1,0 +1,118 @@
+#include "commands/builder_results.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+#include "commands/builder_cache.h"
+#include "commands/builder_files.h"
+#include "commands/console_log.h"
+#include "common/os_error.h"
+#include "text/utf8.h"
+
+namespace orvane::commands::builder {
+namespace fs = std::filesystem;
+namespace {
+
+// `inner` is `outer` or lies below it, both resolved.
+bool is_within(const fs::path& inner, const fs::path& outer) {
+    const auto [outer_end, inner_at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outer_end == outer.end();
+}
+
+// Absolute, with "." and ".." and links resolved and no trailing separator.
+fs::path resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path out = fs::weakly_canonical(fs::absolute(path), ec);
+    if (ec) out = fs::absolute(path).lexically_normal();
+    if (!out.has_filename() && out.has_relative_path()) out = out.parent_path();
+    return out;
+}
+
+}  // namespace
+
+Result<nlohmann::json> save_build_result(const std::string& distPath, const std::string& projectName) {
+    console_line("准备保存构建结果: " + distPath);
+    if (!path_exists(distPath)) return fail("构建输出目录不存在");
+    return nlohmann::json{
+        {"success", true}, {"distPath", distPath}, {"projectName", projectName}, {"message", "构建完成，准备保存"}};
+}
+
+Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath) {
+    console_line("复制构建结果: " + distPath + " -> " + targetPath);
+    if (!path_exists(distPath)) return fail("构建输出目录不存在");
+    const fs::path dist = resolved(distPath);
+    const fs::path target = resolved(targetPath);
+    if (is_within(target, dist) || is_within(dist, target))
+        return fail("复制构建结果失败: 目标目录与构建输出目录重叠");
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(targetPath, ec))) {
+        if (const std::error_code removed = remove_folder_tree(targetPath))
+            return fail("删除已存在的目标目录失败: " + os_error_text(removed));
+    }
+    if (Status copied = copy_dir_recursive(distPath, targetPath); !copied)
+        return fail("复制构建结果失败: " + copied.error());
+    return nlohmann::json{{"success", true}, {"savedPath", targetPath}, {"message", "构建结果已保存"}};
+}
+
+nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, const fs::path& temp_root) {
+    const fs::path root = resolved(temp_root);
+    std::vector<std::string> errors;
+    int cleaned = 0;
+    for (const std::string& path : tempPaths) {
+        if (!path_exists(path)) continue;
+        const fs::path where = resolved(path);
+        if (where == root || !is_within(where, root)) continue;
+        if (const std::error_code removed = remove_folder_tree(path)) {
+            std::string error = "清理临时目录失败 " + path + ": " + os_error_text(removed);
+            console_line(error);
+            errors.push_back(std::move(error));
+        } else {
+            console_line("已清理临时目录: " + path);
+            ++cleaned;
+        }
+    }
+    const std::string count = std::to_string(cleaned);
+    std::string message = errors.empty()
+                              ? "已清理 " + count + " 个临时目录"
+                              : "清理了 " + count + " 个临时目录，" + std::to_string(errors.size()) + " 个失败";
+    return nlohmann::json{
+        {"success", errors.empty()}, {"cleanedCount", cleaned}, {"errors", errors}, {"message", message}};
+}
+
+nlohmann::json get_npm_cache_stats(const fs::path& cache_root) {
+    nlohmann::json stats{{"cachePath", text::lossy_utf8(cache_root.native())}};
+    if (!path_exists(cache_root)) {
+        stats.update({{"exists", false}, {"cacheCount", 0}, {"totalSize", 0}});
+        return stats;
+    }
+    std::int32_t count = 0;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    fs::directory_iterator it(cache_root, ec);
+    if (!ec) {
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            std::error_code item_error;
+            if (!it->is_directory(item_error) || !it->path().filename().native().starts_with(kCacheEntryPrefix))
+                continue;
+            ++count;
+            if (Result<std::uint64_t> size = dir_size(it->path())) total += *size;
+        }
+    }
+    stats.update({{"exists", true},
+                  {"cacheCount", count},
+                  {"totalSize", total},
+                  {"totalSizeMB", static_cast<double>(total) / 1024.0 / 1024.0}});
+    return stats;
+}
+
+Result<nlohmann::json> clear_npm_cache(const fs::path& cache_root) {
+    if (path_exists(cache_root)) {
+        if (const std::error_code removed = remove_folder_tree(cache_root))
+            return fail("清理缓存失败: " + os_error_text(removed));
+    }
+    return nlohmann::json{{"success", true}, {"message", "npm缓存已清理"}};
+}
+
+}  // namespace orvane::commands::builder

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace orvane::commands::builder {
+
+Result<nlohmann::json> save_build_result(const std::string& distPath, const std::string& projectName);
+
+// Replaces targetPath by a copy of distPath; a target that is, holds or lies
+// inside distPath is refused before anything is removed.
+Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath);
+
+// Removes each listed folder that lies strictly inside `temp_root`.
+nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, const std::filesystem::path& temp_root);
+
+// The cache root's figures: entries are folders named "node_modules_...".
+nlohmann::json get_npm_cache_stats(const std::filesystem::path& cache_root);
+
+Result<nlohmann::json> clear_npm_cache(const std::filesystem::path& cache_root);
+
+}  // namespace orvane::commands::builder
