@@ -52,16 +52,16 @@ inline void write_script(const fs::path& path, const std::string& body) {
     ::chmod(path.c_str(), 0755);
 }
 
-// Puts `folder` first on PATH for the lifetime of the object.
-class PathPrepend {
+// Makes `folder` the whole PATH for the lifetime of the object, so that only
+// the fake programs in it can be found.
+class PathOnly {
 public:
-    explicit PathPrepend(const fs::path& folder) {
+    explicit PathOnly(const fs::path& folder) {
         const char* old = std::getenv("PATH");
         if (old) old_ = old;
-        const std::string value = folder.string() + ":/usr/bin:/bin";
-        ::setenv("PATH", value.c_str(), 1);
+        ::setenv("PATH", folder.c_str(), 1);
     }
-    ~PathPrepend() {
+    ~PathOnly() {
         if (old_) ::setenv("PATH", old_->c_str(), 1);
         else ::unsetenv("PATH");
     }

@@ -72,7 +72,7 @@ TEST(ChildProcess, GivesTheExitCodeWorkingFolderAndEnvironment) {
 
 TEST(ChildProcess, ReportsAProgramThatIsNotOnThePath) {
     ScratchDir dir;
-    testing::PathPrepend path(dir.path());
+    testing::PathOnly path(dir.path());
     const Outcome outcome = run({"orvane-no-such-program", {}, {}, {}}, [](std::string_view) {});
     EXPECT_FALSE(outcome.started);
     EXPECT_EQ(outcome.start_error, "program not found");
