@@ -10,8 +10,6 @@ namespace orvane::commands::builder {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
-using testing::write_file;
 
 TEST(DependencyFingerprint, MatchesTheKnownVectorsAndIgnoresLayout) {
     struct Case {
@@ -95,7 +93,7 @@ TEST(NodeModulesCache, SavesAndRestoresWithLinksKeptAsLinks) {
     const std::string entry = entry_name_of(R"({"dependencies":{"a":"1"}})");
     EXPECT_EQ(names_in(cache), (std::vector<std::string>{entry}));
     EXPECT_TRUE(fs::is_symlink(cache / entry / ".bin/tool"));
-    EXPECT_EQ(testing::read_file(cache / entry / "package-lock.json"), "{\"lockfileVersion\":3}");
+    EXPECT_EQ(read_file(cache / entry / "package-lock.json"), "{\"lockfileVersion\":3}");
 
     Project second(dir / "second", "{\n  \"dependencies\": { \"a\": \"1\" },\n  \"name\": \"second\"\n}");
     ASSERT_TRUE(restore_node_modules_cache(cache, second.path));
@@ -104,7 +102,7 @@ TEST(NodeModulesCache, SavesAndRestoresWithLinksKeptAsLinks) {
     EXPECT_EQ(fs::read_symlink(link), "../tool/bin/cli.js");
     EXPECT_EQ(fs::canonical(link), fs::canonical(second.path / "node_modules/tool/bin/cli.js"));
     EXPECT_TRUE(fs::exists(second.path / "node_modules/package-lock.json"));
-    EXPECT_EQ(testing::read_file(second.path / "package-lock.json"), "{\"lockfileVersion\":3}");
+    EXPECT_EQ(read_file(second.path / "package-lock.json"), "{\"lockfileVersion\":3}");
 }
 
 TEST(NodeModulesCache, RestoresNothingFromAnEntryWithoutItsLockFile) {

@@ -10,10 +10,7 @@ namespace orvane::commands::builder {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
 using testing::RecordingSink;
-using testing::ScratchDir;
-using testing::write_file;
 
 // The real npm, kept offline: the only dependency is a local tarball.
 TEST(NpmRoundTrip, SecondBuildRestoresFromTheCacheAndStillBuilds) {

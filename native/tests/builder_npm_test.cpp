@@ -8,10 +8,7 @@ namespace orvane::commands::builder {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
 using testing::RecordingSink;
-using testing::ScratchDir;
-using testing::write_file;
 using testing::write_script;
 using Lines = std::vector<std::string>;
 

@@ -8,9 +8,6 @@ namespace orvane::commands::builder {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::ScratchDir;
-using testing::write_file;
 
 TEST(SaveBuildResult, OnlyChecksThatThePathExists) {
     ScratchDir dir;

@@ -7,8 +7,6 @@ namespace orvane::commands::builder {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
-using testing::write_file;
 
 // The working folder sits two levels down, so that the candidates that step
 // up out of it stay inside the scratch folder.

@@ -15,7 +15,6 @@ namespace orvane::process {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
 using testing::write_script;
 
 std::vector<std::string> lines_of(const Command& command, Outcome* outcome = nullptr) {
@@ -95,7 +94,7 @@ TEST(ChildProcess, HandsOverEachLineBeforeReadingTheNext) {
     std::vector<std::string> lines;
     const Outcome outcome = run_lines({"sh", {"-c", script}, {}, {}}, [&](std::string_view line) {
         lines.emplace_back(line);
-        if (line == "first") testing::write_file(flag, "");
+        if (line == "first") write_file(flag, "");
     });
     EXPECT_TRUE(outcome.succeeded());
     EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));

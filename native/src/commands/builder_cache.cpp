@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "commands/builder_files.h"
-#include "commands/console_log.h"
+#include "commands/console.h"
 #include "common/os_error.h"
 #include "config/siphash.h"
-#include "text/utf8.h"
+#include "common/utf8.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ void append_members(std::string& out, const nlohmann::json& package, const char*
     }
 }
 
-std::string path_text(const fs::path& path) { return text::lossy_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 // The entry a project's package.json files under, or nothing when that file
 // cannot be read.
@@ -44,7 +44,7 @@ std::optional<fs::path> entry_path(const fs::path& cache_root, const fs::path& p
     if (fingerprint) {
         value = *fingerprint;
     } else {
-        console_line("计算依赖哈希失败: " + fingerprint.error() + ", 回退到原始方法");
+        log_line("计算依赖哈希失败: " + fingerprint.error() + ", 回退到原始方法");
         value = text_hash(*package);
     }
     return cache_root / (std::string(kCacheEntryPrefix) + std::to_string(value));
@@ -89,23 +89,23 @@ Result<std::uint64_t> dependency_fingerprint(std::string_view package_json_text)
     }
     const std::string input = fingerprint_input(package);
     const std::uint64_t fingerprint = text_hash(input);
-    console_line("依赖指纹: " + input + " -> 哈希: " + std::to_string(fingerprint));
+    log_line("依赖指纹: " + input + " -> 哈希: " + std::to_string(fingerprint));
     return fingerprint;
 }
 
 bool restore_node_modules_cache(const fs::path& cache_root, const fs::path& project) {
     const std::optional<fs::path> entry = entry_path(cache_root, project);
     if (!entry || !path_exists(*entry) || !path_exists(*entry / "package-lock.json")) return false;
-    console_line("找到npm模块缓存: " + path_text(*entry));
+    log_line("找到npm模块缓存: " + path_text(*entry));
     Status copied = copy_dir_recursive(*entry, project / "node_modules");
     if (!copied) {
-        console_line("复制缓存失败: " + copied.error() + ", 将使用正常安装");
+        log_line("复制缓存失败: " + copied.error() + ", 将使用正常安装");
         return false;
     }
     std::error_code ignored;
     fs::copy_file(*entry / "package-lock.json", project / "package-lock.json", fs::copy_options::overwrite_existing,
                   ignored);
-    console_line("npm模块缓存复制成功");
+    log_line("npm模块缓存复制成功");
     return true;
 }
 
@@ -115,22 +115,22 @@ void save_node_modules_cache(const fs::path& cache_root, const fs::path& project
     std::error_code ec;
     fs::create_directories(cache_root, ec);
     if (ec) {
-        console_line("创建缓存目录失败: " + os_error_text(ec));
+        log_line("创建缓存目录失败: " + os_error_text(ec));
         return;
     }
     if (fs::exists(fs::symlink_status(*entry, ec))) {
-        console_line("npm模块缓存已存在，跳过保存");
+        log_line("npm模块缓存已存在，跳过保存");
         return;
     }
     const fs::path node_modules = project / "node_modules";
     if (!path_exists(node_modules)) return;
-    console_line("保存npm模块缓存到: " + path_text(*entry));
+    log_line("保存npm模块缓存到: " + path_text(*entry));
 
     const fs::path staging = staging_path(*entry);
     const auto discard_staging = [&] { remove_folder_tree(staging); };
     Status copied = copy_dir_recursive(node_modules, staging);
     if (!copied) {
-        console_line("保存npm缓存失败: " + copied.error());
+        log_line("保存npm缓存失败: " + copied.error());
         discard_staging();
         return;
     }
@@ -139,10 +139,10 @@ void save_node_modules_cache(const fs::path& cache_root, const fs::path& project
                       ec);
     if (const int e = rename_no_replace(staging, *entry); e != 0) {
         discard_staging();
-        console_line(e == EEXIST ? std::string("npm模块缓存已存在，跳过保存") : "保存npm缓存失败: " + os_error_text(e));
+        log_line(e == EEXIST ? std::string("npm模块缓存已存在，跳过保存") : "保存npm缓存失败: " + os_error_text(e));
         return;
     }
-    console_line("npm模块缓存保存成功");
+    log_line("npm模块缓存保存成功");
 }
 
 }  // namespace orvane::commands::builder

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/os_error.h"
-#include "text/utf8.h"
+#include "common/utf8.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
@@ -65,7 +65,7 @@ bool path_exists(const fs::path& path) {
 }
 
 Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
-    if (!path_exists(source)) return fail("源目录不存在: " + text::lossy_utf8(source.native()));
+    if (!path_exists(source)) return fail("源目录不存在: " + lossy_utf8(source.native()));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(target, ec))) {
         fs::create_directories(target, ec);
@@ -116,7 +116,7 @@ Result<std::string> read_utf8_file(const fs::path& path) {
     if (!in) return fail(os_error_text(errno));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return fail(os_error_text(errno));
-    if (!text::is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
+    if (!is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
     return bytes;
 }
 

@@ -4,11 +4,11 @@
 
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
-#include "commands/console_log.h"
+#include "commands/console.h"
 #include "ipc/reply.h"
 #include "process/child_process.h"
 #include "text/debug_format.h"
-#include "text/utf8.h"
+#include "common/utf8.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kNpmProgram = "npm";
 constexpr std::string_view kNpmCheckCandidates[] = {"npm.cmd", "npm"};
 
-std::string path_text(const fs::path& path) { return text::lossy_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 struct Probe {
     bool found = false;
@@ -34,7 +34,7 @@ Probe probe_version(std::string_view program) {
     probe.start_error = outcome.start_error;
     probe.found = outcome.succeeded();
     if (probe.found) {
-        std::string version = text::lossy_utf8(output);
+        std::string version = lossy_utf8(output);
         const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
         while (!version.empty() && blank(version.back())) version.pop_back();
         size_t start = 0;
@@ -70,18 +70,18 @@ std::optional<std::string> registry_mirror_setting() {
 }
 
 void emit_build_log(ipc::EventSink& app, const std::string& message, std::string_view type) {
-    console_line("发送build-log事件: " + message + " (" + std::string(type) + ")");
+    log_line("发送build-log事件: " + message + " (" + std::string(type) + ")");
     app.emit("build-log", nlohmann::json{{"message", message}, {"type", std::string(type)}});
-    console_line("build-log事件发送成功");
+    log_line("build-log事件发送成功");
 }
 
 Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& arguments, const fs::path& project,
                     const std::vector<std::pair<std::string, std::string>>& environment, const NpmStepTexts& texts) {
     const process::Command command{std::string(kNpmProgram), arguments, project, environment};
     const process::Outcome outcome = process::run_lines(command, [&](std::string_view line) {
-        if (!text::is_valid_utf8(line)) return;
+        if (!is_valid_utf8(line)) return;
         const std::string forwarded = std::string(texts.prefix) + std::string(line);
-        console_line(forwarded);
+        log_line(forwarded);
         emit_build_log(app, forwarded, "info");
     });
     if (!outcome.started) return fail(std::string(texts.start_failure) + outcome.start_error);
@@ -94,15 +94,15 @@ Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& argumen
 }
 
 nlohmann::json check_build_environment() {
-    console_line("检查构建环境...");
+    log_line("检查构建环境...");
     const Probe node = probe_version("node");
     Probe npm;
     for (const std::string_view program : kNpmCheckCandidates) {
         npm = probe_version(program);
         if (!npm.start_error.empty())
-            console_line("npm检查失败 (" + std::string(program) + "): " + npm.start_error);
+            log_line("npm检查失败 (" + std::string(program) + "): " + npm.start_error);
         if (npm.found) {
-            console_line("npm检查成功，使用命令: " + std::string(program));
+            log_line("npm检查成功，使用命令: " + std::string(program));
             break;
         }
     }
@@ -119,7 +119,7 @@ nlohmann::json check_build_environment() {
     const auto version = [](const Probe& p) { return p.found ? nlohmann::json(p.version) : nlohmann::json(nullptr); };
     nlohmann::json report{{"success", ready},        {"allowExport", ready},          {"isDebugMode", false},
                           {"nodeVersion", version(node)}, {"npmVersion", version(npm)}, {"message", message}};
-    console_line("构建环境检查完成: " + ipc::json_text(report));
+    log_line("构建环境检查完成: " + ipc::json_text(report));
     return report;
 }
 
@@ -127,27 +127,27 @@ Result<nlohmann::json> npm_install_dependencies(ipc::EventSink& app, const std::
                                                 std::optional<bool> useChineseRegistry,
                                                 const std::optional<std::vector<std::string>>& extraArgs,
                                                 const std::optional<std::string>& mirror) {
-    console_line("开始安装项目依赖: " + projectPath);
-    console_line("安装选项 - 中国源: " + text::debug_option(useChineseRegistry) +
+    log_line("开始安装项目依赖: " + projectPath);
+    log_line("安装选项 - 中国源: " + text::debug_option(useChineseRegistry) +
                  ", 额外参数: " + text::debug_option(extraArgs));
     if (Status ready = check_project(projectPath); !ready) return fail(ready.error());
     const fs::path project(projectPath);
     if (path_exists(project / "node_modules")) {
-        console_line("检测到node_modules已存在，跳过安装");
+        log_line("检测到node_modules已存在，跳过安装");
         emit_build_log(app, "检测到node_modules已存在，跳过安装", "info");
         return nlohmann::json{{"success", true}, {"message", "依赖已存在，跳过安装"}, {"skipped", true}};
     }
-    console_line("开始安装项目依赖...");
+    log_line("开始安装项目依赖...");
     emit_build_log(app, "开始安装项目依赖...", "info");
     const bool chinese = useChineseRegistry.value_or(false);
     if (chinese) {
-        console_line("使用中国npm源");
+        log_line("使用中国npm源");
         emit_build_log(app, "使用国内镜像源加速下载...", "info");
     }
     std::vector<std::string> arguments = install_arguments(chinese, mirror);
     if (extraArgs) {
         arguments.insert(arguments.end(), extraArgs->begin(), extraArgs->end());
-        console_line("添加额外参数: " + text::debug_list(*extraArgs));
+        log_line("添加额外参数: " + text::debug_list(*extraArgs));
     }
     if (Status installed = run_npm_step(app, arguments, project, {}, kInstallStep); !installed)
         return fail(installed.error());
@@ -157,15 +157,15 @@ Result<nlohmann::json> npm_install_dependencies(ipc::EventSink& app, const std::
                          {"projectPath", projectPath},
                          {"nodeModulesPath", path_text(project / "node_modules")},
                          {"usedChineseRegistry", chinese}};
-    console_line("npm依赖安装完成: " + ipc::json_text(reply));
+    log_line("npm依赖安装完成: " + ipc::json_text(reply));
     return reply;
 }
 
 Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string& projectPath,
                                          const BuildOptions& options, const std::optional<std::string>& mirror,
-                                         const fs::path& cache_root) {
-    console_line("开始构建Vue项目: " + projectPath);
-    console_line("构建选项 - 中国源: " + text::debug_option(options.useChineseRegistry) +
+                                         const Result<fs::path>& cache_root) {
+    log_line("开始构建Vue项目: " + projectPath);
+    log_line("构建选项 - 中国源: " + text::debug_option(options.useChineseRegistry) +
                  ", 模式: " + text::debug_option(options.buildMode) +
                  ", 缓存: " + text::debug_option(options.useNodeModulesCache));
     if (Status ready = check_project(projectPath); !ready) return fail(ready.error());
@@ -173,24 +173,25 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
     const std::string mode = options.buildMode.value_or("production");
     const bool use_cache = options.useNodeModulesCache.value_or(false);
     bool used_cache = false;
-    if (use_cache && restore_node_modules_cache(cache_root, project)) {
-        console_line("使用了npm模块缓存，跳过安装步骤");
+    if (use_cache && cache_root && restore_node_modules_cache(cache_root.value(), project)) {
+        log_line("使用了npm模块缓存，跳过安装步骤");
         used_cache = true;
     }
     if (!used_cache) {
-        console_line("开始安装项目依赖...");
+        log_line("开始安装项目依赖...");
         emit_build_log(app, "开始安装项目依赖...", "info");
         const bool chinese = options.useChineseRegistry.value_or(false);
         if (chinese) {
-            console_line("使用中国npm源");
+            log_line("使用中国npm源");
             emit_build_log(app, "开始执行npm install请耐心等待......", "info");
         }
         if (Status installed = run_npm_step(app, install_arguments(chinese, mirror), project, {}, kBuildInstallStep);
             !installed)
             return fail(installed.error());
-        if (use_cache) save_node_modules_cache(cache_root, project);
+        if (use_cache && cache_root) save_node_modules_cache(cache_root.value(), project);
+        else if (use_cache) log_line("创建缓存目录失败: " + cache_root.error());
     }
-    console_line("开始构建项目...");
+    log_line("开始构建项目...");
     emit_build_log(app, "开始构建项目...", "info");
     if (Status built = run_npm_step(app, {"run", "build"}, project, {{"NODE_ENV", mode}}, kBuildStep); !built)
         return fail(built.error());
@@ -199,7 +200,7 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
     nlohmann::json reply{{"success", true},          {"projectPath", projectPath},       {"outputPath", path_text(dist)},
                          {"distPath", path_text(dist)}, {"buildMode", mode},              {"usedNodeModulesCache", used_cache},
                          {"message", "构建成功"}};
-    console_line("Vue项目构建完成: " + ipc::json_text(reply));
+    log_line("Vue项目构建完成: " + ipc::json_text(reply));
     return reply;
 }
 

@@ -58,6 +58,6 @@ struct BuildOptions {
 
 Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string& projectPath,
                                          const BuildOptions& options, const std::optional<std::string>& mirror,
-                                         const std::filesystem::path& cache_root);
+                                         const Result<std::filesystem::path>& cache_root);
 
 }  // namespace orvane::commands::builder

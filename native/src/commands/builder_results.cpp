@@ -6,9 +6,9 @@
 
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
-#include "commands/console_log.h"
+#include "commands/console.h"
 #include "common/os_error.h"
-#include "text/utf8.h"
+#include "common/utf8.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
@@ -32,14 +32,14 @@ fs::path resolved(const fs::path& path) {
 }  // namespace
 
 Result<nlohmann::json> save_build_result(const std::string& distPath, const std::string& projectName) {
-    console_line("准备保存构建结果: " + distPath);
+    log_line("准备保存构建结果: " + distPath);
     if (!path_exists(distPath)) return fail("构建输出目录不存在");
     return nlohmann::json{
         {"success", true}, {"distPath", distPath}, {"projectName", projectName}, {"message", "构建完成，准备保存"}};
 }
 
 Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath) {
-    console_line("复制构建结果: " + distPath + " -> " + targetPath);
+    log_line("复制构建结果: " + distPath + " -> " + targetPath);
     if (!path_exists(distPath)) return fail("构建输出目录不存在");
     const fs::path dist = resolved(distPath);
     const fs::path target = resolved(targetPath);
@@ -55,20 +55,20 @@ Result<nlohmann::json> copy_build_result(const std::string& distPath, const std:
     return nlohmann::json{{"success", true}, {"savedPath", targetPath}, {"message", "构建结果已保存"}};
 }
 
-nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, const fs::path& temp_root) {
-    const fs::path root = resolved(temp_root);
+nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, const Result<fs::path>& temp_root) {
+    const fs::path root = temp_root ? resolved(*temp_root) : fs::path();
     std::vector<std::string> errors;
     int cleaned = 0;
     for (const std::string& path : tempPaths) {
-        if (!path_exists(path)) continue;
+        if (!temp_root || !path_exists(path)) continue;
         const fs::path where = resolved(path);
         if (where == root || !is_within(where, root)) continue;
         if (const std::error_code removed = remove_folder_tree(path)) {
             std::string error = "清理临时目录失败 " + path + ": " + os_error_text(removed);
-            console_line(error);
+            log_line(error);
             errors.push_back(std::move(error));
         } else {
-            console_line("已清理临时目录: " + path);
+            log_line("已清理临时目录: " + path);
             ++cleaned;
         }
     }
@@ -80,12 +80,14 @@ nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, con
         {"success", errors.empty()}, {"cleanedCount", cleaned}, {"errors", errors}, {"message", message}};
 }
 
+nlohmann::json missing_cache_stats(const fs::path& cache_root) {
+    return nlohmann::json{
+        {"cachePath", lossy_utf8(cache_root.native())}, {"exists", false}, {"cacheCount", 0}, {"totalSize", 0}};
+}
+
 nlohmann::json get_npm_cache_stats(const fs::path& cache_root) {
-    nlohmann::json stats{{"cachePath", text::lossy_utf8(cache_root.native())}};
-    if (!path_exists(cache_root)) {
-        stats.update({{"exists", false}, {"cacheCount", 0}, {"totalSize", 0}});
-        return stats;
-    }
+    if (!path_exists(cache_root)) return missing_cache_stats(cache_root);
+    nlohmann::json stats{{"cachePath", lossy_utf8(cache_root.native())}};
     std::int32_t count = 0;
     std::uint64_t total = 0;
     std::error_code ec;

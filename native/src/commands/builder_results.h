@@ -16,11 +16,16 @@ Result<nlohmann::json> save_build_result(const std::string& distPath, const std:
 // inside distPath is refused before anything is removed.
 Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath);
 
-// Removes each listed folder that lies strictly inside `temp_root`.
-nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, const std::filesystem::path& temp_root);
+// Removes each listed folder that lies strictly inside `temp_root`; with a
+// refused root nothing lies inside it.
+nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths,
+                                  const Result<std::filesystem::path>& temp_root);
 
 // The cache root's figures: entries are folders named "node_modules_...".
 nlohmann::json get_npm_cache_stats(const std::filesystem::path& cache_root);
+
+// The figures of a cache root that does not exist.
+nlohmann::json missing_cache_stats(const std::filesystem::path& cache_root);
 
 Result<nlohmann::json> clear_npm_cache(const std::filesystem::path& cache_root);
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/auto_update.h"
+#include "commands/builder.h"
 #include "commands/filesystem.h"
 #include "commands/project.h"
 #include "ipc/wrapper.h"
@@ -38,6 +39,16 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"restart_application", [](const Call& c) { return run_command(c, cmd::restart_application); }, true},
     {"write_update_log", [](const Call& c) { return run_command(c, cmd::write_update_log, Text{"logData"}); }},
     {"get_current_app_info", [](const Call& c) { return run_command(c, cmd::get_current_app_info); }},
+    {"check_build_environment", [](const Call& c) { return run_command(c, cmd::check_build_environment); }},
+    {"npm_install_dependencies", [](const Call& c) { return run_command(c, cmd::npm_install_dependencies, ApplicationHandle{}, Text{"projectPath"}, OptionalFlag{"useChineseRegistry"}, OptionalTextList{"extraArgs"}); }},
+    {"build_vue_project", [](const Call& c) { return run_command(c, cmd::build_vue_project, ApplicationHandle{}, Text{"projectPath"}, OptionalFlag{"useChineseRegistry"}, OptionalText{"buildMode"}, OptionalFlag{"enableChunking"}, OptionalFlag{"useNodeModulesCache"}, OptionalFlag{"keepLogVisible"}, OptionalFlag{"showDetailedProgress"}); }},
+    {"get_component_templates", [](const Call& c) { return run_command(c, cmd::get_component_templates, TextList{"componentTypes"}); }},
+    {"get_available_components", [](const Call& c) { return run_command(c, cmd::get_available_components); }},
+    {"get_npm_cache_stats", [](const Call& c) { return run_command(c, cmd::get_npm_cache_stats); }},
+    {"clear_npm_cache", [](const Call& c) { return run_command(c, cmd::clear_npm_cache); }},
+    {"save_build_result", [](const Call& c) { return run_command(c, cmd::save_build_result, Text{"distPath"}, Text{"projectName"}); }},
+    {"copy_build_result", [](const Call& c) { return run_command(c, cmd::copy_build_result, Text{"distPath"}, Text{"targetPath"}); }},
+    {"cleanup_build_temp", [](const Call& c) { return run_command(c, cmd::cleanup_build_temp, TextList{"tempPaths"}); }},
 });
 
 // Every command name is 11 to 26 bytes long; others are refused unread.
