@@ -55,6 +55,12 @@ function findHolder(list, id) {
   return null
 }
 
+// Node offsets count from the window's padding edge, inside its border.
+export function canvasOrigin(canvas) {
+  const r = canvas.getBoundingClientRect()
+  return { left: r.left + canvas.clientLeft, top: r.top + canvas.clientTop }
+}
+
 const elementOf = (id) => document.querySelector(`[data-component-id="${CSS.escape(id)}"]`)
 
 export class AlignmentGuideService {
@@ -192,7 +198,7 @@ export class AlignmentGuideService {
     if (!el) return null
     const box = el.getBoundingClientRect()
     const canvas = this.canvasElement
-    const origin = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 }
+    const origin = canvas ? canvasOrigin(canvas) : { left: 0, top: 0 }
     const left = box.left - origin.left + (canvas?.scrollLeft ?? 0)
     const top = box.top - origin.top + (canvas?.scrollTop ?? 0)
     return { id, ...edgesOf({ left, top, width: box.width, height: box.height }) }

@@ -353,8 +353,10 @@ export const useDesignStore = defineStore('design', () => {
     console.log(`[Store] Component ${id} deleted:`, removed)
   }
 
-  function updateComponentStyle(id, style) {
-    recordHistory()
+  // A gesture (resize, group move) records its one step at its start and
+  // writes its moves with `record` false, so one undo takes back the gesture.
+  function updateComponentStyle(id, style, { record = true } = {}) {
+    if (record) recordHistory()
     const node = findIn(canvasComponents.value, id)
     if (!node) {
       console.warn(`[Store] 找不到要更新的组件: ${id}`)
@@ -686,6 +688,7 @@ export const useDesignStore = defineStore('design', () => {
     findComponentById,
     findParentComponent,
     isComponentLocked,
+    recordHistory,
     addComponent,
     deleteComponent,
     updateComponentStyle,
