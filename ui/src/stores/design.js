@@ -382,8 +382,8 @@ export const useDesignStore = defineStore('design', () => {
     if (locked !== undefined) node.locked = locked
   }
 
-  function moveComponent(id, parentId, style, sectionId) {
-    recordHistory()
+  function moveComponent(id, parentId, style, sectionId, { record = true } = {}) {
+    if (record) recordHistory()
     const list = canvasComponents.value
     const node = findIn(list, id)
     if (!node) {

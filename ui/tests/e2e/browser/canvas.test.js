@@ -159,3 +159,41 @@ test('bring to front from the context menu tops every top-level node', async () 
   assert.equal(await page.locator('.context-menu').count(), 0)
   await page.close()
 })
+
+test('a rubber band starts past 5 px, adds with Ctrl, and a group drag clamps members on their own', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'a', type: 'div', props: {}, style: { left: '10px', top: '100px', width: '20px', height: '20px' } },
+    { id: 'b', type: 'div', props: {}, style: { left: '40px', top: '100px', width: '20px', height: '20px' } },
+    { id: 'c', type: 'div', props: {}, style: { left: '300px', top: '300px', width: '20px', height: '20px' } }
+  ])
+  const box = await contentBox(page)
+  const at = (x, y) => ({ x: box.x + 1 + x, y: box.y + 1 + y })
+  const selection = () => page.evaluate(() => ({ id: window.store().selectedComponentId, ids: [...window.store().selectedComponentIds] }))
+
+  await drag(page, at(5, 130), at(10, 135))
+  assert.deepEqual(await selection(), { id: 'canvas', ids: [] }, 'five px is a click')
+  await drag(page, at(5, 130), at(11, 136))
+  assert.deepEqual(await selection(), { id: null, ids: [] }, 'six px starts a band over nothing')
+
+  await drag(page, at(5, 130), at(45, 95))
+  assert.deepEqual((await selection()).ids, ['a', 'b'])
+  await page.keyboard.down('Control')
+  await drag(page, at(290, 290), at(310, 310))
+  await page.keyboard.up('Control')
+  assert.deepEqual((await selection()).ids, ['a', 'b', 'c'])
+
+  await drag(page, at(5, 130), at(45, 95))
+  const b = await page.locator('[data-component-id="b"]').boundingBox()
+  await drag(page, { x: b.x + 10, y: b.y + 10 }, { x: b.x - 20, y: b.y + 10 }, 6)
+  const lefts = () => page.evaluate(() => ['a', 'b'].map((id) => window.store().findComponentById(window.store().canvasComponents, id).style.left))
+  assert.deepEqual(await lefts(), ['0px', '10px'])
+  await page.mouse.move(box.x + 500, box.y + 350)
+  await page.keyboard.press('Control+z')
+  assert.deepEqual(await lefts(), ['10px', '40px'], 'one undo takes back the group drag')
+
+  await page.keyboard.press('Shift+ArrowLeft')
+  await page.keyboard.press('Shift+ArrowLeft')
+  assert.deepEqual(await lefts(), ['0px', '30px'], 'keys stop the group as a whole')
+  await page.close()
+})
