@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 passed=0
 failed=0
 status=0
+broken=""
 logdir=$(mktemp -d)
 trap 'rm -rf "$logdir"' EXIT
 
@@ -18,7 +19,7 @@ tier() {
   echo "=== $name"
   "$@" 2>&1 | tee "$logdir/$name.log"
   local rc=${PIPESTATUS[0]}
-  [ "$rc" -eq 0 ] || status=1
+  [ "$rc" -eq 0 ] || { status=1; broken+=" $name"; }
   return "$rc"
 }
 
@@ -57,6 +58,8 @@ tally "$(grep -c '^PASS ' "$logdir/fuzz.log")" "$(grep -c '^FAIL ' "$logdir/fuzz
 grep -qE '^(PASS|FAIL) ' "$logdir/fuzz.log" || tally 0 1
 
 echo
+# a tier can fail without a failed test (an unhandled error, a crash)
+[ -z "$broken" ] || echo "tiers that exited non-zero:$broken"
 echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"

@@ -1,11 +1,15 @@
-import { describe, it, expect, beforeEach, vi } from 'vitest'
+import { describe, it, expect, beforeEach, afterAll, vi } from 'vitest'
 import 'fake-indexeddb/auto'
 import { IDBFactory } from 'fake-indexeddb'
 
 vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
 const { saveAs } = await import('file-saver')
 const { IndexedDBStorageService, createComponentStorage, CREDENTIAL_KEYS } = await import('@/services/indexedDBStorage')
-const { ComponentDatabaseService } = await import('@/services/componentDatabaseService')
+const { ComponentDatabaseService, componentDatabaseService } = await import('@/services/componentDatabaseService')
+
+// The module's own instance loads on import; its logs must land before the
+// file's environment closes.
+afterAll(() => componentDatabaseService.initialize())
 
 let storage
 

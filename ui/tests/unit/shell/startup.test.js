@@ -1,8 +1,14 @@
-import { describe, it, expect, vi, afterEach } from 'vitest'
+import { describe, it, expect, vi, afterEach, afterAll } from 'vitest'
+import 'fake-indexeddb/auto'
 import { ElMessage } from 'element-plus'
 import { initializeApp } from '@/services/appStartup.js'
+import { themeService } from '@/services/ThemeService.js'
+import { componentDatabaseService } from '@/services/componentDatabaseService.js'
 
 afterEach(() => vi.restoreAllMocks())
+// The services read their stores on import; their logs must land before
+// the file's environment closes.
+afterAll(() => Promise.all([themeService.ready, componentDatabaseService.initialize()]))
 
 describe('initializeApp', () => {
   it('runs every step in order, goes on past a failure and tells it after mounting', async () => {

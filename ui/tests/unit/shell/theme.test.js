@@ -1,9 +1,13 @@
-import { describe, it, expect, beforeEach, vi } from 'vitest'
+import { describe, it, expect, beforeEach, afterAll, vi } from 'vitest'
 
 import 'fake-indexeddb/auto'
 
-import { ThemeService, ThemeType } from '@/services/ThemeService.js'
+import { ThemeService, ThemeType, themeService } from '@/services/ThemeService.js'
 import { memoryStore } from '../support/memoryStore.js'
+
+// The module's own instance reads the store on import; its log must land
+// before the file's environment closes.
+afterAll(() => themeService.ready)
 
 describe('ThemeService', () => {
   beforeEach(() => {
