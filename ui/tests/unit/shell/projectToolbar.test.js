@@ -2,6 +2,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessageBox } from 'element-plus'
 import { createRouter, createMemoryHistory } from 'vue-router'
+import { createPinia } from 'pinia'
 
 const service = vi.hoisted(() => ({
   getHasUnsavedChanges: vi.fn(),
@@ -60,7 +61,7 @@ describe('asking to save first', () => {
 
 function mountToolbar() {
   const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: { render: () => null } }] })
-  return mount(ProjectManagement, { global: { plugins: [ElementPlus, router] }, attachTo: document.body })
+  return mount(ProjectManagement, { global: { plugins: [ElementPlus, router, createPinia()] }, attachTo: document.body })
 }
 
 const button = (wrapper, text) => wrapper.findAll('button').find((b) => b.text() === text)
