@@ -2,7 +2,10 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
-import { distDir } from '../support/paths.js'
+import fs from 'node:fs'
+import path from 'node:path'
+import { pathToFileURL } from 'node:url'
+import { distDir, uiRoot } from '../support/paths.js'
 
 let browser, server
 before(async () => {
@@ -35,6 +38,18 @@ async function place(page, nodes) {
   await page.waitForTimeout(50)
 }
 
+// A palette drag's payload dropped straight onto the canvas content.
+async function paletteDrop(page, data, x, y) {
+  await page.evaluate(({ payload, x, y }) => {
+    const transfer = new DataTransfer()
+    transfer.setData('application/json', JSON.stringify(payload))
+    window.store().setDraggingState(true)
+    document.querySelector('.canvas-content').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }))
+  }, { payload: data, x, y })
+}
+
+const paletteData = (name, config) => ({ action: 'add', type: `ov-${name}`, name, label: config.text, defaultProps: { datas: structuredClone(config.setStyle ?? {}) } })
+
 const styleOf = (page, id) => page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).style }), id)
 
 async function drag(page, from, to, steps = 5) {
@@ -44,6 +59,75 @@ async function drag(page, from, to, steps = 5) {
   await page.mouse.up()
   await page.waitForTimeout(100)
 }
+
+// The palette offers the library's basic and business components.
+async function paletteEntries() {
+  const entries = []
+  for (const category of ['basic', 'business']) {
+    const dir = path.join(uiRoot, 'src', 'components', 'library', category)
+    if (!fs.existsSync(dir)) continue
+    for (const name of fs.readdirSync(dir).sort()) {
+      const file = path.join(dir, name, 'config.js')
+      if (fs.existsSync(file)) entries.push({ name, config: (await import(pathToFileURL(file))).default })
+    }
+  }
+  return entries
+}
+
+test('every palette component dropped on the canvas renders without the error box', async () => {
+  const entries = await paletteEntries()
+  assert.ok(entries.length > 10)
+  const page = await openEditor()
+  const errors = []
+  page.on('pageerror', (error) => errors.push(error.message))
+  const box = await contentBox(page)
+  for (const [i, { name, config }] of entries.entries()) {
+    await paletteDrop(page, paletteData(name, config), box.x + 20 + (i % 4) * 180, box.y + 20 + Math.floor(i / 4) * 110)
+  }
+  await page.waitForTimeout(500)
+  const drawn = await page.evaluate(() => window.store().canvasComponents.map((node) => {
+    const el = document.querySelector(`.canvas-content > [data-component-id="${node.id}"]`)
+    return {
+      type: node.type,
+      shown: Boolean(el?.firstElementChild),
+      error: Boolean(el?.querySelector(':scope > .custom-component-error')),
+      loading: Boolean(el?.querySelector(':scope > .component-loading'))
+    }
+  }))
+  assert.deepEqual(drawn.map((d) => d.type), entries.map(({ name }) => `ov-${name}`))
+  for (const d of drawn) assert.deepEqual(d, { type: d.type, shown: true, error: false, loading: false }, d.type)
+  assert.deepEqual(errors, [])
+  await page.close()
+})
+
+test('a node dragged into a card section becomes its child there, and dragged out a top-level node again', async () => {
+  const { config } = (await paletteEntries()).find((e) => e.name === 'card')
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await paletteDrop(page, paletteData('card', config), box.x + 50, box.y + 50)
+  await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '450px', top: '300px', width: '40px', height: '40px', background: '#f56c6c' } }])
+  const cardId = await page.evaluate(() => window.store().canvasComponents.find((node) => node.type === 'ov-card').id)
+  const section = await page.locator(`[data-section-id="${cardId}"]`).boundingBox()
+  const n = await page.locator('[data-component-id="n"]').boundingBox()
+  const grip = { x: n.x + 20, y: n.y + 20 }
+  const where = () => page.evaluate(() => {
+    const s = window.store()
+    const node = s.findComponentById(s.canvasComponents, 'n')
+    return { parent: s.findParentComponent(s.canvasComponents, 'n')?.id ?? null, section: node.targetSectionId ?? null, left: node.style.left, top: node.style.top }
+  })
+
+  await drag(page, grip, { x: section.x + 102, y: section.y + 62 }, 10)
+  assert.deepEqual(await where(), { parent: cardId, section: cardId, left: '80px', top: '40px' })
+  assert.equal(await page.locator(`[data-section-id="${cardId}"] [data-component-id="n"]`).count(), 1)
+  assert.equal(await page.locator('.drag-hover, .drag-active').count(), 0)
+
+  const inside = await page.locator('[data-component-id="n"]').boundingBox()
+  await drag(page, { x: inside.x + 20, y: inside.y + 20 }, { x: box.x + 402, y: box.y + 302 }, 10)
+  const out = await where()
+  assert.deepEqual([out.parent, out.left, out.top], [null, '380px', '280px'])
+  assert.equal(await page.locator('.canvas-content > [data-component-id="n"]').count(), 1)
+  await page.close()
+})
 
 test('a palette drop snaps to the grid, takes the fallback size and becomes the selection', async () => {
   const page = await openEditor()
@@ -195,5 +279,32 @@ test('a rubber band starts past 5 px, adds with Ctrl, and a group drag clamps me
   await page.keyboard.press('Shift+ArrowLeft')
   await page.keyboard.press('Shift+ArrowLeft')
   assert.deepEqual(await lefts(), ['0px', '30px'], 'keys stop the group as a whole')
+  await page.close()
+})
+
+test('the toolbar distributes three selected, and the preview draws the window and follows it', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'a', type: 'div', props: {}, style: { left: '10px', top: '10px', width: '40px', height: '40px', background: '#409eff' } },
+    { id: 'b', type: 'div', props: {}, style: { left: '200px', top: '10px', width: '40px', height: '40px', background: '#67c23a' } },
+    { id: 'c', type: 'div', props: {}, style: { left: '410px', top: '10px', width: '40px', height: '40px', background: '#e6a23c' } }
+  ])
+  const distribute = page.locator('.multi-select-toolbar button[data-mode="horizontal"]')
+  assert.equal(await distribute.isDisabled(), true)
+  await page.evaluate(() => ['a', 'b', 'c'].forEach((id) => window.store().toggleComponentSelection(id, true)))
+  await distribute.click()
+  assert.equal((await styleOf(page, 'b')).left, '210px')
+  await page.locator('.el-message', { hasText: '水平均分完成' }).waitFor()
+
+  await page.locator('.project-toolbar-right button', { hasText: '预览' }).click()
+  const dialog = page.locator('.preview-dialog')
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-dialog__title').textContent(), '预览窗口')
+  assert.equal(await dialog.locator('.preview-renderer > .preview-component.preview-mode').count(), 3)
+  await page.evaluate(() => window.store().updateComponentStyle('a', { top: '100px' }))
+  await page.waitForFunction(() => document.querySelector('.preview-renderer > .preview-component')?.style.top === '100px')
+  await page.screenshot({ path: process.env.CANVAS_SHOTS ? `${process.env.CANVAS_SHOTS}/preview.png` : undefined })
+  await dialog.locator('button', { hasText: '关闭' }).click()
+  await dialog.waitFor({ state: 'hidden' })
   await page.close()
 })
