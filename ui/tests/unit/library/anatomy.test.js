@@ -24,8 +24,12 @@ const COMPONENTS = [
   ['checkbox', 'getText', 'disabled', 'setDisabled', null],
   ['radio', 'getText', 'disabled', 'setDisabled', ''],
   ['datetime', 'getText', 'disabled', 'setDisabled', ''],
-  ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null]
+  ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null],
+  ['newtabs', 'getValue', 'disabled', 'setActiveTab', null]
 ]
+
+// The enhanced tabs share the tabs container's palette image.
+const ICON_OF = { newtabs: 'tabs' }
 
 beforeEach(quiet)
 afterEach(() => {
@@ -41,7 +45,7 @@ describe.each(COMPONENTS)('%s', (folder, stub, throwingKey, throwingAction, fals
   it('has the configuration, run-time part, editor and documentation of a library component', () => {
     expect(config.component).toBe(`ov-${folder}`)
     expect(config.style).toBe(`${folder}style`)
-    expect(config.icon).toBe(`/assets/basic/${folder}.svg`)
+    expect(config.icon).toBe(`/assets/basic/${ICON_OF[folder] ?? folder}.svg`)
     expect(config.active).toBe(true)
     expect(typeof config.text).toBe('string')
     expect(config.defaultSize).toEqual({ width: expect.any(Number), height: expect.any(Number) })
