@@ -1,9 +1,11 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { reactive } from 'vue'
+import { nextTick, reactive } from 'vue'
 import { mount } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
-import { addTab, deleteTab, fillEditorDefaults, mendTabRow, tabListFault } from '@/components/library/basic/tabs/tabRules.js'
+import { addTab, deleteTab, fillEditorDefaults, iconCaption, mendTabRow, tabListFault, tabSettingsFault } from '@/components/library/basic/tabs/tabRules.js'
+import TabsEditor from '@/components/library/basic/tabs/editor.vue'
+import tabsConfig from '@/components/library/basic/tabs/config.js'
 import { pageChoicesOf } from '@/components/library/basic/row/editor.vue'
 import CardEditor from '@/components/library/basic/card/editor.vue'
 import FieldsetEditor from '@/components/library/basic/fieldset/editor.vue'
@@ -57,6 +59,68 @@ describe('tab manager rules', () => {
     const empty = {}
     fillEditorDefaults(empty)
     expect(empty.tabItems.map((tab) => [tab.label, tab.name, tab.content])).toEqual([['Tab 1', '1', 'Tab 1 content']])
+  })
+})
+
+describe('tab settings', () => {
+  const list = [{ label: 'A', name: 'a' }, { label: 'B', name: 'b' }]
+  it.each([
+    [{ label: 'A2', name: 'a' }, ''],
+    [{ label: ' ', name: 'a' }, '标签文本不能为空'],
+    [{ label: 'A', name: '' }, '名称标识不能为空'],
+    [{ label: 'A', name: 'b' }, '名称标识已存在，请使用其他名称']
+  ])('a copy %j of the first tab is refused with %j', (copy, fault) => {
+    expect(tabSettingsFault(list, 0, copy)).toBe(fault)
+  })
+
+  it.each([
+    ['https://example.test/icons/star.png?v=2', 'star.png'],
+    ['/assets/home.svg', 'home.svg'],
+    ['', '图标'],
+    ['https://example.test/', 'example.test']
+  ])('the preview names %j %j', (address, caption) => {
+    expect(iconCaption(address)).toBe(caption)
+  })
+})
+
+describe('tab settings dialog', { timeout: 30000 }, () => {
+  const button = (text) => [...document.querySelectorAll('.el-dialog button')].find((found) => found.textContent.trim() === text)
+
+  it('edits a copy: cancel leaves the tab as it was, a fault keeps the dialog open, confirm replaces the tab', async () => {
+    const datas = reactive({ ...structuredClone(tabsConfig.setStyle), id: 'ov-tabs-settings' })
+    const wrapper = mount(TabsEditor, { props: { datas }, global: { plugins: [ElementPlus] }, attachTo: document.body })
+    await wrapper.find('.el-form-item .el-button--primary').trigger('click')
+    await nextTick()
+    const open = async () => {
+      button('设置').click()
+      await nextTick()
+      await nextTick()
+    }
+    const settings = () => [...document.querySelectorAll('.el-dialog')].find((dialog) => dialog.textContent.includes('标签页详细设置'))
+    const content = () => settings().querySelector('textarea')
+    const typeContent = async (text) => {
+      content().value = text
+      content().dispatchEvent(new Event('input'))
+      await nextTick()
+    }
+    await open()
+    await typeContent('改过的内容')
+    button('取消').click()
+    await nextTick()
+    expect(datas.tabItems[0].content).toBe('用户管理内容区域')
+
+    await open()
+    expect(content().value).toBe('用户管理内容区域')
+    await typeContent('新内容')
+    datas.tabItems[1].name = '1'
+    button('确认').click()
+    await nextTick()
+    expect(datas.tabItems[0].content).toBe('用户管理内容区域')
+    datas.tabItems[1].name = '2'
+    button('确认').click()
+    await nextTick()
+    expect(datas.tabItems[0]).toMatchObject({ name: '1', content: '新内容' })
+    wrapper.unmount()
   })
 })
 

@@ -75,3 +75,17 @@ export function deleteTab(datas, index) {
   const [removed] = datas.tabItems.splice(index, 1)
   if (removed.name === datas.defaultActive) datas.defaultActive = datas.tabItems[0]?.name || '1'
 }
+
+// The first fault of an edited copy of the tab at index, or ''.
+export function tabSettingsFault(tabs, index, copy) {
+  if (isBlank(copy.label)) return '标签文本不能为空'
+  if (isBlank(copy.name)) return '名称标识不能为空'
+  if (tabs.some((other, at) => at !== index && other.name === copy.name)) return '名称标识已存在，请使用其他名称'
+  return ''
+}
+
+// What the preview calls an icon: the last segment of its address.
+export function iconCaption(address) {
+  const path = String(address ?? '').split(/[?#]/)[0]
+  return path.split('/').filter(Boolean).at(-1) || '图标'
+}
