@@ -1,0 +1,169 @@
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { build } from 'vite'
+import { launchChromium } from '../support/chromium.js'
+import { serveStatic } from '../support/static-server.js'
+import { distDir, uiRoot } from '../support/paths.js'
+import { waitFor } from '../support/ports.js'
+
+const fixture = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'containers')
+
+let browser, harnessServer, editorServer, outDir
+before(async () => {
+  outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-containers-page-'))
+  await build({ configFile: path.join(uiRoot, 'vite.config.js'), root: fixture, logLevel: 'warn', build: { outDir, emptyOutDir: true } })
+  harnessServer = await serveStatic(outDir)
+  editorServer = await serveStatic(distDir)
+  browser = await launchChromium()
+})
+after(async () => {
+  await browser?.close()
+  await harnessServer?.close()
+  await editorServer?.close()
+  if (outDir) fs.rmSync(outDir, { recursive: true, force: true })
+})
+
+// A page of a generated application holding the given nodes: [folder, id, datas, children, size].
+async function runningPage(nodes) {
+  const page = await browser.newPage()
+  await page.goto(harnessServer.url + '/')
+  await page.waitForFunction(() => window.harness)
+  await page.evaluate((list) => list.forEach((node) => window.harness.place(...node)), nodes)
+  await page.waitForSelector(`.box-${nodes.at(-1)[1]} > *`)
+  return page
+}
+
+const box = (page, selector) => page.locator(selector).boundingBox()
+
+async function offsetInSection(page, selector) {
+  return page.evaluate((found) => {
+    const child = document.querySelector(found)
+    const section = child.closest('[data-section-id]')
+    const [c, s] = [child.getBoundingClientRect(), section.getBoundingClientRect()]
+    return { section: section.getAttribute('data-section-id'), x: Math.round(c.left - s.left), y: Math.round(c.top - s.top) }
+  }, selector)
+}
+
+test('card, group box and row draw each child in their one section, placed from its top left whatever the padding', async () => {
+  const child = (section) => [{ section, id: `in-${section}`, left: 10, top: 15 }]
+  const page = await runningPage([
+    ['card', 'ov-card-c1', { bodyStyle: { padding: '30px' } }, child('ov-card-c1')],
+    ['fieldset', 'ov-fieldset-f1', { padding: '25px' }, child('ov-fieldset-f1')],
+    ['row', 'ov-row-r1', { showBorder: true, borderWidth: 3 }, child('ov-row-r1')]
+  ])
+  for (const id of ['ov-card-c1', 'ov-fieldset-f1', 'ov-row-r1']) {
+    assert.equal(await page.locator(`.box-${id} [data-section-id]`).count(), 1)
+    assert.deepEqual(await offsetInSection(page, `[data-child="in-${id}"]`), { section: id, x: 10, y: 15 })
+  }
+  const card = await box(page, '.box-ov-card-c1 .card-content')
+  const body = await box(page, '.box-ov-card-c1 .el-card__body')
+  assert.deepEqual([card.width, card.height], [body.width, body.height])
+  assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})
+
+test('a tab page draws its own children only while its tab is active; a child of no tab is not drawn', async () => {
+  const id = 'ov-tabs-t1'
+  const page = await runningPage([
+    ['tabs', id, {}, [
+      { section: `${id}-1`, id: 'first', left: 5, top: 5 },
+      { section: `${id}-2`, id: 'second', left: 20, top: 30 },
+      { section: id, id: 'on-strip', left: 0, top: 0 }
+    ]]
+  ])
+  const shown = (child) => page.locator(`[data-child="${child}"]`).isVisible()
+  assert.equal(await shown('first'), true)
+  assert.equal(await shown('second'), false)
+  assert.equal(await page.locator('[data-child="on-strip"]').count(), 0)
+  await page.locator('.el-tabs__item', { hasText: '配置管理' }).click()
+  await waitFor(() => shown('second'), { what: 'the second tab page' })
+  assert.equal(await shown('first'), false)
+  assert.deepEqual(await offsetInSection(page, '[data-child="second"]'), { section: `${id}-2`, x: 20, y: 30 })
+  const pane = await box(page, `[data-section-id="${id}-2"]`)
+  assert.ok(pane.height >= 130)
+  const sent = await page.evaluate(() => window.harness.events().map((event) => [event.eventType, event.data]))
+  assert.deepEqual(sent, [
+    ['click', { event: 'tabClick', tabName: '2', tabLabel: '配置管理' }],
+    ['change', { event: 'tabChange', tabName: '2' }]
+  ])
+  await page.close()
+})
+
+test('a page-mode row frames the route of its page, and the bridge reaches the components inside the frame', async () => {
+  const page = await runningPage([
+    ['row', 'ov-row-p3', { containerMode: 'page', targetPageName: 'page_3' }, [{ section: 'ov-row-p3', id: 'hidden-child', left: 0, top: 0 }]],
+    ['row', 'ov-row-p1', { containerMode: 'page', targetPageName: 'PAGE_1' }]
+  ])
+  const sources = await page.evaluate(() => [...document.querySelectorAll('.page-iframe')].map((frame) => frame.getAttribute('src')))
+  assert.deepEqual(sources, [`${harnessServer.url}/#/page_3`, `${harnessServer.url}/#/`])
+  assert.equal(await page.locator('[data-child="hidden-child"]').count(), 0)
+  assert.equal(await page.locator('.box-ov-row-p3 [data-section-id]').count(), 0)
+  const header = () => page.evaluate(() => window.OrvaneAPI.getComponent('card-of-/page_3')?.getHeader() ?? null)
+  await waitFor(async () => (await header()) === '/page_3', { what: 'the framed page\'s card' })
+  await waitFor(() => page.locator('.box-ov-row-p3 .page-loading').count().then((count) => count === 0), { what: 'the frame to load' })
+  await page.close()
+})
+
+test('the pill slider covers the active tab and follows it', async () => {
+  const page = await runningPage([['newtabs', 'ov-newtabs-n1', { tabsStyle: 'pill', activeTab: 'tab2' }, [], { width: 400, height: 50 }]])
+  const covers = async (label) => {
+    const [slider, item] = await Promise.all([box(page, '.slider'), box(page, `.tab-item:has-text("${label}")`)])
+    return Math.abs(slider.x - item.x) < 1.5 && Math.abs(slider.width - item.width) < 1.5
+  }
+  assert.equal(await covers('歌单广场'), true)
+  await page.locator('.tab-item', { hasText: '歌手' }).click()
+  await waitFor(() => covers('歌手'), { what: 'the slider over the clicked tab' })
+  const [event] = await page.evaluate(() => window.harness.events())
+  assert.deepEqual(event.data, { activeTab: 'tab4', tabData: { id: 'tab4', label: '歌手', active: false }, index: 3 })
+  await page.close()
+})
+
+test('the title bar keeps its minimum height for a bare number, gives the bar to the drag area when no button shows, and reports viewport positions', async () => {
+  const page = await runningPage([
+    ['title-bar', 'ov-title-bar-a', { height: '40' }, [], { width: 600, height: 20 }],
+    ['title-bar', 'ov-title-bar-c', { height: '40px' }, [], { width: 600, height: 20 }],
+    ['title-bar', 'ov-title-bar-b', { showMinimize: false, showMaximize: false, showClose: false }, [], { width: 600, height: 32 }]
+  ])
+  assert.equal((await box(page, '.box-ov-title-bar-a .title-bar')).height, 32)
+  assert.equal((await box(page, '.box-ov-title-bar-c .title-bar')).height, 40)
+  const bar = await box(page, '.box-ov-title-bar-b .title-bar')
+  const dragArea = await box(page, '.box-ov-title-bar-b .title-bar-left')
+  assert.ok(dragArea.width >= bar.width - 20 - 1, `drag area ${dragArea.width} of ${bar.width}`)
+  const close = await box(page, '.box-ov-title-bar-a .close')
+  await page.mouse.click(close.x + 5, close.y + 6)
+  const title = await box(page, '.box-ov-title-bar-a .title')
+  await page.mouse.move(title.x + 3, title.y + 4)
+  await page.mouse.down()
+  await page.mouse.up()
+  const sent = await page.evaluate(() => window.harness.events().map((event) => [event.eventType, event.data]))
+  assert.deepEqual(sent, [
+    ['click', { action: 'close', x: Math.round(close.x + 5), y: Math.round(close.y + 6) }],
+    ['mouseDown', { action: 'titleBarMouseDown', x: Math.round(title.x + 3), y: Math.round(title.y + 4), button: 0 }]
+  ])
+  await page.close()
+})
+
+test('on the design canvas a card draws its child in its section and a page-mode row shows its placeholder', async () => {
+  const page = await browser.newPage()
+  await page.addInitScript(() => {
+    localStorage.setItem('orvane_dontShowWelcome', 'true')
+    window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')
+  })
+  await page.goto(editorServer.url + '/')
+  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  await page.evaluate(() => {
+    const child = { id: 'in-card', type: 'div', props: {}, style: { left: '10px', top: '15px', width: '40px', height: '20px' }, targetSectionId: 'card' }
+    window.store().addComponent({ id: 'card', type: 'ov-card', props: { datas: { header: '卡片标题', showHeader: true, content: '', bodyStyle: { padding: '0px' } } }, style: { left: '20px', top: '20px', width: '300px', height: '200px' }, children: [child] })
+    window.store().addComponent({ id: 'row', type: 'ov-row', props: { datas: { containerMode: 'page', targetCanvasId: 'canvas-x', targetPageName: 'page_2' } }, style: { left: '340px', top: '20px', width: '200px', height: '150px' }, children: [{ ...child, id: 'in-row', targetSectionId: 'row' }] })
+  })
+  await page.waitForSelector('[data-component-id="row"] .page-placeholder')
+  assert.deepEqual(await offsetInSection(page, '[data-component-id="in-card"]'), { section: 'card', x: 10, y: 15 })
+  assert.equal(await page.locator('[data-component-id="row"] .page-placeholder').innerText(), 'page_2(page_2)')
+  assert.equal(await page.locator('[data-component-id="row"] iframe').count(), 0)
+  assert.equal(await page.locator('[data-component-id="in-row"]').count(), 0)
+  await page.close()
+})
