@@ -1,0 +1,10 @@
+// Structural equality of JSON-like values: the same keys at every level,
+// lists compared index by index, everything else by identity.
+export function deepEqual(a, b) {
+  if (a === b) return true
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false
+  if (Array.isArray(a) !== Array.isArray(b)) return false
+  const keys = Object.keys(a)
+  if (keys.length !== Object.keys(b).length) return false
+  return keys.every((key) => Object.hasOwn(b, key) && deepEqual(a[key], b[key]))
+}

@@ -1,0 +1,91 @@
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { launchChromium } from '../support/chromium.js'
+import { serveStatic } from '../support/static-server.js'
+import { distDir } from '../support/paths.js'
+
+let browser, server
+before(async () => {
+  server = await serveStatic(distDir)
+  browser = await launchChromium()
+})
+after(async () => {
+  await browser?.close()
+  await server?.close()
+})
+
+async function openEditor() {
+  const page = await browser.newPage()
+  await page.addInitScript(() => {
+    localStorage.setItem('orvane_dontShowWelcome', 'true')
+    window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')
+  })
+  await page.goto(server.url + '/')
+  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  await page.waitForSelector('.palette-item[data-component-name="button"]')
+  return page
+}
+
+const nodeStyle = (page, id) =>
+  page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).style }), id)
+
+test('the button tile dragged onto the window becomes a selected node whose width the panel edits', async () => {
+  const page = await openEditor()
+  await page.locator('.palette-item[data-component-name="button"]').dragTo(page.locator('.canvas-content'), {
+    targetPosition: { x: 122, y: 61 }
+  })
+  await page.waitForFunction(() => window.store().canvasComponents.length === 1)
+  const node = await page.evaluate(() => {
+    const s = window.store()
+    const [n] = s.canvasComponents
+    return { id: n.id, type: n.type, selected: s.selectedComponentId === n.id, text: n.props.datas.text, dragging: s.isDraggingComponent }
+  })
+  assert.equal(node.type, 'ov-button')
+  assert.equal(node.selected, true)
+  assert.equal(node.text, '按钮')
+  assert.equal(node.dragging, false)
+  const dropped = await nodeStyle(page, node.id)
+  for (const [value, target] of [[dropped.left, 122], [dropped.top, 61]]) {
+    const n = parseInt(value, 10)
+    assert.ok(n % 5 === 0 && Math.abs(n - target) <= 5, `${value} is on the grid near ${target}`)
+  }
+
+  await page.waitForSelector('.right-panel .buttonstyle')
+  assert.equal(await page.locator('.right-panel .name-field input').inputValue(), '按钮')
+  const width = page.locator('.right-panel .field-w input')
+  await width.fill('')
+  await width.pressSequentially('180')
+  assert.equal((await nodeStyle(page, node.id)).width, '180px')
+  const box = await page.locator(`[data-component-id="${node.id}"]`).boundingBox()
+  assert.equal(Math.round(box.width), 180)
+  await page.close()
+})
+
+test('deleting a container from the layer tree takes its subtree, and one Ctrl+Z brings all of it back', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => {
+    const s = window.store()
+    s.addComponent({ id: 'box-00000001', type: 'div', name: '容器', props: {}, children: [], style: { left: '20px', top: '20px', width: '300px', height: '200px' } })
+    s.addComponent({ id: 'inner-00000002', type: 'el-input', name: '输入', props: {}, style: { left: '10px', top: '10px' } }, 'box-00000001')
+    s.addComponent({ id: 'other-00000003', type: 'el-button', name: '别的', props: {}, style: { left: '400px', top: '20px' } })
+    s.selectComponent('box-00000001')
+  })
+  await page.locator('.right-panel .el-tabs__item', { hasText: '布局' }).click()
+  const row = page.locator('.layout-tree .tree-row[data-row-id="box-00000001"]')
+  await row.hover()
+  await row.locator('.row-delete').click()
+  const afterDelete = await page.evaluate(() => ({ count: window.store().canvasComponents.length, selected: window.store().selectedComponentId }))
+  assert.deepEqual(afterDelete, { count: 1, selected: null })
+  assert.deepEqual(await page.locator('.layout-tree .tree-row').evaluateAll((rows) => rows.map((r) => r.dataset.rowId)), ['canvas', 'other-00000003'])
+
+  const canvas = await page.locator('.canvas-content').boundingBox()
+  await page.mouse.move(canvas.x + canvas.width - 20, canvas.y + canvas.height - 20)
+  await page.keyboard.press('Control+z')
+  const restored = await page.evaluate(() => {
+    const box = window.store().findComponentById(window.store().canvasComponents, 'box-00000001')
+    return { children: box?.children.map((c) => c.id), count: window.store().canvasComponents.length }
+  })
+  assert.deepEqual(restored, { children: ['inner-00000002'], count: 2 })
+  assert.equal(await page.locator('[data-component-id="box-00000001"]').count(), 1)
+  await page.close()
+})

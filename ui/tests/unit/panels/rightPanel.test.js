@@ -1,0 +1,209 @@
+import 'fake-indexeddb/auto'
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { defineComponent, h, onUnmounted } from 'vue'
+import RightPanel from '@/components/RightPanel/RightPanel.vue'
+import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
+import { freshEditor, mountWith, quiet, type, flushPromises } from './support.js'
+
+// Stands in for a library editor: it changes the live datas in place.
+const lifecycle = []
+const FakeButtonEditor = defineComponent({
+  name: 'buttonstyle',
+  props: { datas: { type: Object, required: true }, dataType: { type: String, default: '' } },
+  setup(props) {
+    lifecycle.push(['created', props.datas.id])
+    onUnmounted(() => lifecycle.push(['destroyed', props.datas.id]))
+    return () => h('div', { class: 'fake-editor' }, props.datas.text)
+  }
+})
+
+let editor
+beforeEach(() => {
+  quiet()
+  lifecycle.length = 0
+  editor = freshEditor()
+})
+afterEach(() => {
+  vi.restoreAllMocks()
+  document.body.innerHTML = ''
+})
+
+const panel = () => mountWith(RightPanel, editor, { components: { buttonstyle: FakeButtonEditor } })
+const button = (id, datas = { text: '按钮' }) => ({ id, type: 'ov-button', props: { datas }, style: { left: '10px', top: '20px' } })
+const nodeOf = (id) => editor.store.findComponentById(editor.store.canvasComponents, id)
+
+describe('RightPanel: layout', () => {
+  it('shows only the empty note for an empty window until the canvas is selected', async () => {
+    const wrapper = await panel()
+    expect(wrapper.text()).toBe('画布上还没有组件')
+    wrapper.vm.handleCanvasClick()
+    await flushPromises()
+    expect(wrapper.findAll('.el-tabs__item').map((t) => t.text())).toEqual(['属性', '服务', '布局'])
+  })
+
+  it('offers every node in the select and tells the user to pick one', async () => {
+    const { store } = editor
+    store.addComponent({ id: 'el-card-11111111', type: 'el-card', name: '卡片', props: {} })
+    store.addComponent({ id: 'el-input-22222222', type: 'el-input', props: {}, visible: false }, 'el-card-11111111')
+    const wrapper = await panel()
+    expect(wrapper.text()).toContain('通过上方列表或点击画布选择组件')
+    await wrapper.find('.node-select .el-select__wrapper').trigger('click')
+    await flushPromises()
+    const labels = [...document.querySelectorAll('.el-select-dropdown__item')].map((el) => el.textContent.trim())
+    expect(labels).toEqual(['卡片 (el-card) - 11111111', '未命名 (el-input) - 22222222 [隐藏]'])
+    expect(document.querySelectorAll('.el-select-dropdown__item span')[1].style.paddingLeft).toBe('15px')
+  })
+})
+
+describe('RightPanel: following a library editor', () => {
+  it('records one real change as one update, skips an equal value, and one undo takes it back', async () => {
+    const { store } = editor
+    store.addComponent(button('b1', { text: '按钮', buttonText: 'A' }))
+    store.selectComponent('b1')
+    const wrapper = await panel()
+    const update = vi.spyOn(store, 'updateComponentProps')
+
+    nodeOf('b1').props.datas.buttonText = 'A'
+    await flushPromises()
+    expect(update).not.toHaveBeenCalled()
+
+    nodeOf('b1').props.datas.eventTypes = { click: true }
+    await flushPromises()
+    nodeOf('b1').props.datas.eventTypes = { click: true }
+    await flushPromises()
+    expect(update).toHaveBeenCalledTimes(1)
+
+    nodeOf('b1').props.datas.buttonText = 'B'
+    await flushPromises()
+    expect(update).toHaveBeenCalledTimes(2)
+    expect(update.mock.calls[1][1].datas).toBe(nodeOf('b1').props.datas)
+    expect(projectSaveLoadService.hasUnsavedChanges).toBe(true)
+
+    store.undo()
+    await flushPromises()
+    expect(nodeOf('b1').props.datas.buttonText).toBe('A')
+    expect(nodeOf('b1').props.datas.eventTypes).toEqual({ click: true })
+    expect(update).toHaveBeenCalledTimes(2)
+    wrapper.unmount()
+  })
+
+  it('mounts a fresh editor for every selected node', async () => {
+    const { store } = editor
+    store.addComponent(button('b1', { text: '一' }))
+    store.addComponent(button('b2', { text: '二' }))
+    store.selectComponent('b1')
+    const wrapper = await panel()
+    expect(wrapper.find('.fake-editor').text()).toBe('一')
+    store.selectComponent('b2')
+    await flushPromises()
+    expect(lifecycle).toHaveLength(3)
+    expect(lifecycle).toEqual(expect.arrayContaining([['created', 'b1'], ['destroyed', 'b1'], ['created', 'b2']]))
+    expect(wrapper.find('.fake-editor').text()).toBe('二')
+  })
+
+  it('showing a node writes nothing when it already has a name and complete rows', async () => {
+    const { store } = editor
+    store.addComponent(button('b1'))
+    store.addComponent({ id: 's1', type: 'el-switch', name: 'x', props: {} })
+    store.addComponent({ id: 'd1', type: 'el-divider', name: 'y', props: {} })
+    store.updateComponentRootProps('b1', { name: '按钮' })
+    // a file from an older version may lack a switch's value
+    delete nodeOf('s1').props.disabled
+    projectSaveLoadService.hasUnsavedChanges = false
+    const writes = ['updateComponentProps', 'updateComponentStyle', 'updateComponentRootProps'].map((name) => vi.spyOn(store, name))
+    const wrapper = await panel()
+    for (const id of ['b1', 's1', 'd1']) {
+      store.selectComponent(id)
+      await flushPromises()
+    }
+    for (const write of writes) expect(write).not.toHaveBeenCalled()
+    expect(projectSaveLoadService.hasUnsavedChanges).toBe(false)
+    wrapper.unmount()
+  })
+})
+
+describe('RightPanel: basic form', () => {
+  it('names a dropped node after its text, also after the name was cleared, and leaves a textless one alone', async () => {
+    const { store } = editor
+    store.addComponent(button('b1'))
+    store.addComponent(button('b2', { text: '' }))
+    store.selectComponent('b1')
+    const wrapper = await panel()
+    expect(nodeOf('b1').name).toBe('按钮')
+    await type(wrapper, '.name-field', '')
+    expect(nodeOf('b1').name).toBe('按钮')
+    const rename = vi.spyOn(store, 'updateComponentRootProps')
+    store.selectComponent('b2')
+    await flushPromises()
+    expect(rename).not.toHaveBeenCalled()
+    expect(nodeOf('b2').name).toBeUndefined()
+  })
+
+  it('writes X/Y and W/H only while the text parses and falls back on blur', async () => {
+    const { store } = editor
+    store.addComponent({ ...button('b1'), name: 'n', style: { left: '10px', top: '20px', width: '150px', height: '40px' } })
+    store.selectComponent('b1')
+    const wrapper = await panel()
+    const style = vi.spyOn(store, 'updateComponentStyle')
+
+    await type(wrapper, '.field-x', '-5')
+    expect(nodeOf('b1').style).toMatchObject({ left: '0px', top: '20px' })
+    await type(wrapper, '.field-x', '-')
+    expect(nodeOf('b1').style.left).toBe('0px')
+
+    const width = await type(wrapper, '.field-w', 'abc')
+    const calls = style.mock.calls.length
+    expect(nodeOf('b1').style.width).toBe('150px')
+    await width.trigger('blur')
+    await flushPromises()
+    expect(style.mock.calls.at(-1)[1]).toEqual({ width: '100px', height: '40px' })
+    expect(style.mock.calls.length).toBe(calls + 1)
+    expect(width.element.value).toBe('100')
+
+    await type(wrapper, '.field-w', '240')
+    expect(nodeOf('b1').style.width).toBe('240px')
+    store.updateComponentStyle('b1', { height: '55px' })
+    await flushPromises()
+    expect(wrapper.find('.field-h input').element.value).toBe('55')
+  })
+
+  it('does not move a locked node', async () => {
+    const { store } = editor
+    store.addComponent({ ...button('b1'), name: 'n', locked: true })
+    store.selectComponent('b1')
+    const wrapper = await panel()
+    expect(wrapper.find('.field-x input').element.disabled).toBe(true)
+  })
+})
+
+describe('RightPanel: generic rows', () => {
+  it('stores numbers, px texts and cleared colours and announces the change', async () => {
+    const { store } = editor
+    store.addComponent({ id: 'r1', type: 'el-row', name: 'r', props: {} })
+    store.selectComponent('r1')
+    const wrapper = await panel()
+    const announced = []
+    const listen = (event) => announced.push(event.detail)
+    document.addEventListener('component-property-changed', listen)
+
+    const gutter = wrapper.find('[data-row="gutter"] input')
+    await gutter.setValue('12')
+    await gutter.trigger('blur')
+    const width = wrapper.find('[data-row="width"] input')
+    await width.setValue('180')
+    await width.trigger('blur')
+    await flushPromises()
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    document.removeEventListener('component-property-changed', listen)
+
+    expect(nodeOf('r1').props.gutter).toBe(12)
+    expect(nodeOf('r1').style.width).toBe('180px')
+    expect(announced).toEqual([
+      { componentId: 'r1', property: 'gutter', category: 'props', value: 12 },
+      { componentId: 'r1', property: 'width', category: 'style', value: '180px' }
+    ])
+    expect(projectSaveLoadService.hasUnsavedChanges).toBe(true)
+    expect(wrapper.find('[data-row="gutter"] .unit').exists()).toBe(false)
+    expect(wrapper.find('[data-row="width"] .unit').text()).toBe('px')
+  })
+})

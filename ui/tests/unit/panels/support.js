@@ -1,0 +1,51 @@
+// Mounting the panels the way the editor does: Element Plus, a router with the
+// pages they lead to, and a fresh design store with one window.
+import 'fake-indexeddb/auto'
+import { mount, flushPromises } from '@vue/test-utils'
+import ElementPlus from 'element-plus'
+import { createPinia, setActivePinia } from 'pinia'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { afterAll, vi } from 'vitest'
+import { useDesignStore } from '@/stores/design.js'
+import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
+import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+
+vi.setConfig({ testTimeout: 60000 })
+
+// The database service reads its store on import; that read must end before
+// the file's environment closes.
+afterAll(() => componentDatabaseService.loading)
+
+const Blank = { template: '<div />' }
+
+export function freshEditor() {
+  const pinia = createPinia()
+  setActivePinia(pinia)
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: ['/', '/documentation', '/component-manager'].map((path) => ({ path, component: Blank }))
+  })
+  projectSaveLoadService.hasUnsavedChanges = false
+  const store = useDesignStore()
+  store.initializeDesigner()
+  return { pinia, router, store }
+}
+
+export async function mountWith(component, { pinia, router }, { components = {}, props = {} } = {}) {
+  const wrapper = mount(component, { props, global: { plugins: [ElementPlus, pinia, router], components }, attachTo: document.body })
+  await flushPromises()
+  return wrapper
+}
+
+export function quiet() {
+  for (const level of ['log', 'warn', 'error', 'debug']) vi.spyOn(console, level).mockImplementation(() => {})
+}
+
+export async function type(wrapper, selector, text) {
+  const input = wrapper.find(`${selector} input`)
+  await input.setValue(text)
+  await flushPromises()
+  return input
+}
+
+export { flushPromises }
