@@ -3,7 +3,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { defineComponent, h, onUnmounted } from 'vue'
 import RightPanel from '@/components/RightPanel/RightPanel.vue'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
-import { freshEditor, mountWith, quiet, type, flushPromises } from './support.js'
+import { freshEditor, mountWith, quiet, type, flushPromises, unmountAll } from './support.js'
 
 // Stands in for a library editor: it changes the live datas in place.
 const lifecycle = []
@@ -25,7 +25,7 @@ beforeEach(() => {
 })
 afterEach(() => {
   vi.restoreAllMocks()
-  document.body.innerHTML = ''
+  unmountAll()
 })
 
 const panel = () => mountWith(RightPanel, editor, { components: { buttonstyle: FakeButtonEditor } })
@@ -60,7 +60,7 @@ describe('RightPanel: following a library editor', () => {
     const { store } = editor
     store.addComponent(button('b1', { text: '按钮', buttonText: 'A' }))
     store.selectComponent('b1')
-    const wrapper = await panel()
+    await panel()
     const update = vi.spyOn(store, 'updateComponentProps')
 
     nodeOf('b1').props.datas.buttonText = 'A'
@@ -84,7 +84,6 @@ describe('RightPanel: following a library editor', () => {
     expect(nodeOf('b1').props.datas.buttonText).toBe('A')
     expect(nodeOf('b1').props.datas.eventTypes).toEqual({ click: true })
     expect(update).toHaveBeenCalledTimes(2)
-    wrapper.unmount()
   })
 
   it('mounts a fresh editor for every selected node', async () => {
@@ -111,14 +110,13 @@ describe('RightPanel: following a library editor', () => {
     delete nodeOf('s1').props.disabled
     projectSaveLoadService.hasUnsavedChanges = false
     const writes = ['updateComponentProps', 'updateComponentStyle', 'updateComponentRootProps'].map((name) => vi.spyOn(store, name))
-    const wrapper = await panel()
+    await panel()
     for (const id of ['b1', 's1', 'd1']) {
       store.selectComponent(id)
       await flushPromises()
     }
     for (const write of writes) expect(write).not.toHaveBeenCalled()
     expect(projectSaveLoadService.hasUnsavedChanges).toBe(false)
-    wrapper.unmount()
   })
 })
 

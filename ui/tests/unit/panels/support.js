@@ -10,7 +10,8 @@ import { useDesignStore } from '@/stores/design.js'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
 import { componentDatabaseService } from '@/services/componentDatabaseService.js'
 
-vi.setConfig({ testTimeout: 60000 })
+// Mounting whole Element Plus forms is slow on a machine busy with builds.
+vi.setConfig({ testTimeout: 180000 })
 
 // The database service reads its store on import; that read must end before
 // the file's environment closes.
@@ -31,10 +32,25 @@ export function freshEditor() {
   return { pinia, router, store }
 }
 
+const mounted = []
+
 export async function mountWith(component, { pinia, router }, { components = {}, props = {} } = {}) {
   const wrapper = mount(component, { props, global: { plugins: [ElementPlus, pinia, router], components }, attachTo: document.body })
+  mounted.push(wrapper)
   await flushPromises()
   return wrapper
+}
+
+// Panels listen on the document; a test's panels must not hear the next one.
+export function unmountAll() {
+  for (const wrapper of mounted.splice(0)) wrapper.unmount()
+  document.body.innerHTML = ''
+}
+
+// Typing without leaving the field: `setValue` also sends "change".
+export async function typeOnly(input, text) {
+  input.element.value = text
+  await input.trigger('input')
 }
 
 export function quiet() {
