@@ -3,6 +3,7 @@ import assert from 'node:assert/strict'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
 import { distDir } from '../support/paths.js'
+import { openEditor } from '../support/editor.js'
 
 let browser, server
 before(async () => {
@@ -14,23 +15,11 @@ after(async () => {
   await server?.close()
 })
 
-async function openEditor() {
-  const page = await browser.newPage()
-  await page.addInitScript(() => {
-    localStorage.setItem('orvane_dontShowWelcome', 'true')
-    window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')
-  })
-  await page.goto(server.url + '/')
-  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
-  await page.waitForSelector('.palette-item[data-component-name="button"]')
-  return page
-}
-
 const nodeStyle = (page, id) =>
   page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).style }), id)
 
 test('the button tile dragged onto the window becomes a selected node whose width the panel edits', async () => {
-  const page = await openEditor()
+  const page = await openEditor(browser, server.url)
   await page.locator('.palette-item[data-component-name="button"]').dragTo(page.locator('.canvas-content'), {
     targetPosition: { x: 122, y: 61 }
   })
@@ -62,7 +51,7 @@ test('the button tile dragged onto the window becomes a selected node whose widt
 })
 
 test('deleting a container from the layer tree takes its subtree, and one Ctrl+Z brings all of it back', async () => {
-  const page = await openEditor()
+  const page = await openEditor(browser, server.url)
   await page.evaluate(() => {
     const s = window.store()
     s.addComponent({ id: 'box-00000001', type: 'div', name: '容器', props: {}, children: [], style: { left: '20px', top: '20px', width: '300px', height: '200px' } })

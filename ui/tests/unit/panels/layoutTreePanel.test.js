@@ -1,21 +1,15 @@
 import 'fake-indexeddb/auto'
-import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { describe, it, expect, beforeEach, vi } from 'vitest'
 import RightPanel from '@/components/RightPanel/RightPanel.vue'
-import { freshEditor, mountWith, quiet, flushPromises, unmountAll } from './support.js'
+import { mountWith, flushPromises, withFreshEditor } from './support.js'
 
-let editor
+const editor = withFreshEditor()
 beforeEach(() => {
-  quiet()
-  editor = freshEditor()
   const { store } = editor
   // library types: the panel has no generic rows to build for them here
   store.addComponent({ id: 'card-00000001', type: 'ov-card', name: '容器', props: {}, children: [] })
   store.addComponent({ id: 'in-00000002', type: 'ov-input', name: '输入', props: {} }, 'card-00000001')
   store.addComponent({ id: 'btn-00000003', type: 'ov-button', name: '按钮', props: {} })
-})
-afterEach(() => {
-  vi.restoreAllMocks()
-  unmountAll()
 })
 
 async function openTree() {

@@ -1,19 +1,11 @@
 import 'fake-indexeddb/auto'
-import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { describe, it, expect, vi } from 'vitest'
 import LeftPanel from '@/components/LeftPanel/LeftPanel.vue'
 import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
 import { componentDatabaseService } from '@/services/componentDatabaseService.js'
-import { freshEditor, mountWith, quiet, flushPromises, unmountAll } from './support.js'
+import { mountWith, flushPromises, withFreshEditor } from './support.js'
 
-let editor
-beforeEach(() => {
-  quiet()
-  editor = freshEditor()
-})
-afterEach(() => {
-  vi.restoreAllMocks()
-  unmountAll()
-})
+const editor = withFreshEditor()
 
 const tileNames = (wrapper) => wrapper.findAll('.palette-item').map((t) => t.attributes('data-component-name'))
 

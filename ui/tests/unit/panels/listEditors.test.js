@@ -1,19 +1,11 @@
 import 'fake-indexeddb/auto'
-import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { describe, it, expect, vi } from 'vitest'
 import OptionsEditor from '@/components/OptionsEditor/OptionsEditor.vue'
 import SelectOptionsEditor from '@/components/SelectOptionsEditor/SelectOptionsEditor.vue'
 import TableColumnsEditor from '@/components/TableColumnsEditor/TableColumnsEditor.vue'
-import { freshEditor, mountWith, quiet, flushPromises, unmountAll, typeOnly } from './support.js'
+import { mountWith, flushPromises, typeOnly, withFreshEditor } from './support.js'
 
-let editor
-beforeEach(() => {
-  quiet()
-  editor = freshEditor()
-})
-afterEach(() => {
-  vi.restoreAllMocks()
-  unmountAll()
-})
+const editor = withFreshEditor()
 
 const nodeOf = (id) => editor.store.findComponentById(editor.store.canvasComponents, id)
 const buttonWithText = (wrapper, text) => wrapper.findAll('button').find((b) => b.text() === text)

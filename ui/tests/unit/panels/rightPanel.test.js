@@ -1,9 +1,9 @@
 import 'fake-indexeddb/auto'
-import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { defineComponent, h, onUnmounted } from 'vue'
 import RightPanel from '@/components/RightPanel/RightPanel.vue'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
-import { freshEditor, mountWith, quiet, type, flushPromises, unmountAll } from './support.js'
+import { mountWith, type, flushPromises, withFreshEditor } from './support.js'
 
 // Stands in for a library editor: it changes the live datas in place.
 const lifecycle = []
@@ -17,15 +17,9 @@ const FakeButtonEditor = defineComponent({
   }
 })
 
-let editor
+const editor = withFreshEditor()
 beforeEach(() => {
-  quiet()
   lifecycle.length = 0
-  editor = freshEditor()
-})
-afterEach(() => {
-  vi.restoreAllMocks()
-  unmountAll()
 })
 
 const panel = () => mountWith(RightPanel, editor, { components: { buttonstyle: FakeButtonEditor } })

@@ -5,7 +5,7 @@ import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { afterAll, vi } from 'vitest'
+import { afterAll, afterEach, beforeEach, vi } from 'vitest'
 import { useDesignStore } from '@/stores/design.js'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
 import { componentDatabaseService } from '@/services/componentDatabaseService.js'
@@ -65,3 +65,17 @@ export async function type(wrapper, selector, text) {
 }
 
 export { flushPromises }
+
+// Every test of the file gets a fresh editor in the returned object.
+export function withFreshEditor() {
+  const editor = {}
+  beforeEach(() => {
+    quiet()
+    Object.assign(editor, freshEditor())
+  })
+  afterEach(() => {
+    vi.restoreAllMocks()
+    unmountAll()
+  })
+  return editor
+}

@@ -1,0 +1,13 @@
+// The editor page without its welcome dialog, with the design store at hand
+// in the page as `store()`, once the palette has its tiles.
+export async function openEditor(browser, url) {
+  const page = await browser.newPage()
+  await page.addInitScript(() => {
+    localStorage.setItem('orvane_dontShowWelcome', 'true')
+    window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')
+  })
+  await page.goto(url + '/')
+  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  await page.waitForSelector('.palette-item')
+  return page
+}
