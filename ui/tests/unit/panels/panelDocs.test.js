@@ -1,0 +1,51 @@
+import 'fake-indexeddb/auto'
+import { describe, it, expect, vi } from 'vitest'
+import { ElMessage } from 'element-plus'
+import RightPanel from '@/components/RightPanel/RightPanel.vue'
+import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
+import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import { mountWith, flushPromises, withFreshEditor } from './support.js'
+
+const editor = withFreshEditor()
+
+async function showNode(node) {
+  editor.store.addComponent(node)
+  editor.store.selectComponent(node.id)
+  return mountWith(RightPanel, editor)
+}
+
+describe('RightPanel: documentation and user-made components', () => {
+  it.each([
+    ['a library button', { id: 'b1', type: 'ov-button', name: 'b', props: { datas: {} } }, 'button-readme'],
+    ['a service node', { id: 'd1', type: 'ov-dialog', component: 'dialog', name: 'd', props: { isServiceComponent: true, datas: {} } }, 'services-readme']
+  ])('the document button opens the page of %s', async (_, node, doc) => {
+    const wrapper = await showNode(node)
+    await wrapper.find('.doc-button').trigger('click')
+    await flushPromises()
+    expect(editor.router.currentRoute.value).toMatchObject({ path: '/documentation', query: { doc, from: 'property-panel' } })
+  })
+
+  it('a node whose datas alone carry the record id cannot load its editor but finds its document', async () => {
+    const getEditor = vi.spyOn(DynamicComponentLoader, 'getEditor')
+    vi.spyOn(componentDatabaseService, 'getComponent').mockResolvedValue({ id: 'r5', name: '小部件', readme_md: '# 说明' })
+    const wrapper = await showNode({ id: 'w1', type: 'ov-widget', name: 'w', props: { datas: { _databaseId: 'r5' } } })
+    expect(console.warn).toHaveBeenCalledWith('[RightPanel] 缺少数据库组件ID，无法加载编辑器')
+    expect(getEditor).not.toHaveBeenCalled()
+    expect(wrapper.text()).toContain('自定义组件属性')
+    expect(wrapper.text()).toContain('正在加载自定义组件编辑器...')
+    await wrapper.find('.doc-button').trigger('click')
+    await flushPromises()
+    expect(editor.router.currentRoute.value.query).toEqual({
+      doc: 'database-component-r5', from: 'property-panel', componentName: '小部件', componentType: 'ov-widget', databaseId: 'r5'
+    })
+  })
+
+  it('tells the user when the editor of a user-made component fails to load', async () => {
+    vi.spyOn(DynamicComponentLoader, 'getEditor').mockReturnValue(undefined)
+    vi.spyOn(DynamicComponentLoader, 'getComponent').mockRejectedValue(new Error('编译失败'))
+    const toast = vi.spyOn(ElMessage, 'error').mockImplementation(() => {})
+    await showNode({ id: 'w1', type: 'ov-widget', name: 'w', props: { _isDatabaseComponent: true, _databaseId: 'r5', datas: {} } })
+    expect(toast).toHaveBeenCalledWith('加载组件编辑器失败: 编译失败')
+    expect(console.error).toHaveBeenCalledWith('[RightPanel] 加载数据库组件编辑器失败: r5', expect.any(Error))
+  })
+})
