@@ -8,6 +8,8 @@ import { componentDatabaseService } from './componentDatabaseService.js'
 import { createComponentStorage, indexedDBStorage } from './indexedDBStorage.js'
 import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
 import { useComponentBridge, createEventHandlers } from '@/composables/useComponentBridge'
+import { vueProjectFileUtils } from './vueProjectFileUtils.js'
+import { vueProjectComponentProcessor } from './vueProjectComponentProcessor.js'
 
 // What run-time-compiled components and the debug canvas reach through window.
 // The functions answer failure objects instead of throwing into user code.
@@ -60,7 +62,9 @@ export function registerGlobalComponentAPI() {
     OrvaneBridge: { useComponentBridge, createEventHandlers },
     autoComponentLoader,
     componentManager,
-    componentDatabaseService
+    componentDatabaseService,
+    vueProjectFileUtils,
+    vueProjectComponentProcessor
   })
   indexedDBStorage.init().then(
     () => console.log('[GlobalComponentAPI] IndexedDB存储初始化成功'),

@@ -18,7 +18,7 @@ describe('window.Orvane', () => {
     }
     expect(window.Orvane).toMatchObject({ version: '1.0.0', isCustomComponent: true })
     expect(Object.keys(window.OrvaneBridge).sort()).toEqual(['createEventHandlers', 'useComponentBridge'])
-    for (const name of ['autoComponentLoader', 'componentManager', 'componentDatabaseService']) expect(window[name], name).toBeTruthy()
+    for (const name of ['autoComponentLoader', 'componentManager', 'componentDatabaseService', 'vueProjectFileUtils', 'vueProjectComponentProcessor']) expect(window[name], name).toBeTruthy()
   })
 
   it('lists the same transports as the bridge itself', () => {

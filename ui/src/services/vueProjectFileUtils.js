@@ -1,0 +1,233 @@
+// Fills the project folder of an export: the folder skeleton, the shipped
+// component sources with their index, the bridge run-time, the composables,
+// the static assets, the root files and the optional server skeleton. Every
+// write goes through two archive operations, folder(path) and file(path,
+// content); live debug mode hands in a substitute that writes to disk.
+import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
+import { loadBridgeRuntimeSources, loadComposableSources } from './carriedSources.js'
+import { renameOwnComponent, restoreExportImports, replaceGlobalApi } from './componentSourceRewrite.js'
+import {
+  vueProjectTemplateGenerator,
+  toPascalCase,
+  listedComponentIndex,
+  manifestText,
+  serverPackageJson,
+  SCANNING_COMPONENT_INDEX,
+  ROBOTS_TXT,
+  VARIABLES_CSS,
+  SERVER_DEPENDENCIES,
+  SERVER_SCRIPTS,
+  SERVER_DEV_DEPENDENCIES
+} from './vueProjectTemplateGenerator.js'
+
+const TAG = '[VueProjectFileUtils]'
+
+export const PROJECT_FOLDERS = Object.freeze([
+  'public',
+  'src/assets',
+  'src/components',
+  'src/components/basic',
+  'src/components/business',
+  'src/components/custom',
+  'src/components/service',
+  'src/router',
+  'src/services',
+  'src/stores',
+  'src/views',
+  'src/utils'
+])
+
+export const SERVER_FOLDERS = Object.freeze(['server', 'server/routes', 'server/controllers', 'server/models'])
+
+// npm's own limit for a package name.
+export const PROJECT_NAME_MAX_LENGTH = 214
+
+// The project name becomes the archive's root folder, the archive's file name
+// and the package name, so it must be one plain file name that npm also takes:
+// ASCII letters, digits, "-", "_" and ".", beginning with a letter or digit,
+// never "..". Answers the reason as a message, or null for a usable name.
+export function checkProjectName(name) {
+  if (typeof name !== 'string' || name === '') return '项目名称不能为空'
+  if (name.length > PROJECT_NAME_MAX_LENGTH) return `项目名称不能超过${PROJECT_NAME_MAX_LENGTH}个字符`
+  if (/[/\\]/.test(name)) return '项目名称不能包含路径分隔符'
+  if (name.includes('..')) return '项目名称不能包含".."'
+  if (!/^[A-Za-z0-9][A-Za-z0-9._-]*$/.test(name)) {
+    return '项目名称只能包含英文字母、数字、"-"、"_"和"."，并以字母或数字开头'
+  }
+  return null
+}
+
+// A component's folder inside the project: word characters and hyphens only,
+// the shape the scanning index reads names from.
+const SAFE_FOLDER = /^[\w-]+$/
+const isSafeComponentPath = (path) => typeof path === 'string' && path.split('/').every((part) => SAFE_FOLDER.test(part))
+
+// A packed image keeps the file name the image cache gave it; one that would
+// leave the images folder is refused.
+const isPlainFileName = (name) => typeof name === 'string' && name !== '' && name !== '.' && name !== '..' && !/[/\\]/.test(name)
+
+function decodeBase64(data) {
+  try {
+    return Uint8Array.from(atob(data), (c) => c.charCodeAt(0))
+  } catch (error) {
+    throw new Error(`Base64解码失败: ${error.message}`)
+  }
+}
+
+// "@/services/x" -> "../services/x" and "@/utils/x" -> "../utils/x", written
+// with single quotes, for a composable that now sits in src/composables.
+function relativeComposableImports(text) {
+  return text.replace(/(['"])@\/(services|utils)\/([^'"\n]*)\1/g, "'../$2/$3'")
+}
+
+// The root and entry files; the project's root folder is also its name.
+export function writeConfigFiles(archive, root, generator = vueProjectTemplateGenerator) {
+  archive.file(`${root}/package.json`, generator.generatePackageJson(root))
+  archive.file(`${root}/vite.config.js`, generator.generateViteConfigJs())
+  archive.file(`${root}/index.html`, generator.generateIndexHtml(root))
+  archive.file(`${root}/src/main.js`, generator.generateMainJs())
+  archive.file(`${root}/src/App.vue`, generator.generateAppVue())
+  archive.file(`${root}/src/stores/index.js`, generator.generateStoreJs())
+  archive.file(`${root}/README.md`, generator.generateReadme(root))
+}
+
+export class VueProjectFileUtils {
+  constructor({
+    registry = autoComponentLoader,
+    loadBridgeSources = loadBridgeRuntimeSources,
+    loadComposables = loadComposableSources
+  } = {}) {
+    this.registry = registry
+    this.loadBridgeSources = loadBridgeSources
+    this.loadComposables = loadComposables
+  }
+
+  checkProjectName(name) {
+    return checkProjectName(name)
+  }
+
+  generateProjectStructure(archive, root) {
+    for (const folder of PROJECT_FOLDERS) archive.folder(`${root}/${folder}`)
+  }
+
+  getComponentName(type) {
+    return toPascalCase(type)
+  }
+
+  processComponentContent(text, componentName) {
+    try {
+      return replaceGlobalApi(restoreExportImports(renameOwnComponent(text, componentName)))
+    } catch (error) {
+      console.error('[DEBUG] 处理组件内容失败:', error)
+      return text
+    }
+  }
+
+  generateAutoScanComponentIndex() {
+    return SCANNING_COMPONENT_INDEX
+  }
+
+  _isUserMade(folderName) {
+    return this.registry?.componentMap?.get?.(folderName)?._isDatabaseComponent === true
+  }
+
+  async copyComponentsToProject(archive, root, usedTypes, templates, _dependencies, pathMap, useScanningIndex = false) {
+    try {
+      const entries = []
+      for (const type of usedTypes ?? []) {
+        const folderName = type.replace('ov-', '')
+        const userMade = this._isUserMade(folderName)
+        const path = userMade ? `custom/${folderName}` : pathMap?.[type]
+        if (!isSafeComponentPath(path)) {
+          console.warn(`${TAG} 找不到组件路径: ${type}`)
+          continue
+        }
+        const text = templates?.[type]
+        if (typeof text !== 'string') {
+          console.warn(userMade ? `${TAG} 找不到数据库组件内容: ${type}` : `${TAG} 找不到组件内容: ${type}`)
+          continue
+        }
+        const name = this.getComponentName(type)
+        archive.folder(`${root}/src/components/${path}`)
+        archive.file(`${root}/src/components/${path}/index.vue`, this.processComponentContent(text, name))
+        entries.push({ name, path })
+      }
+      const indexJsContent = useScanningIndex ? SCANNING_COMPONENT_INDEX : listedComponentIndex(entries)
+      archive.file(`${root}/src/components/index.js`, indexJsContent)
+      return { servicesToAdd: {}, indexJsContent }
+    } catch (error) {
+      console.error(`${TAG} 复制组件到项目失败:`, error)
+      throw error
+    }
+  }
+
+  async addBridgeServiceToProject(archive, root) {
+    try {
+      const sources = await this.loadBridgeSources()
+      archive.folder(`${root}/src/services`)
+      for (const fileName of ['ComponentBridgeService.js', 'TransportAdapter.ts']) {
+        if (typeof sources[fileName] !== 'string') throw new Error(`缺少桥接服务源文件: ${fileName}`)
+        archive.file(`${root}/src/services/${fileName}`, sources[fileName])
+      }
+      return true
+    } catch (error) {
+      console.error('[DEBUG] 添加桥接服务失败:', error)
+      throw error
+    }
+  }
+
+  async copyComposablesToProject(archive, root) {
+    try {
+      const composables = await this.loadComposables()
+      archive.folder(`${root}/src/composables`)
+      for (const { fileName, text } of composables) {
+        if (typeof text !== 'string') {
+          console.warn(`${TAG} 找不到composable源文件: ${fileName}`)
+          continue
+        }
+        archive.file(`${root}/src/composables/${fileName}`, relativeComposableImports(text))
+      }
+      return true
+    } catch (error) {
+      console.error(`${TAG} 复制composables目录失败:`, error)
+      throw error
+    }
+  }
+
+  async copyStaticAssets(archive, root, images = []) {
+    try {
+      archive.file(`${root}/public/robots.txt`, ROBOTS_TXT)
+      archive.file(`${root}/src/assets/variables.css`, VARIABLES_CSS)
+      if (!images?.length) return
+      archive.folder(`${root}/src/assets/images`)
+      for (const image of images) {
+        if (!image?.data || !image?.filename) continue
+        try {
+          if (!isPlainFileName(image.filename)) throw new Error(`无效的文件名: ${image.filename}`)
+          archive.file(`${root}/src/assets/images/${image.filename}`, decodeBase64(image.data))
+        } catch (error) {
+          console.error(`${TAG} 添加图片失败: ${image.filename}`, error)
+        }
+      }
+    } catch (error) {
+      console.error(`${TAG} 复制静态资源失败:`, error)
+    }
+  }
+
+  async generateBackendStructure(archive, root, generator = vueProjectTemplateGenerator) {
+    for (const folder of SERVER_FOLDERS) archive.folder(`${root}/${folder}`)
+    archive.file(`${root}/server/index.js`, generator.generateServerIndexJs())
+    const manifest = JSON.parse(await archive.file(`${root}/package.json`).async('string'))
+    manifest.dependencies = { ...manifest.dependencies, ...SERVER_DEPENDENCIES }
+    archive.file(`${root}/server/package.json`, serverPackageJson(manifest.name))
+    manifest.scripts = { ...manifest.scripts, ...SERVER_SCRIPTS }
+    manifest.devDependencies = { ...manifest.devDependencies, ...SERVER_DEV_DEPENDENCIES }
+    archive.file(`${root}/package.json`, manifestText(manifest))
+    archive.file(`${root}/server/routes/api.js`, generator.generateApiRouteJs())
+    archive.file(`${root}/server/controllers/dataController.js`, generator.generateDataControllerJs())
+  }
+}
+
+export const vueProjectFileUtils = new VueProjectFileUtils()
+
+export default vueProjectFileUtils

@@ -1,0 +1,624 @@
+// The fixed files of an exported Vue project. These texts are a format: npm,
+// Node.js and Vite read them, and live debug mode compares regenerated files
+// with the ones on disk, so every character counts. Lines end with "\n"; a file
+// ends with one only where its constant below does.
+
+export const DEFAULT_PAGE_TITLE = 'Orvane 导出项目'
+
+export const FRONTEND_DEPENDENCIES = Object.freeze({
+  vue: '^3.3.4',
+  'vue-router': '^4.2.4',
+  pinia: '^2.1.6',
+  'element-plus': '^2.3.12',
+  'chart.js': '^4.4.0',
+  'vue-chartjs': '^5.3.0',
+  '@element-plus/icons-vue': '^2.1.0'
+})
+
+export const FRONTEND_DEV_DEPENDENCIES = Object.freeze({
+  '@vitejs/plugin-vue': '^4.3.4',
+  vite: '^4.4.9',
+  terser: '^5.4.0',
+  less: '^4.1.3'
+})
+
+// What the optional express skeleton needs, in the server's own manifest and
+// appended to the project's.
+export const SERVER_DEPENDENCIES = Object.freeze({
+  express: '^4.18.2',
+  cors: '^2.8.5',
+  'body-parser': '^1.20.2'
+})
+
+export const SERVER_SCRIPTS = Object.freeze({
+  server: 'cd server && npm install && node index.js',
+  'dev:full': 'concurrently "npm run dev" "npm run server"'
+})
+
+export const SERVER_DEV_DEPENDENCIES = Object.freeze({
+  concurrently: '^8.2.1'
+})
+
+// Both manifests are written in this form, with no final line feed.
+export function manifestText(manifest) {
+  return JSON.stringify(manifest, null, 2)
+}
+
+// "ov-title-bar" -> "OvTitleBar": each part's first character upper-cased,
+// the rest kept as it is.
+export function toPascalCase(type) {
+  return String(type ?? '')
+    .split('-')
+    .map((part) => part.charAt(0).toUpperCase() + part.slice(1))
+    .join('')
+}
+
+// Window names and file names end up inside single-quoted route fields.
+export function singleQuoted(text) {
+  const escaped = String(text ?? '').replace(/[\\'\n\r\u2028\u2029]/g, (c) => ({
+    '\\': '\\\\',
+    "'": "\\'",
+    '\n': '\\n',
+    '\r': '\\r',
+    '\u2028': '\\u2028',
+    '\u2029': '\\u2029'
+  })[c])
+  return `'${escaped}'`
+}
+
+const VITE_CONFIG = `import { defineConfig } from 'vite';
+import vue from '@vitejs/plugin-vue';
+import { resolve } from 'path';
+
+export default defineConfig({
+  plugins: [vue()],
+  resolve: {
+    alias: {
+      '@': resolve(__dirname, 'src')
+    }
+  },
+  build: {
+    outDir: 'dist',
+    assetsDir: 'assets',
+    assetsInlineLimit: 4096,
+    rollupOptions: {
+      output: {
+        assetFileNames: (assetInfo) => {
+          const extType = (assetInfo.name || '').split('.').pop();
+          if (/png|jpe?g|svg|gif|tiff|bmp|ico/i.test(extType)) {
+            return 'assets/images/[name]-[hash].[ext]';
+          }
+          return 'assets/[name]-[hash].[ext]';
+        },
+        chunkFileNames: 'assets/js/[name]-[hash].js',
+        entryFileNames: 'assets/js/[name]-[hash].js'
+      }
+    },
+    minify: 'terser',
+    terserOptions: {
+      compress: {
+        drop_console: false,
+        drop_debugger: true
+      }
+    }
+  },
+  server: {
+    host: '127.0.0.1',
+    port: 3000,
+    open: false,
+    cors: true,
+    strictPort: false
+  }
+});
+`
+
+const MAIN_JS = `import { createApp } from 'vue'
+import App from './App.vue'
+import router from './router'
+import { createPinia } from 'pinia'
+import ElementPlus from 'element-plus'
+import 'element-plus/dist/index.css'
+import * as ElementPlusIconsVue from '@element-plus/icons-vue'
+import OrvaneComponents from '@/components'
+import zhCn from 'element-plus/es/locale/lang/zh-cn'
+
+const pinia = createPinia()
+const app = createApp(App)
+
+for (const [key, component] of Object.entries(ElementPlusIconsVue)) {
+  app.component(key, component)
+}
+
+app.use(router)
+app.use(pinia)
+app.use(ElementPlus, {locale: zhCn, size: 'default' })
+app.use(OrvaneComponents)
+
+app.config.errorHandler = (err, vm, info) => {
+  console.error('应用错误:', err)
+  console.error('错误组件:', vm)
+  console.error('错误信息:', info)
+}
+
+app.mount('#app')
+
+export { app, router, pinia }
+`
+
+const APP_VUE = `<template>
+  <router-view />
+</template>
+
+<script>
+import { defineComponent } from 'vue'
+
+export default defineComponent({
+  name: 'App'
+})
+</script>
+
+<style>
+html, body {
+  margin: 0;
+  padding: 0;
+  height: 100%;
+  font-family: 'Helvetica Neue', Helvetica, 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', '微软雅黑', Arial, sans-serif;
+  -webkit-font-smoothing: antialiased;
+  -moz-osx-font-smoothing: grayscale;
+  background-color: #f5f7fa;
+}
+
+#app {
+  height: 100%;
+  width: 100%;
+  overflow: hidden;
+}
+
+::-webkit-scrollbar {
+  width: 6px;
+  height: 6px;
+}
+
+::-webkit-scrollbar-track {
+  background: #f1f1f1;
+  border-radius: 3px;
+}
+
+::-webkit-scrollbar-thumb {
+  background: #c1c1c1;
+  border-radius: 3px;
+}
+
+::-webkit-scrollbar-thumb:hover {
+  background: #a8a8a8;
+}
+
+.fade-enter-active,
+.fade-leave-active {
+  transition: opacity 0.3s ease;
+}
+
+.fade-enter-from,
+.fade-leave-to {
+  opacity: 0;
+}
+</style>
+`
+
+const ROUTER_IMPORT = "import { createRouter, createWebHashHistory } from 'vue-router'"
+
+const ROUTER_TAIL = `const router = createRouter({
+  history: createWebHashHistory("./"),
+  routes
+})
+
+export default router`
+
+function routeObject({ path, name, component }) {
+  return [
+    '    {',
+    `      path: ${singleQuoted(path)},`,
+    `      name: ${singleQuoted(name)},`,
+    `      component: ${component}`,
+    '    }'
+  ].join('\n')
+}
+
+function routerText(head, routes) {
+  return `${head}\n\nconst routes = [\n${routes.map(routeObject).join(',\n')}\n]\n\n${ROUTER_TAIL}`
+}
+
+const DEFAULT_ROUTER = routerText(`//如果未提供参数，使用默认的路由配置\n${ROUTER_IMPORT}`, [
+  { path: '/', name: 'home', component: "() => import('../views/MainPage.vue')" }
+])
+
+const STORE_JS = `import { defineStore } from 'pinia'
+
+export const useAppStore = defineStore('app', {
+  state: () => ({
+    appName: 'Orvane 应用',
+    theme: 'light',
+    loading: false,
+    // 组件ID -> 组件数据
+    components: {},
+    message: null
+  }),
+
+  getters: {
+    isLoading: (state) => state.loading,
+    getComponentById: (state) => (id) => state.components[id] || null,
+    allComponents: (state) => state.components,
+    currentTheme: (state) => state.theme
+  },
+
+  actions: {
+    setAppName(name) {
+      this.appName = name
+    },
+
+    setTheme(theme) {
+      this.theme = theme
+    },
+
+    setLoading(status) {
+      this.loading = status
+    },
+
+    setComponent(id, component) {
+      this.components[id] = component
+    },
+
+    removeComponent(id) {
+      delete this.components[id]
+    },
+
+    showMessage(message) {
+      this.message = message
+    },
+
+    clearMessage() {
+      this.message = null
+    }
+  }
+})
+
+export function useApplication() {
+  const appStore = useAppStore()
+
+  return {
+    appStore
+  }
+}
+`
+
+const README_BODY = `这是使用 Orvane 设计器导出的Vue项目。
+
+## 项目设置
+
+\`\`\`bash
+# 安装依赖
+npm install
+
+# 开发模式启动
+npm run dev
+
+# 构建生产版本
+npm run build
+\`\`\`
+
+## 项目结构
+
+- \`src/views/MainPage.vue\`: 导出的主页面组件
+- \`src/components/\`: 导出的组件库
+- \`src/components/basic/\`: 基础组件，如按钮、输入框等
+- \`src/router/index.js\`: 路由配置
+- \`src/stores/index.js\`: Pinia 状态管理
+
+## 组件使用方式
+
+所有组件均保持与原始Orvane设计器中相同的功能和属性结构，使用时只需传递datas对象。
+
+### 按钮组件 (OvButton)
+
+\`\`\`vue
+<OvButton
+  :datas="{
+    buttonText: '按钮文本',
+    type: 'primary',
+    size: 'default',
+    plain: false,
+    round: false,
+    circle: false,
+    disabled: false,
+    icon: 'Edit',
+    iconPosition: 'left',
+    width: '100%',
+    height: '100%'
+  }"
+/>
+\`\`\`
+
+### 输入框组件 (OvInput)
+
+\`\`\`vue
+<OvInput
+  :datas="{
+    placeholder: '请输入内容',
+    value: '',
+    type: 'text',
+    maxlength: '',
+    disabled: false,
+    clearable: true,
+    showPassword: false,
+    prefixIcon: '',
+    suffixIcon: '',
+    rows: 2,
+    width: '100%',
+    height: '100%',
+    labelWidth: '80px',
+    required: false
+  }"
+/>
+\`\`\`
+
+## 自定义与扩展
+
+### 添加新组件
+
+如需添加新的组件，只需在 \`src/components/basic/\` 目录下创建新的 Vue 组件文件，并在 \`src/components/index.js\` 中注册即可。
+
+### 修改现有组件
+
+所有组件都设计为可扩展的，您可以直接修改组件文件来满足特定需求。
+
+## 注意事项
+
+- 该项目是由 Orvane 自动生成的，可以根据需要进行修改和扩展。
+- 更多组件会在后续版本中添加。
+`
+
+const SERVER_INDEX_JS = `import express from 'express';
+import cors from 'cors';
+import bodyParser from 'body-parser';
+import apiRoutes from './routes/api.js';
+
+const app = express();
+const PORT = 3001;
+const HOST = '127.0.0.1';
+
+// 中间件
+app.use(cors());
+app.use(bodyParser.json());
+app.use(bodyParser.urlencoded({ extended: true }));
+
+// API路由
+app.use('/api', apiRoutes);
+
+app.listen(PORT, HOST, () => {
+  console.log(\`服务器运行在 http://\${HOST}:\${PORT}\`);
+});`
+
+const API_ROUTE_JS = `import express from 'express';
+import {
+  getAllData,
+  getDataById,
+  createData,
+  updateData,
+  deleteData
+} from '../controllers/dataController.js';
+
+const router = express.Router();
+
+router.get('/data', getAllData);
+router.get('/data/:id', getDataById);
+router.post('/data', createData);
+router.put('/data/:id', updateData);
+router.delete('/data/:id', deleteData);
+
+export default router;`
+
+const DATA_CONTROLLER_JS = `// 内存数据存储（示例）
+let dataStore = [
+  { id: 1, name: '示例项目1', description: '这是第一个示例项目' },
+  { id: 2, name: '示例项目2', description: '这是第二个示例项目' }
+];
+
+const notFound = (res) => res.status(404).json({ success: false, message: '找不到指定ID的数据' });
+
+export const getAllData = (req, res) => {
+  res.json({ success: true, data: dataStore });
+};
+
+export const getDataById = (req, res) => {
+  const id = parseInt(req.params.id, 10);
+  const item = dataStore.find((entry) => entry.id === id);
+  if (!item) {
+    return notFound(res);
+  }
+  res.json({ success: true, data: item });
+};
+
+export const createData = (req, res) => {
+  const { name, description } = req.body;
+  if (!name) {
+    return res.status(400).json({ success: false, message: '名称字段是必需的' });
+  }
+  const id = dataStore.reduce((largest, entry) => Math.max(largest, entry.id), 0) + 1;
+  const item = { id, name, description: description || '' };
+  dataStore.push(item);
+  res.status(201).json({ success: true, data: item });
+};
+
+export const updateData = (req, res) => {
+  const id = parseInt(req.params.id, 10);
+  const item = dataStore.find((entry) => entry.id === id);
+  if (!item) {
+    return notFound(res);
+  }
+  const { name, description } = req.body;
+  if (name) {
+    item.name = name;
+  }
+  if (description) {
+    item.description = description;
+  }
+  res.json({ success: true, data: item });
+};
+
+export const deleteData = (req, res) => {
+  const id = parseInt(req.params.id, 10);
+  const before = dataStore.length;
+  dataStore = dataStore.filter((entry) => entry.id !== id);
+  if (dataStore.length === before) {
+    return notFound(res);
+  }
+  res.json({ success: true, message: '数据已成功删除' });
+};`
+
+// "server/package.json", written by the backend step of the assembly.
+export function serverPackageJson(projectName) {
+  return manifestText({
+    name: `${projectName}-server`,
+    version: '1.0.0',
+    type: 'module',
+    private: true,
+    main: 'index.js',
+    scripts: { start: 'node index.js' },
+    dependencies: { ...SERVER_DEPENDENCIES }
+  })
+}
+
+export const ROBOTS_TXT = 'User-agent: *\nDisallow:'
+
+export const VARIABLES_CSS = `:root {
+  --primary-color: #409eff;
+  --success-color: #67c23a;
+  --warning-color: #e6a23c;
+  --danger-color: #f56c6c;
+  --info-color: #909399;
+  
+  --text-color: #303133;
+  --border-color: #dcdfe6;
+  --background-color: #f8f9fa;
+}
+`
+
+const INDEX_HEAD = `// 自动导出的组件库索引文件
+import { defineAsyncComponent } from 'vue';
+`
+
+// The table stays a plain name-to-component map for the pages' spread; the
+// hidden install lets main.js hand it to app.use as a plugin.
+const INDEX_TAIL = `
+// 导出组件列表
+export default components;
+
+// 注册所有组件到Vue应用
+export function registerComponents(app) {
+  Object.entries(components).forEach(([name, component]) => {
+    app.component(name, component);
+  });
+}
+
+Object.defineProperty(components, 'install', { value: registerComponents });
+`
+
+export function listedComponentIndex(entries) {
+  const lines = entries.map(
+    ({ name, path }) => `  ${singleQuoted(name)}: defineAsyncComponent(() => import(${singleQuoted(`./${path}/index.vue`)})),`
+  )
+  return `${INDEX_HEAD}\n// 组件注册表\nconst components = {\n${lines.map((line) => `${line}\n`).join('')}};\n${INDEX_TAIL}`
+}
+
+export const SCANNING_COMPONENT_INDEX = `${INDEX_HEAD}
+// 扫描所有组件目录：同步导入只用于读取组件名，加载时按需导入
+const componentModules = import.meta.glob('./**/*/index.vue', { eager: true });
+const componentFiles = import.meta.glob('./**/*/index.vue');
+
+// 组件注册表
+const components = {};
+
+Object.keys(componentModules).forEach((path) => {
+  const definition = componentModules[path].default;
+  let name = definition && definition.name;
+  if (!name) {
+    const match = path.match(/^\\.\\/[\\w-]+\\/([\\w-]+)\\/index\\.vue$/);
+    if (!match) {
+      return;
+    }
+    name = 'Ov' + match[1].split('-').map((part) => part.charAt(0).toUpperCase() + part.slice(1)).join('');
+  }
+  components[name] = defineAsyncComponent(() => componentFiles[path]());
+});
+${INDEX_TAIL}`
+
+export class VueProjectTemplateGenerator {
+  generatePackageJson(projectName) {
+    return manifestText({
+      name: projectName,
+      version: '0.1.0',
+      private: true,
+      type: 'module',
+      scripts: { dev: 'vite', build: 'vite build', preview: 'vite preview' },
+      dependencies: { ...FRONTEND_DEPENDENCIES },
+      devDependencies: { ...FRONTEND_DEV_DEPENDENCIES }
+    })
+  }
+
+  generateViteConfigJs() {
+    return VITE_CONFIG
+  }
+
+  generateIndexHtml(title) {
+    return `<!DOCTYPE html>
+<html lang="zh-CN">
+  <head>
+    <meta charset="UTF-8" />
+    <link rel="icon" href="/favicon.ico" />
+    <meta name="viewport" content="width=device-width, initial-scale=1.0" />
+    <title>${title || DEFAULT_PAGE_TITLE}</title>
+  </head>
+  <body>
+    <div id="app"></div>
+    <script type="module" src="/src/main.js"></script>
+  </body>
+</html>`
+  }
+
+  generateMainJs() {
+    return MAIN_JS
+  }
+
+  generateAppVue() {
+    return APP_VUE
+  }
+
+  generateRouterJs(importLines, routes) {
+    if (!importLines?.length || !routes?.length) return DEFAULT_ROUTER
+    return routerText([ROUTER_IMPORT, ...importLines].join('\n'), routes)
+  }
+
+  generateStoreJs() {
+    return STORE_JS
+  }
+
+  generateReadme(projectName) {
+    return `# ${projectName}\n\n${README_BODY}`
+  }
+
+  generateServerIndexJs() {
+    return SERVER_INDEX_JS
+  }
+
+  generateApiRouteJs() {
+    return API_ROUTE_JS
+  }
+
+  generateDataControllerJs() {
+    return DATA_CONTROLLER_JS
+  }
+}
+
+export const vueProjectTemplateGenerator = new VueProjectTemplateGenerator()
+
+export default vueProjectTemplateGenerator
