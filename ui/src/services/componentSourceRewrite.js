@@ -78,7 +78,7 @@ export function renameOwnComponent(text, componentName) {
   return `${text.slice(0, found.keyStart)}name: "${componentName}"${text.slice(found.end)}`
 }
 
-const EXPORT_IMPORTS_MARKER = /\/\/[^\n]*?请不要修改下面[^\n]*导出时使用！/
+const EXPORT_IMPORTS_MARKER = /\/\/[ \t]*请不要修改下面[^\n]*导出时使用！/
 const COMMENTED_IMPORT = /\/\/import/g
 
 // Rule 2: imports that only the exported project can resolve are kept

@@ -85,6 +85,11 @@ describe('imports kept for the export', () => {
     expect(process(source, 'OvX')).toBe("// 请不要修改下面, 导出时使用！\nexport default defineX\nconst y = 1\nimport a from './a.js'\nexport default {\n}")
   })
 
+  it('takes only a comment that begins with the marker', () => {
+    const source = "// note: 请不要修改下面, 导出时使用！\n//import a from './a.js'\nexport default {\n}"
+    expect(process(source, 'OvX')).toBe(source)
+  })
+
   it('lifts import statements out of setup() to stand before the options', () => {
     const source = [
       '<script>',
