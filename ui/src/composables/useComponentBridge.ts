@@ -336,4 +336,9 @@ export function choiceOptionMethods(
   }
 }
 
+// The name under which the component of a page element (its DOM id is the node
+// id) is registered with the bridge; '' when it has none.
+export const registeredNameOf = (element: { id?: string } | null | undefined) =>
+  (element?.id && componentBridgeService.getComponentInfo(element.id)?.name) || ''
+
 export default useComponentBridge
