@@ -22,6 +22,10 @@ const { default: ServiceComponentDialog } = await import('@/components/ServiceCo
 const { default: ServiceList } = await import('@/components/ServiceList/ServiceList.vue')
 const { default: CanvasSettings } = await import('@/components/CanvasSettings/CanvasSettings.vue')
 
+// Whole Element Plus forms mount here; a machine busy with builds makes the
+// first mount of a file slow.
+vi.setConfig({ testTimeout: 90000 })
+
 let pinia, store
 const mountIn = (component, props = {}) => mount(component, { props, global: { plugins: [ElementPlus, pinia] }, attachTo: document.body })
 

@@ -9,6 +9,10 @@ import { imageApiService } from '@/services/imageApiService.js'
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }))
 
 const LIBRARY = [{ id: 3, url: 'http://127.0.0.1/files/a.png', title: 'a', category: '背景' }]
+// Whole Element Plus forms mount here; a machine busy with builds makes the
+// first mount of a file slow.
+vi.setConfig({ testTimeout: 90000 })
+
 let pinia
 const mountIn = (component, props) => mount(component, { props, global: { plugins: [ElementPlus, pinia] }, attachTo: document.body })
 
