@@ -1,5 +1,5 @@
 // The catalogue of icons the pickers offer: every Element Plus icon, the
-// recommended ones first. Icon texts are looked up here and nowhere else.
+// recommended ones first, and the reading of stored icon values against it.
 import * as ElementPlusIcons from '@element-plus/icons-vue'
 import { parseIconValue } from '@/composables/useComponentBridge'
 
@@ -13,11 +13,6 @@ export const RECOMMENDED_ICONS = [
   'Menu', 'House', 'User', 'Setting', 'Plus', 'Edit', 'Delete', 'Search', 'View', 'Upload', 'Download',
   'Refresh', 'Close', 'Check', 'Warning', 'Info', 'Picture', 'ChatDotRound', 'Document', 'Bell', 'Loading'
 ]
-
-// The component of an Element Plus icon by its exact name, or null.
-export function elementIcon(name) {
-  return typeof name === 'string' && Object.hasOwn(ElementPlusIcons, name) ? ElementPlusIcons[name] : null
-}
 
 export class IconService {
   constructor(iconSet = ElementPlusIcons) {

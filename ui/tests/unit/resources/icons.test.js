@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
-import { IconService, RECOMMENDED_ICONS, elementIcon } from '@/services/iconService.js'
+import { IconService, RECOMMENDED_ICONS } from '@/services/iconService.js'
+import { elementIconOf } from '@/utils/elementIcon.js'
 
 vi.spyOn(console, 'log').mockImplementation(() => {})
 const service = new IconService()
@@ -45,8 +46,8 @@ describe('icon catalogue', () => {
   })
 
   it('gives components only for names of the icon set', () => {
-    expect(elementIcon('Search')).toBeTruthy()
-    expect(elementIcon('toString')).toBeNull()
-    expect(elementIcon('<svg></svg>')).toBeNull()
+    expect(elementIconOf('Search')).toBeTruthy()
+    expect(elementIconOf('toString')).toBeNull()
+    expect(elementIconOf('<svg></svg>')).toBeNull()
   })
 })
