@@ -23,6 +23,11 @@ export const POSITION_OPTIONS = [
   ['居中', 'center center'], ['左上', 'left top'], ['右上', 'right top'], ['左下', 'left bottom'],
   ['右下', 'right bottom'], ['顶部居中', 'center top'], ['底部居中', 'center bottom']
 ]
+export const BACKGROUND_SELECTS = [
+  ['背景重复', 'backgroundRepeat', REPEAT_OPTIONS],
+  ['背景尺寸', 'backgroundSize', SIZE_OPTIONS],
+  ['背景位置', 'backgroundPosition', POSITION_OPTIONS]
+]
 export const BORDER_STYLES = ['none', 'solid', 'dashed', 'dotted', 'double']
 
 export const canvasElementOf = (canvasId) => document.querySelector(`[data-canvas-id="${canvasId || 'canvas-default'}"]`)
