@@ -192,6 +192,10 @@ export async function startWebApi({ accessTokenTtl, refreshTokenTtl } = {}) {
       send(res, 500, { success: false, message: '服务器内部错误', data: null })
     })
   })
+  // A loaded test machine can leave a kept-alive socket idle for seconds
+  // before its client reuses it; closing it early would reset that request.
+  server.keepAliveTimeout = 60000
+  server.headersTimeout = 61000
   await new Promise((resolve, reject) => {
     server.once('error', reject)
     server.listen(0, '127.0.0.1', resolve)
