@@ -1,0 +1,156 @@
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import zlib from 'node:zlib'
+import { launchChromium } from '../support/chromium.js'
+import { serveStatic } from '../support/static-server.js'
+import { distDir } from '../support/paths.js'
+import { openEditor } from '../support/editor.js'
+import { startWebApi } from '../../../../testing/webapi/server.js'
+
+let browser, server, api
+before(async () => {
+  server = await serveStatic(distDir)
+  api = await startWebApi()
+  browser = await launchChromium()
+})
+after(async () => {
+  await browser?.close()
+  await api?.close()
+  await server?.close()
+})
+
+// A 2 x 2 PNG, enough for the library to read its size.
+function tinyPng() {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+    return c >>> 0
+  })
+  const crc = (bytes) => {
+    let c = 0xffffffff
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8)
+    return (c ^ 0xffffffff) >>> 0
+  }
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data])
+    const length = Buffer.alloc(4)
+    length.writeUInt32BE(data.length)
+    const sum = Buffer.alloc(4)
+    sum.writeUInt32BE(crc(body))
+    return Buffer.concat([length, body, sum])
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(2, 0)
+  header.writeUInt32BE(2, 4)
+  header[8] = 8
+  header[9] = 2
+  const rows = Buffer.from([0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0])
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))
+  ])
+}
+
+async function signIn() {
+  const name = `u${Date.now()}${Math.floor(Math.random() * 1000)}`
+  const post = (path, body) => fetch(api.apiBase + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json())
+  await post('/auth/register', { username: name, email: `${name}@example.org`, password: 'secret-123' })
+  return (await post('/auth/login', { username: name, password: 'secret-123' })).data
+}
+
+// The editor with the web API's requests sent to the loopback stand-in and,
+// when given, a sign-in stored as the program keeps it; the canvas selected.
+async function openSettings(login) {
+  const page = await openEditor(browser, server.url)
+  const own = new URL(server.url).host
+  await page.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), async (route) => {
+    const url = new URL(route.request().url())
+    const response = await route.fetch({ url: api.apiBase + url.pathname.slice('/api/v1'.length) + url.search })
+    await route.fulfill({ response })
+  })
+  if (login) {
+    await page.evaluate(async (entries) => {
+      const db = await new Promise((resolve, reject) => {
+        const request = indexedDB.open('OrvaneDB', 1)
+        request.onupgradeneeded = () => request.result.createObjectStore('storage', { keyPath: 'key' })
+        request.onsuccess = () => resolve(request.result)
+        request.onerror = () => reject(request.error)
+      })
+      const tx = db.transaction('storage', 'readwrite')
+      for (const [key, value] of entries) tx.objectStore('storage').put({ key, value, timestamp: Date.now(), version: '1.0.0' })
+      await new Promise((resolve) => { tx.oncomplete = resolve })
+    }, [['access_token', login.access_token], ['refresh_token', login.refresh_token], ['user_info', login.user]])
+  }
+  await page.evaluate(() => window.store().selectComponent('canvas'))
+  await page.waitForSelector('.canvas-settings', { state: 'visible' })
+  return page
+}
+
+test('a service added through the dialog is a hidden node listed in the services tab', async () => {
+  const page = await openSettings()
+  await page.locator('.right-panel .el-tabs__item', { hasText: '服务' }).click()
+  await page.locator('.service-list-header button').click()
+  await page.waitForSelector('.service-component-dialog .service-item[data-service="message"]')
+  await page.locator('.service-item[data-service="message"] .service-add').click()
+  await page.waitForSelector('.service-component-dialog', { state: 'hidden' })
+  const node = await page.evaluate(() => {
+    const s = window.store()
+    const [first] = s.canvasComponents
+    return { id: first.id, component: first.component, selected: s.selectedComponentId === first.id, style: first.style }
+  })
+  assert.match(node.id, /^service-message-\d+$/)
+  assert.equal(node.component, 'message')
+  assert.equal(node.selected, true)
+  const wrapper = page.locator(`.rendered-component[data-component-id="${node.id}"]`)
+  assert.equal(await wrapper.evaluate((el) => getComputedStyle(el).display), 'none')
+  await page.locator('.right-panel .el-tabs__item', { hasText: '服务' }).click()
+  const card = page.locator(`.service-card[data-service-id="${node.id}"]`)
+  assert.equal(await card.locator('.service-card-name').innerText(), '消息提示服务')
+  assert.match(await card.getAttribute('class'), /selected/)
+  await page.close()
+})
+
+test('the canvas settings restyle the canvas and store the window look', async () => {
+  const page = await openSettings()
+  const settings = page.locator('.canvas-settings')
+  const numberField = (name) => settings.locator(`[data-field="${name}"] input`)
+  await numberField('borderWidth').fill('3')
+  await numberField('borderWidth').press('Enter')
+  await numberField('borderRadius').fill('8')
+  await numberField('borderRadius').press('Enter')
+  await numberField('width').fill('720')
+  await numberField('width').press('Enter')
+  await page.waitForFunction(() => window.store().canvasSize.width === 720)
+  const look = await page.evaluate(() => {
+    const el = document.querySelector('.canvas-content')
+    return { shadow: el.style.boxShadow, radius: el.style.borderRadius, stored: { ...window.store().currentCanvas.canvasStyle } }
+  })
+  assert.equal(look.shadow, 'rgb(204, 204, 204) 0px 0px 0px 3px inset')
+  assert.equal(look.radius, '8px')
+  assert.equal(look.stored.borderWidth, 3)
+  assert.equal(look.stored.borderRadius, 8)
+  const width = await page.locator('.canvas-content').evaluate((el) => el.getBoundingClientRect().width)
+  assert.equal(Math.round(width), 720)
+  await page.close()
+})
+
+test('an image uploaded through the picker is chosen as the canvas background, privately', async () => {
+  const login = await signIn()
+  const page = await openSettings(login)
+  await page.locator('.canvas-settings .selector-trigger').click()
+  await page.waitForSelector('.resource-dialog', { state: 'visible' })
+  const chooser = page.waitForEvent('filechooser')
+  await page.locator('.resource-dialog button', { hasText: '上传' }).click()
+  await (await chooser).setFiles({ name: 'dot.png', mimeType: 'image/png', buffer: tinyPng() })
+  await page.waitForFunction(() => window.store().currentCanvas.canvasStyle.backgroundImage)
+  const chosen = await page.evaluate(() => window.store().currentCanvas.canvasStyle.backgroundImage)
+  const listed = await fetch(`${api.apiBase}/images?user_id=${login.user.id}`, { headers: { Authorization: `Bearer ${login.access_token}` } }).then((r) => r.json())
+  const [image] = listed.data.images
+  assert.equal(chosen, image.url)
+  assert.equal(image.visibility, 'private')
+  assert.equal(image.title, 'dot')
+  assert.equal(await page.locator('.canvas-content').evaluate((el) => el.style.backgroundImage), `url("${image.url}")`)
+  assert.equal(await page.locator('.canvas-settings .trigger-image').getAttribute('src'), image.url)
+  assert.match(await page.locator('.canvas-settings .success-line').innerText(), /资源选择成功/)
+  await page.close()
+})
