@@ -135,6 +135,7 @@ void attach(WebKitWebView* view, WebKitUserContentManager* content, void*) {
     webkit_user_script_unref(script);
     add_link_script(content);
     notify_resizes(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+    follow_title_drags(GTK_WIDGET(view));
 }
 
 }  // namespace

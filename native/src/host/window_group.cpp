@@ -82,11 +82,57 @@ json close(const PluginRequest&, GtkWindow* w) {
     return nullptr;
 }
 
-// The window follows the pointer from where it is now, as a press on the title area starts it.
-json start_dragging(const PluginRequest&, GtkWindow* w) {
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer_of(w), nullptr, &x, &y);
-    gtk_window_begin_move_drag(w, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+// A press on the title area hands the window to the window manager only once the pointer
+// moves past the drag threshold with the button held: a manager that grabs the pointer at
+// the press itself swallows the second press of a double click, which maximises instead.
+struct TitleDrag {
+    bool armed = false;
+    int press_x = 0;
+    int press_y = 0;
+};
+
+constexpr const char* kTitleDragKey = "orvane-title-drag";
+
+TitleDrag* title_drag_of(GtkWidget* view) {
+    return static_cast<TitleDrag*>(g_object_get_data(G_OBJECT(view), kTitleDragKey));
+}
+
+gboolean on_press(GtkWidget* view, GdkEventButton* event, gpointer) {
+    if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+        TitleDrag* drag = title_drag_of(view);
+        *drag = {false, int(event->x_root), int(event->y_root)};
+    }
+    return FALSE;
+}
+
+gboolean on_release(GtkWidget* view, GdkEventButton* event, gpointer) {
+    if (event->button == GDK_BUTTON_PRIMARY) title_drag_of(view)->armed = false;
+    return FALSE;
+}
+
+gboolean on_motion(GtkWidget* view, GdkEventMotion* event, gpointer) {
+    TitleDrag* drag = title_drag_of(view);
+    if (!drag->armed) return FALSE;
+    if (!(event->state & GDK_BUTTON1_MASK)) {
+        drag->armed = false;
+    } else if (gtk_drag_check_threshold(view, drag->press_x, drag->press_y, int(event->x_root), int(event->y_root))) {
+        drag->armed = false;
+        // from the press, so the point under the pointer stays the one the user took hold of
+        gtk_window_begin_move_drag(GTK_WINDOW(gtk_widget_get_toplevel(view)), GDK_BUTTON_PRIMARY, drag->press_x,
+                                   drag->press_y, event->time);
+    }
+    return FALSE;
+}
+
+// The press may be over already (a click, or events that never reached the display).
+json start_dragging(const PluginRequest& r, GtkWindow* w) {
+    GtkWidget* view = GTK_WIDGET(r.view);
+    GdkWindow* gdk = gtk_widget_get_window(view);
+    TitleDrag* drag = title_drag_of(view);
+    if (!gdk || !drag) return nullptr;
+    GdkModifierType held = GdkModifierType(0);
+    gdk_window_get_device_position(gdk, pointer_of(w), nullptr, nullptr, &held);
+    drag->armed = (held & GDK_BUTTON1_MASK) != 0;
     return nullptr;
 }
 
@@ -241,6 +287,15 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
 }  // namespace
 
 std::span<const PluginCommand> window_group_commands() { return kCommands; }
+
+void follow_title_drags(GtkWidget* view) {
+    g_object_set_data_full(G_OBJECT(view), kTitleDragKey, new TitleDrag,
+                           [](gpointer p) { delete static_cast<TitleDrag*>(p); });
+    gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), nullptr);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), nullptr);
+    g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), nullptr);
+}
 
 void notify_resizes(GtkWindow* window) {
     g_signal_connect_data(window, "configure-event", G_CALLBACK(on_configure), new LastSize,

@@ -5,6 +5,7 @@
 
 #include "host/plugin_group.h"
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
 namespace orvane::host {
@@ -15,5 +16,8 @@ std::span<const PluginCommand> window_group_commands();
 // Sends the page the window's new inner size, in physical pixels, after each resize.
 inline constexpr std::string_view kWindowResizedEvent = "window-resized";
 void notify_resizes(GtkWindow* window);
+
+// Lets start_dragging move the window once a held press on the view starts to travel.
+void follow_title_drags(GtkWidget* view);
 
 }  // namespace orvane::host

@@ -4,80 +4,121 @@ import { spawn, execFileSync } from 'node:child_process'
 import { launchApp } from '../support/webdriver.js'
 import { waitFor } from '../support/ports.js'
 
+const app = await launchApp({ recordExit: true })
+const { session } = app
+const onDisplay = { env: { ...process.env, DISPLAY: app.display } }
 // Minimising, maximising and moving need a window manager on the private display.
-const app = await launchApp()
-const windowManager = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: app.display }, stdio: 'ignore' })
+const windowManager = spawn('openbox', ['--sm-disable'], { ...onDisplay, stdio: 'ignore' })
+// Pointer events through the display, as a mouse makes them: only these let the window
+// manager see the button held, which the driver's own pointer actions never show it.
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { ...onDisplay, stdio: 'pipe' }).toString().trim()
 
-const hostAsks = (command) => app.session.executeAsync(
+const hostSays = (command) => session.executeAsync(
   `const done = arguments[arguments.length - 1];
    window.__ORVANE_INTERNALS__.invoke(arguments[0], { label: 'main' }).then(done, (e) => done('error: ' + e))`,
   [command]
 )
-const click = async (selector) => app.session.click(await app.session.find(selector))
-const pointer = (...args) => execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: app.display } })
+const click = async (selector) => session.click(await session.find(selector))
+const maximizeIcon = () => session.execute('return document.querySelector(".custom-titlebar .maximize-button").innerHTML')
 
-// Until the host answers its window commands the title bar can only log.
-const answer = await hostAsks('plugin:window|is_maximized')
-const skip = typeof answer === 'boolean' ? false : `the host does not answer window commands: ${answer}`
+// A point in the free part of the title area, on the screen; the window has no frame of
+// its own. `shift` moves it to the left.
+async function titlePoint(shift = 0) {
+  const rect = await session.windowRect()
+  const box = await session.execute(
+    'const r = document.querySelector(".custom-titlebar .titlebar-left").getBoundingClientRect(); return { x: r.right - 60 - arguments[0], y: r.y + r.height / 2 }',
+    [shift]
+  )
+  return { x: Math.round(rect.x + box.x), y: Math.round(rect.y + box.y) }
+}
+
+let screen
+let normal
+let restoredIcon
 
 before(async () => {
-  await waitFor(() => app.session.execute('return !!document.querySelector(".custom-titlebar .minimize-button")'), { what: 'the title bar' })
+  await waitFor(() => { xdotool('get_desktop'); return true }, { what: 'the window manager' })
+  const [width, height] = xdotool('getdisplaygeometry').split(/\s+/).map(Number)
+  screen = { width, height }
   // the welcome dialog covers the editor one second after start
-  await waitFor(() => app.session.execute('return !!document.querySelector(".welcome-dialog")'), { what: 'the welcome dialog' })
+  await waitFor(() => session.execute('return !!document.querySelector(".welcome-dialog")'), { what: 'the welcome dialog' })
   await click('.welcome-dialog .el-dialog__headerbtn')
-  await waitFor(() => app.session.execute('return !document.querySelector(".el-overlay-dialog") || getComputedStyle(document.querySelector(".el-overlay")).display === "none"'), { what: 'the dialog to close' })
+  // its overlay goes once the closing animation has run, which takes seconds while the editor starts
+  await waitFor(() => session.execute('return getComputedStyle(document.querySelector(".welcome-dialog").closest(".el-overlay")).display === "none"'),
+    { timeout: 30000, what: 'the welcome dialog to close' })
+  normal = await session.windowRect()
+  restoredIcon = await maximizeIcon()
 })
 after(async () => {
   await app.quit()
   windowManager.kill()
 })
 
-test('the maximise button and a double click on the title toggle the maximised window', { skip }, async () => {
-  const normal = await app.session.windowRect()
-  await click('.custom-titlebar .maximize-button')
-  await waitFor(async () => (await hostAsks('plugin:window|is_maximized')) === true, { what: 'maximised' })
-  await waitFor(async () => (await app.session.windowRect()).width > normal.width, { what: 'a wider window' })
-
-  const title = await app.session.find('.custom-titlebar .titlebar-title')
-  await app.session.actions([{
-    type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [
-      { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': title }, x: 0, y: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }
-    ]
-  }])
-  await waitFor(async () => (await hostAsks('plugin:window|is_maximized')) === false, { what: 'restored' })
-})
-
-test('pressing on the title area and moving the pointer moves the window', { skip }, async () => {
-  const start = await app.session.windowRect()
-  const x = start.x + 300
-  const y = start.y + 16
-  pointer('mousemove', x, y)
-  pointer('mousedown', 1)
-  for (let step = 1; step <= 10; step++) pointer('mousemove', x + step * 12, y + step * 8)
-  pointer('mouseup', 1)
-  const moved = await waitFor(async () => {
-    const rect = await app.session.windowRect()
-    return rect.x !== start.x || rect.y !== start.y ? rect : null
-  }, { what: 'the window to move' })
-  assert.ok(moved.x > start.x && moved.y > start.y, `moved from ${JSON.stringify(start)} to ${JSON.stringify(moved)}`)
-})
-
-test('the minimise button minimises the window', { skip }, async () => {
-  await click('.custom-titlebar .minimize-button')
-  await waitFor(async () => (await hostAsks('plugin:window|is_minimized')) === true, { what: 'minimised' })
-})
-
-test('the close button ends the program', { skip }, async () => {
-  await app.session.execute('document.querySelector(".custom-titlebar .close-button").click()')
+// The host, the window's size and the button's icon all agree on the state.
+async function waitForMaximized(maximized) {
+  let seen
   await waitFor(async () => {
-    try {
-      await app.session.execute('return 1')
-      return false
-    } catch {
-      return true
-    }
-  }, { what: 'the window to close' })
+    const rect = await session.windowRect()
+    seen = { host: await hostSays('plugin:window|is_maximized'), rect, restoredIcon: (await maximizeIcon()) === restoredIcon }
+    const sized = maximized ? rect.width === screen.width && rect.height === screen.height
+      : rect.width === normal.width && rect.height === normal.height
+    return seen.host === maximized && sized && seen.restoredIcon === !maximized
+  }, { timeout: 20000, what: maximized ? 'a maximised window' : 'a restored window' }).catch((e) => {
+    throw new Error(`${e.message}; last seen ${JSON.stringify(seen)}`)
+  })
+}
+
+test('the maximise button maximises the window and restores it', async () => {
+  await click('.custom-titlebar .maximize-button')
+  await waitForMaximized(true)
+  await click('.custom-titlebar .maximize-button')
+  await waitForMaximized(false)
+  assert.deepEqual(await session.windowRect(), normal)
+})
+
+test('a double click on the title maximises the window and another restores it', async () => {
+  // each pair at its own point, or the second pair would count on as a third and fourth click
+  for (const [shift, maximized] of [[0, true], [40, false]]) {
+    const { x, y } = await titlePoint(shift)
+    xdotool('mousemove', x, y, 'click', '--repeat', 2, '--delay', 80, 1)
+    await waitForMaximized(maximized)
+  }
+  assert.deepEqual(await session.windowRect(), normal)
+})
+
+test('pressing on the title and moving the pointer carries the window along', async () => {
+  const start = await session.windowRect()
+  const press = await titlePoint()
+  const target = { x: press.x + 120, y: press.y + 80 }
+  xdotool('mousemove', press.x, press.y, 'mousedown', 1)
+  // the host hears of the press a moment later and lets the window go on the next motion,
+  // so the pointer keeps moving until the window follows
+  let wiggle = 0
+  await waitFor(async () => {
+    wiggle ^= 1
+    xdotool('mousemove', target.x - wiggle, target.y)
+    return (await session.windowRect()).x !== start.x
+  }, { timeout: 20000, what: 'the window to follow the pointer' })
+  xdotool('mousemove', target.x, target.y, 'mouseup', 1)
+  const expected = { ...start, x: start.x + 120, y: start.y + 80 }
+  await waitFor(async () => {
+    const rect = await session.windowRect()
+    return rect.x === expected.x && rect.y === expected.y
+  }, { what: `the window at ${expected.x},${expected.y}` })
+  assert.deepEqual(await session.windowRect(), expected)
+})
+
+// The driver's own click waits for the page to draw again, which a minimised page never does,
+// so the last two buttons are pressed from inside the page.
+const press = (selector) => session.execute('document.querySelector(arguments[0]).click()', [selector])
+
+test('the minimise button minimises the window', async () => {
+  await press('.custom-titlebar .minimize-button')
+  await waitFor(async () => (await hostSays('plugin:window|is_minimized')) === true, { what: 'a minimised window' })
+})
+
+test('the close button ends the program with status 0', async () => {
+  // the program may end before the driver answers; its exit status tells
+  await press('.custom-titlebar .close-button').catch(() => {})
+  assert.equal(await app.exitStatus(), 0)
 })

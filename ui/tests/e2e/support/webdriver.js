@@ -74,10 +74,26 @@ export class Session {
   }
 }
 
-// Starts Xvfb, WebKitWebDriver and the program; `env` reaches the program.
-export async function launchApp({ env = {}, dataHome } = {}) {
+// The driver starts the program through this script, which keeps the exit status the
+// driver would otherwise reap unseen.
+function exitRecorder(home) {
+  const script = path.join(home, 'record-exit.sh')
+  const statusFile = path.join(home, 'exit-status')
+  fs.writeFileSync(script, '#!/bin/sh\n"$ORVANE_RECORDED_PROGRAM" "$@"\necho $? > "$ORVANE_EXIT_STATUS_FILE"\n', { mode: 0o755 })
+  return {
+    binary: script,
+    env: { ORVANE_RECORDED_PROGRAM: executable, ORVANE_EXIT_STATUS_FILE: statusFile },
+    exitStatus: () => waitFor(() => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { what: 'the program to exit' })
+      .then(Number)
+  }
+}
+
+// Starts Xvfb, WebKitWebDriver and the program; `env` reaches the program. With
+// `recordExit` the result's exitStatus() waits for the program to end and gives its status.
+export async function launchApp({ env = {}, dataHome, recordExit = false } = {}) {
   const xvfb = await startXvfb()
   const home = dataHome || fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-app-'))
+  const recorder = recordExit ? exitRecorder(home) : null
   const port = await freePort()
   const driverEnv = {
     ...process.env,
@@ -86,6 +102,7 @@ export async function launchApp({ env = {}, dataHome } = {}) {
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_CONFIG_HOME: path.join(home, 'config'),
+    ...recorder?.env,
     ...env
   }
   let driverLog = ''
@@ -98,7 +115,7 @@ export async function launchApp({ env = {}, dataHome } = {}) {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: [] } } }
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: recorder?.binary ?? executable, args: [] } } }
     })
   })
   const json = await res.json()
@@ -114,6 +131,7 @@ export async function launchApp({ env = {}, dataHome } = {}) {
     display: xvfb.display,
     dataHome: home,
     log: () => driverLog,
+    exitStatus: recorder?.exitStatus,
     async quit({ keepData = false } = {}) {
       const programs = descendants(driver.pid)
       await session.close()
