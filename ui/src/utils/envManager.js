@@ -90,6 +90,11 @@ export class EnvManager {
         backupEnabled: this.getBoolean('VITE_BACKUP_ENABLED', true),
         backupMaxCount: this.getNumber('VITE_BACKUP_MAX_COUNT', 5)
       },
+      community: {
+        chatGroupNumber: this.getString('VITE_CHAT_GROUP_NUMBER', ''),
+        chatGroupInviteUrl: this.getString('VITE_CHAT_GROUP_INVITE_URL', ''),
+        issueTrackerUrl: this.getString('VITE_ISSUE_TRACKER_URL', '')
+      },
       performance: {
         lazyLoading: this.getBoolean('VITE_LAZY_LOADING', true),
         imageCompression: this.getBoolean('VITE_IMAGE_COMPRESSION', true),
@@ -113,6 +118,7 @@ export class EnvManager {
   getThemeConfig() { return this.config.theme }
   getLoggingConfig() { return this.config.logging }
   getUserExperienceConfig() { return this.config.userExperience }
+  getCommunityConfig() { return this.config.community }
   getPerformanceConfig() { return this.config.performance }
   getErrorReportingConfig() { return this.config.errorReporting }
 

@@ -6,6 +6,7 @@ import { createRouter, createMemoryHistory } from 'vue-router'
 import { shouldShowWelcomeDialog } from '@/components/WelcomeDialog/welcomePreference.js'
 import WelcomeDialog from '@/components/WelcomeDialog/WelcomeDialog.vue'
 import { indexedDBStorage } from '@/services/indexedDBStorage.js'
+import { envManager } from '@/utils/envManager.js'
 import { memoryStore } from '../support/memoryStore.js'
 
 const env = (showWelcomeDialog) => ({ getUserExperienceConfig: () => ({ showWelcomeDialog }) })
@@ -75,6 +76,26 @@ describe('WelcomeDialog', () => {
     expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([false])
     expect(Boolean(wrapper.emitted('start-creating'))).toBe(text === '开始创作')
     wrapper.unmount()
+  })
+
+  const linkTexts = () => [...document.querySelectorAll('.welcome-links button')].map((b) => b.textContent.trim())
+
+  it.each([
+    // invite link, group number, issue tracker, link buttons shown
+    ['', '', '', []],
+    ['https://chat.test/join', '12345', '', ['🐧 QQ交流群 12345']],
+    ['https://chat.test/join', '', 'https://issues.test/new', ['🐧 QQ交流群', '🐛 问题反馈']],
+    ['', '12345', 'https://issues.test/new', ['🐛 问题反馈']]
+  ])('community settings %j %j %j show %j', async (chatGroupInviteUrl, chatGroupNumber, issueTrackerUrl, shown) => {
+    const community = vi.spyOn(envManager, 'getCommunityConfig').mockReturnValue({ chatGroupInviteUrl, chatGroupNumber, issueTrackerUrl })
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null)
+    const wrapper = await open()
+    expect(linkTexts()).toEqual(shown)
+    for (const button of document.querySelectorAll('.welcome-links button')) button.click()
+    expect(opened.mock.calls.map(([url]) => url)).toEqual([chatGroupInviteUrl, issueTrackerUrl].filter(Boolean))
+    wrapper.unmount()
+    opened.mockRestore()
+    community.mockRestore()
   })
 
   it('stays open when the choice cannot be stored', async () => {

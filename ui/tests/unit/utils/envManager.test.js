@@ -41,6 +41,7 @@ describe('envManager parsing rules', () => {
     })
     expect(config.errorReporting.reportUrl.endsWith('/api/v1/errors/report')).toBe(true)
     expect(config.errorReporting.reportUrl.startsWith('https://')).toBe(true)
+    expect(config.community).toEqual({ chatGroupNumber: '', chatGroupInviteUrl: '', issueTrackerUrl: '' })
   })
 
   it('joins address builders without a separator', () => {
