@@ -1,6 +1,8 @@
 import { createRouter, createWebHashHistory } from 'vue-router'
 
-// The editor at "/" is drawn by App itself; the route only has to match.
+// The editor at "/" is drawn by App itself; the route only has to match. Every other
+// page is one row here, its component loaded with import() on the first visit; the
+// toolbar and the welcome dialog offer a page only once its row exists.
 const EditorRoute = { name: 'EditorRoute', render: () => null }
 
 export const routes = [
