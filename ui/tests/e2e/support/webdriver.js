@@ -7,6 +7,8 @@ import { startXvfb } from './xvfb.js'
 import { executable } from './paths.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+// Starting or ending the program takes far longer than usual while the machine is busy.
+const PROGRAM_TIMEOUT = 60000
 
 class WebDriverError extends Error {}
 
@@ -83,7 +85,7 @@ function exitRecorder(home) {
   return {
     binary: script,
     env: { ORVANE_RECORDED_PROGRAM: executable, ORVANE_EXIT_STATUS_FILE: statusFile },
-    exitStatus: () => waitFor(() => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { what: 'the program to exit' })
+    exitStatus: () => waitFor(() => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { timeout: PROGRAM_TIMEOUT, what: 'the program to exit' })
       .then(Number)
   }
 }
@@ -110,7 +112,7 @@ export async function launchApp({ env = {}, dataHome, recordExit = false } = {})
   driver.stdout.on('data', (d) => { driverLog += d })
   driver.stderr.on('data', (d) => { driverLog += d })
   const base = `http://127.0.0.1:${port}`
-  await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' })
+  await waitFor(async () => (await fetch(`${base}/status`)).ok, { timeout: PROGRAM_TIMEOUT, what: 'WebKitWebDriver' })
   const res = await fetch(`${base}/session`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -125,8 +127,7 @@ export async function launchApp({ env = {}, dataHome, recordExit = false } = {})
     throw new Error(`no session: ${JSON.stringify(json)}\n${driverLog}`)
   }
   const session = new Session(base, json.value.sessionId)
-  await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', { what: 'page load' })
-  return {
+  const app = {
     session,
     display: xvfb.display,
     dataHome: home,
@@ -147,4 +148,13 @@ export async function launchApp({ env = {}, dataHome, recordExit = false } = {})
       if (!keepData && !dataHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
     }
   }
+  // a page that never loads must not leave the display and the driver running,
+  // which would keep the test file from ever ending
+  try {
+    await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', { timeout: PROGRAM_TIMEOUT, what: 'page load' })
+  } catch (error) {
+    await app.quit()
+    throw error
+  }
+  return app
 }
