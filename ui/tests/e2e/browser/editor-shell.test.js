@@ -74,3 +74,46 @@ test('the window buttons only log in a plain browser', async () => {
   assert.deepEqual(page.consoleErrors, [])
   await page.close()
 })
+
+// Drags a splitter with the mouse by dx px, in steps as a hand would.
+async function dragHandle(page, selector, dx) {
+  const box = await page.locator(selector).boundingBox()
+  const x = box.x + box.width / 2
+  const y = box.y + box.height / 2
+  await page.mouse.move(x, y)
+  await page.mouse.down()
+  await page.mouse.move(x + dx, y, { steps: 8 })
+  await page.mouse.up()
+}
+
+const columns = (page) => page.evaluate(() => Object.fromEntries(['.left-panel', '.center-area', '.right-panel'].map((s) => {
+  const r = document.querySelector(`.main-content ${s}`).getBoundingClientRect()
+  return [s, { left: r.left, right: r.right, width: r.width }]
+})))
+
+test('the splitters keep the panels within their limits, side by side, and the widths return after a reload', async () => {
+  const page = await browser.newPage()
+  await page.goto(server.url + '/')
+  await page.waitForSelector('.left-panel .resizable-handle')
+  // the welcome dialog would cover the splitters; an older version's choice turns it off
+  await page.evaluate(() => localStorage.setItem('orvane_dontShowWelcome', 'true'))
+  await page.reload()
+  await page.waitForSelector('.left-panel .resizable-handle')
+
+  await dragHandle(page, '.left-panel .resizable-handle', 400)
+  await dragHandle(page, '.right-panel .resizable-handle', -400)
+  const dragged = await columns(page)
+  assert.equal(dragged['.left-panel'].width, 500)
+  assert.equal(dragged['.right-panel'].width, 500)
+  // the canvas keeps its room and the row scrolls instead of squeezing a column
+  assert.equal(dragged['.center-area'].width, 600 + 10 + 100)
+  assert.ok(dragged['.left-panel'].right <= dragged['.center-area'].left, JSON.stringify(dragged))
+  assert.ok(dragged['.center-area'].right <= dragged['.right-panel'].left, JSON.stringify(dragged))
+
+  await page.reload()
+  await page.waitForFunction(() => document.querySelector('.main-content .left-panel')?.getBoundingClientRect().width === 500)
+  const restored = await columns(page)
+  assert.equal(restored['.right-panel'].width, 500)
+  assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})
