@@ -37,15 +37,20 @@ let normal
 let restoredIcon
 
 before(async () => {
+  // The welcome dialog would cover the title bar: an older version's stored choice turns it
+  // off, and the editor drops that key once it has read it. Set too late, the dialog shows and
+  // is closed, which can take long on a busy machine.
+  await session.execute("localStorage.setItem('orvane_dontShowWelcome', 'true')")
   await waitFor(() => { xdotool('get_desktop'); return true }, { what: 'the window manager' })
   const [width, height] = xdotool('getdisplaygeometry').split(/\s+/).map(Number)
   screen = { width, height }
-  // the welcome dialog covers the editor one second after start
-  await waitFor(() => session.execute('return !!document.querySelector(".welcome-dialog")'), { what: 'the welcome dialog' })
-  await click('.welcome-dialog .el-dialog__headerbtn')
-  // its overlay goes once the closing animation has run, which takes seconds while the editor starts
-  await waitFor(() => session.execute('return getComputedStyle(document.querySelector(".welcome-dialog").closest(".el-overlay")).display === "none"'),
-    { timeout: 30000, what: 'the welcome dialog to close' })
+  await waitFor(() => session.execute("return localStorage.getItem('orvane_dontShowWelcome') === null || !!document.querySelector('.welcome-dialog')"),
+    { timeout: 60000, what: 'the editor to read the welcome choice' })
+  if (await session.execute("return !!document.querySelector('.welcome-dialog')")) {
+    await click('.welcome-dialog .el-dialog__headerbtn')
+    await waitFor(() => session.execute('return getComputedStyle(document.querySelector(".welcome-dialog").closest(".el-overlay")).display === "none"'),
+      { timeout: 120000, what: 'the welcome dialog to close' })
+  }
   normal = await session.windowRect()
   restoredIcon = await maximizeIcon()
 })
