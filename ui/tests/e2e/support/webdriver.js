@@ -145,7 +145,12 @@ export async function launchApp({ env = {}, dataHome, recordExit = false } = {})
         }
       })
       xvfb.stop()
-      if (!keepData && !dataHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
+      // web processes of a program that ended on its own are no longer below the driver
+      // and may still be writing their caches
+      if (!keepData && !dataHome) {
+        await waitFor(() => { fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); return true },
+          { timeout: PROGRAM_TIMEOUT, what: 'the profile folder to go' })
+      }
     }
   }
   // a page that never loads must not leave the display and the driver running,
