@@ -1,4 +1,4 @@
-import { ref } from 'vue'
+import { ref, toRaw } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
 import { alignmentGuideService, canvasOrigin } from '@/services/AlignmentGuideService.js'
 import { snapToGrid } from '@/components/CanvasArea/canvasGeometry.js'
@@ -36,6 +36,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
   const dragCache = ref(null)
   let pressed = false
   let grab = { x: 0, y: 0 }
+  let dropTargets = []
 
   const nodeId = () => nodeRef.value.id
 
@@ -49,16 +50,41 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     return { id, node, wrapper }
   }
 
-  function findTarget(x, y) {
-    for (const el of document.elementsFromPoint(x, y)) {
-      if (!el.hasAttribute('data-section-id')) continue
-      const found = acceptedContainer(el.closest('.rendered-component'))
-      if (found) return { ...found, section: el }
+  // Containers and their sections stay put while one node is dragged: they are
+  // measured once at the press, and a move away from all of them needs no hit test.
+  function measureDropTargets() {
+    const types = new Map()
+    const visit = (list) => {
+      for (const node of list ?? []) {
+        types.set(node.id, node.type)
+        visit(node.children)
+      }
     }
+    visit(toRaw(store.canvasComponents))
     const own = elementRef.value
+    const targets = []
     for (const wrapper of document.querySelectorAll('.rendered-component')) {
       if (wrapper === own) continue
-      const r = wrapper.getBoundingClientRect()
+      const type = types.get(wrapper.getAttribute('data-component-id'))
+      if (!type || !options.isContainer?.(type) || !acceptedContainer(wrapper)) continue
+      const sections = [...wrapper.querySelectorAll('[data-section-id]')]
+        .filter((section) => section.closest('.rendered-component') === wrapper)
+        .map((section) => section.getBoundingClientRect())
+      targets.push({ wrapper, rect: wrapper.getBoundingClientRect(), sections })
+    }
+    return targets
+  }
+
+  function findTarget(x, y) {
+    const contains = (r) => x >= r.left && x <= r.right && y >= r.top && y <= r.bottom
+    if (dropTargets.some((t) => t.sections.some(contains))) {
+      for (const el of document.elementsFromPoint(x, y)) {
+        if (!el.hasAttribute('data-section-id')) continue
+        const found = acceptedContainer(el.closest('.rendered-component'))
+        if (found) return { ...found, section: el }
+      }
+    }
+    for (const { wrapper, rect: r } of dropTargets) {
       const m = Math.min(10, r.width * 0.1)
       if (x < r.left + m || x > r.right - m || y < r.top + m || y > r.bottom - m) continue
       const found = acceptedContainer(wrapper)
@@ -84,6 +110,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     const dy = event.clientY - rect.top
     const inside = dx >= 0 && dx <= rect.width && dy >= 0 && dy <= rect.height
     grab = fromHandle || inside ? { x: dx, y: dy } : { x: rect.width / 2, y: rect.height / 2 }
+    dropTargets = measureDropTargets()
     const canvas = document.querySelector('.canvas-content')
     dragCache.value = {
       canvasRect: canvas?.getBoundingClientRect() ?? null,
@@ -240,6 +267,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     unmarkLast(cache)
     unmarkAll()
     dragCache.value = null
+    dropTargets = []
     store.selectComponent(null)
     send('drag-operation-end', { componentId: id, timestamp: Date.now() })
     send('global-drag-end', { componentId: id })

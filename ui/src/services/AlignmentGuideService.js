@@ -75,6 +75,7 @@ export class AlignmentGuideService {
     this.keyboardMovedComponent = null
     this.canvasElement = null
     this.mode = 'idle'
+    this.measured = null
     this.createGuideContainer()
   }
 
@@ -114,6 +115,7 @@ export class AlignmentGuideService {
     this.resizeDirection = null
     this.keyboardMovedComponent = null
     this[OPERATIONS[mode]] = id
+    this.measured = null
     this.clearGuides()
     if (!this.guideContainer || !this.guideContainer.isConnected) this.createGuideContainer()
     console.log(`${TAG} ${log}`, id)
@@ -138,7 +140,6 @@ export class AlignmentGuideService {
 
   updateMove(mode, rect, components) {
     if (!this.answering(mode)) return {}
-    this.clearGuides()
     const alignments = this.detectDragAlignments(rect, this.getOtherComponentsRects(components))
     this.showGuides(alignments)
     return this.getDragAlignmentSuggestion(rect, alignments)
@@ -154,7 +155,6 @@ export class AlignmentGuideService {
 
   updateResizePosition(rect, components = []) {
     if (!this.answering('resize')) return {}
-    this.clearGuides()
     const alignments = this.detectResizeAlignments(rect, this.getOtherComponentsRects(components))
     this.showGuides(alignments)
     return this.getResizeAlignmentSuggestion(rect, alignments)
@@ -172,12 +172,34 @@ export class AlignmentGuideService {
       return []
     }
     const container = this.findComponentContainer(components, id)
-    const candidates = container
-      ? [...this.getSiblingComponentsInContainer(components, container, node.targetSectionId, id).map((n) => n.id), container.id]
-      : components.filter((n) => n.id !== id && !n.targetSectionId).map((n) => n.id)
-    const rects = candidates.map((cid) => this.getComponentRect(cid)).filter(Boolean)
+    // A section's neighbours and its container may change size with the node: measured every time.
+    if (container) {
+      return this.measureRects([...this.getSiblingComponentsInContainer(components, container, node.targetSectionId, id).map((n) => n.id), container.id])
+    }
+    // Other top-level nodes stay where they are for the whole operation, so they are measured once.
+    const candidates = components.filter((n) => n.id !== id && !n.targetSectionId).map((n) => n.id)
+    const key = candidates.join('\n')
+    if (this.measured?.components === components && this.measured.key === key) return this.measured.rects
+    const rects = this.measureRects(candidates)
+    this.measured = { components, key, rects }
     console.log(`${TAG} 找到对齐目标组件数量:`, rects.length)
     return rects
+  }
+
+  // One pass over the page: one look-up table of node elements and one canvas origin.
+  measureRects(ids) {
+    const elements = new Map()
+    for (const el of document.querySelectorAll('[data-component-id]')) {
+      const id = el.getAttribute('data-component-id')
+      if (!elements.has(id)) elements.set(id, el)
+    }
+    const canvas = this.canvasElement
+    const origin = canvas ? canvasOrigin(canvas) : { left: 0, top: 0 }
+    const scroll = { left: canvas?.scrollLeft ?? 0, top: canvas?.scrollTop ?? 0 }
+    return ids.filter((id) => elements.has(id)).map((id) => {
+      const box = elements.get(id).getBoundingClientRect()
+      return { id, ...edgesOf({ left: box.left - origin.left + scroll.left, top: box.top - origin.top + scroll.top, width: box.width, height: box.height }) }
+    })
   }
 
   findComponentInComponents(components, id) {
@@ -193,32 +215,24 @@ export class AlignmentGuideService {
     return (container.data.children ?? []).filter((n) => n.targetSectionId === sectionId && n.id !== id)
   }
 
-  getComponentRect(id) {
-    const el = elementOf(id)
-    if (!el) return null
-    const box = el.getBoundingClientRect()
-    const canvas = this.canvasElement
-    const origin = canvas ? canvasOrigin(canvas) : { left: 0, top: 0 }
-    const left = box.left - origin.left + (canvas?.scrollLeft ?? 0)
-    const top = box.top - origin.top + (canvas?.scrollTop ?? 0)
-    return { id, ...edgesOf({ left, top, width: box.width, height: box.height }) }
-  }
-
   detectDragAlignments(rect, targets) {
     const moving = edgesOf(rect)
     const found = []
     for (const target of targets) {
-      found.push(...this.checkVerticalAlignment(moving, target), ...this.checkHorizontalAlignment(moving, target))
+      for (const match of this.checkVerticalAlignment(moving, target)) found.push(match)
+      for (const match of this.checkHorizontalAlignment(moving, target)) found.push(match)
     }
     return found
   }
 
   matchMove(type, checks, moving, target) {
-    return checks
-      .filter(([, own, theirs]) => Math.abs(moving[own] - target[theirs]) <= this.threshold)
-      .map(([subType, , theirs]) => ({
-        type, subType, position: target[theirs], componentId: target.id, snapValue: target[theirs]
-      }))
+    const found = []
+    for (const [subType, own, theirs] of checks) {
+      if (Math.abs(moving[own] - target[theirs]) <= this.threshold) {
+        found.push({ type, subType, position: target[theirs], componentId: target.id, snapValue: target[theirs] })
+      }
+    }
+    return found
   }
 
   checkVerticalAlignment(moving, target) {
@@ -262,17 +276,21 @@ export class AlignmentGuideService {
     return this.matchResize('horizontal', moving, target, edge)
   }
 
+  // Lines that stay in place are kept, so a move redraws only the lines that change.
   showGuides(alignments) {
     if (!this.guideContainer) return
-    for (const type of ['vertical', 'horizontal']) {
-      const positions = new Set(alignments.filter((a) => a.type === type).map((a) => a.position))
-      for (const position of positions) {
-        const key = `guide-${type}-${position}`
-        if (this.guides.has(key)) continue
-        const line = this.createGuideLine(type, position)
-        this.guideContainer.appendChild(line)
-        this.guides.set(key, line)
-      }
+    const wanted = new Map()
+    for (const { type, position } of alignments) wanted.set(`guide-${type}-${position}`, { type, position })
+    for (const [key, line] of this.guides) {
+      if (wanted.has(key)) continue
+      line.remove()
+      this.guides.delete(key)
+    }
+    for (const [key, { type, position }] of wanted) {
+      if (this.guides.has(key)) continue
+      const line = this.createGuideLine(type, position)
+      this.guideContainer.appendChild(line)
+      this.guides.set(key, line)
     }
   }
 
@@ -320,6 +338,7 @@ export class AlignmentGuideService {
   finish(mode, log) {
     this.mode = 'idle'
     this[OPERATIONS[mode]] = null
+    this.measured = null
     if (mode === 'resize') this.resizeDirection = null
     this.clearGuides()
     console.log(`${TAG} ${log}`)
@@ -343,6 +362,7 @@ export class AlignmentGuideService {
     this.mode = 'idle'
     this.guideContainer = null
     this.canvasElement = null
+    this.measured = null
     this.draggedComponent = null
     this.resizedComponent = null
     this.resizeDirection = null

@@ -2,7 +2,7 @@
 // component trees, selection and edit history. Every operation is a store
 // action, and live debug reacts to the edit operations by their names.
 import { defineStore } from 'pinia'
-import { ref, computed, nextTick } from 'vue'
+import { ref, computed, nextTick, toRaw } from 'vue'
 import { v4 as uuidv4 } from 'uuid'
 import { getComponentConfig } from '@/config/propertySchema'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
@@ -117,6 +117,20 @@ const SAME_SIZE = {
 }
 
 const toPxStyle = (numbers) => Object.fromEntries(Object.entries(numbers).map(([k, v]) => [k, px(v)]))
+
+// A snapshot leaves the stack when it is applied, so its nodes can be taken
+// over as they are; nodes equal to the live ones keep their objects, so an
+// undo on a large window redraws only the nodes it changes.
+function keepUnchangedNodes(live, snapshot) {
+  const byId = new Map(toRaw(live).map((node) => [node.id, toRaw(node)]))
+  return snapshot.map((node) => {
+    const old = byId.get(node.id)
+    if (!old) return node
+    if (JSON.stringify(old) === JSON.stringify(node)) return old
+    if (Array.isArray(node.children) && Array.isArray(old.children)) node.children = keepUnchangedNodes(old.children, node.children)
+    return node
+  })
+}
 
 export const useDesignStore = defineStore('design', () => {
   const canvasList = ref([])
@@ -535,7 +549,7 @@ export const useDesignStore = defineStore('design', () => {
   // ---- history
 
   function applySnapshot(snapshot) {
-    canvasComponents.value = deepClone(snapshot)
+    canvasComponents.value = keepUnchangedNodes(canvasComponents.value, snapshot)
     selectedComponentId.value = null
     touchHistory()
     nextTick(() => {

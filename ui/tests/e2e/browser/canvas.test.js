@@ -2,6 +2,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
+import { openEditor as openEditorPage } from '../support/editor.js'
 import fs from 'node:fs'
 import path from 'node:path'
 import { pathToFileURL } from 'node:url'
@@ -17,17 +18,7 @@ after(async () => {
   await server?.close()
 })
 
-// The editor without its welcome dialog, with the design store at hand as `store()`.
-async function openEditor() {
-  const page = await browser.newPage()
-  await page.addInitScript(() => {
-    localStorage.setItem('orvane_dontShowWelcome', 'true')
-    window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')
-  })
-  await page.goto(server.url + '/')
-  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
-  return page
-}
+const openEditor = () => openEditorPage(browser, server.url)
 
 const contentBox = (page) => page.locator('.canvas-content').boundingBox()
 

@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { setActivePinia, createPinia } from 'pinia'
-import { nextTick } from 'vue'
+import { nextTick, toRaw } from 'vue'
 import { useDesignStore, canvasFileName } from '@/stores/design'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
 
@@ -328,6 +328,22 @@ describe('history', () => {
     await nextTick()
     store.redo()
     expect(store.canvasComponents.map((n) => n.id)).toEqual(['a', 'b'])
+  })
+
+  it('undo keeps the objects of the nodes it does not change, nested ones too', async () => {
+    place(node('a', { left: '1px' }), node('box', {}, { children: [node('inner', { left: '2px' }), node('moved', { left: '3px' })] }))
+    const raw = (id) => toRaw(store.findComponentById(store.canvasComponents, id))
+    const [a, box, inner] = ['a', 'box', 'inner'].map(raw)
+    store.updateComponentStyle('moved', { left: '40px' })
+    store.undo()
+    expect(raw('moved').style.left).toBe('3px')
+    expect(raw('a')).toBe(a)
+    expect(raw('inner')).toBe(inner)
+    expect(raw('box')).not.toBe(box)
+    await nextTick()
+    store.redo()
+    expect(raw('moved').style.left).toBe('40px')
+    expect(raw('a')).toBe(a)
   })
 
   it('records nothing while an undo is applied', async () => {
