@@ -239,9 +239,10 @@ TEST(DownloadUpdateFile, StatusOutside2xxNamesCodeAndStandardReason) {
 }
 
 TEST(DownloadUpdateFile, BrokenBodiesFailAsChunksAndKeepThePartialFile) {
-    Harness h;
-    h.options.http.timeout = 300ms;
+    // Declared before the harness: the server's threads read it until the harness stops them.
     std::atomic<bool> finished{false};
+    Harness h;
+    h.options.http.timeout = 1s;
     h.server.routes().Get("/stalls.zip", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(100, "application/zip", [&](size_t offset, size_t, httplib::DataSink& sink) {
             if (offset == 0) return sink.write("0123456789", 10);
@@ -262,6 +263,7 @@ TEST(DownloadUpdateFile, BrokenBodiesFailAsChunksAndKeepThePartialFile) {
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(r.error().starts_with("下载数据块失败: ")) << r.error();
         EXPECT_EQ(read_file(h.target()), "0123456789");
+        ASSERT_FALSE(h.events.empty());
         EXPECT_NE(h.events.back().progress.status, "completed");
     }
     finished = true;
