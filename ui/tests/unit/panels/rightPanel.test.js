@@ -94,21 +94,19 @@ describe('RightPanel: following a library editor', () => {
     expect(wrapper.find('.fake-editor').text()).toBe('二')
   })
 
-  it('showing a node writes nothing when it already has a name and complete rows', async () => {
+  // One node a case: each mounts a whole form of generic rows.
+  it.each([
+    ['a named library node', { ...button('n1'), name: '按钮' }],
+    ['a switch row of an older file without its value', { id: 'n1', type: 'el-switch', name: 'x', props: {} }, (node) => delete node.props.disabled],
+    ['a number row holding a percentage', { id: 'n1', type: 'el-divider', name: 'y', props: {} }]
+  ])('showing %s writes nothing', async (_, node, age = () => {}) => {
     const { store } = editor
-    store.addComponent(button('b1'))
-    store.addComponent({ id: 's1', type: 'el-switch', name: 'x', props: {} })
-    store.addComponent({ id: 'd1', type: 'el-divider', name: 'y', props: {} })
-    store.updateComponentRootProps('b1', { name: '按钮' })
-    // a file from an older version may lack a switch's value
-    delete nodeOf('s1').props.disabled
+    store.addComponent(node)
+    age(nodeOf('n1'))
     projectSaveLoadService.hasUnsavedChanges = false
     const writes = ['updateComponentProps', 'updateComponentStyle', 'updateComponentRootProps'].map((name) => vi.spyOn(store, name))
+    store.selectComponent('n1')
     await panel()
-    for (const id of ['b1', 's1', 'd1']) {
-      store.selectComponent(id)
-      await flushPromises()
-    }
     for (const write of writes) expect(write).not.toHaveBeenCalled()
     expect(projectSaveLoadService.hasUnsavedChanges).toBe(false)
   })
