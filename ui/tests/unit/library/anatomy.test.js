@@ -103,6 +103,16 @@ describe.each(COMPONENTS)('%s', (folder, stub, throwingKey, throwingAction, fals
     expect(events.at(-1).data).toEqual({ action: 'getValue', result: falsy, messageId: 'm-value' })
   })
 
+  it('after unmount its message route is gone and the bridge alone answers', async () => {
+    const events = recordEvents()
+    const datas = newDatas(config)
+    const wrapper = mountPart(part, datas)
+    wrapper.unmount()
+    command(datas, 'getText', undefined, 'm-gone')
+    await settle()
+    expect(events.map((event) => event.eventType)).toEqual(['componentNotFound'])
+  })
+
   it('edits the component name in its editor', async () => {
     const datas = newDatas(config)
     const wrapper = mountEditor(editor, datas)

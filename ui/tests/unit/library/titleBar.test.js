@@ -122,6 +122,14 @@ describe('title bar host contract', () => {
     ])
   })
 
+  it('after unmount a window action reaches no one and only the bridge answers', async () => {
+    const { datas, wrapper } = place()
+    wrapper.unmount()
+    command(datas, 'close', undefined, 'm-gone')
+    await settle()
+    expect(events.map((event) => event.eventType)).toEqual(['componentNotFound'])
+  })
+
   it('a host maximize changes what the next button click reports', async () => {
     const { wrapper, api } = place()
     api().maximize()
