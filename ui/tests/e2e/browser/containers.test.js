@@ -39,12 +39,13 @@ async function runningPage(nodes) {
 
 const box = (page, selector) => page.locator(selector).boundingBox()
 
+// Children are placed from the section's padding edge, inside its border.
 async function offsetInSection(page, selector) {
   return page.evaluate((found) => {
     const child = document.querySelector(found)
     const section = child.closest('[data-section-id]')
     const [c, s] = [child.getBoundingClientRect(), section.getBoundingClientRect()]
-    return { section: section.getAttribute('data-section-id'), x: Math.round(c.left - s.left), y: Math.round(c.top - s.top) }
+    return { section: section.getAttribute('data-section-id'), x: Math.round(c.left - s.left - section.clientLeft), y: Math.round(c.top - s.top - section.clientTop) }
   }, selector)
 }
 
@@ -147,7 +148,7 @@ test('the title bar keeps its minimum height for a bare number, gives the bar to
   await page.close()
 })
 
-test('on the design canvas a card draws its child in its section and a page-mode row shows its placeholder', async () => {
+test('on the design canvas a card draws its child in its section, an empty section shows the drop hint until dragged over, and a page-mode row shows its placeholder', async () => {
   const page = await browser.newPage()
   await page.addInitScript(() => {
     localStorage.setItem('orvane_dontShowWelcome', 'true')
@@ -165,5 +166,18 @@ test('on the design canvas a card draws its child in its section and a page-mode
   assert.equal(await page.locator('[data-component-id="row"] .page-placeholder').innerText(), 'page_2(page_2)')
   assert.equal(await page.locator('[data-component-id="row"] iframe').count(), 0)
   assert.equal(await page.locator('[data-component-id="in-row"]').count(), 0)
+
+  await page.evaluate(() => window.store().addComponent({ id: 'box', type: 'ov-fieldset', props: { datas: {} }, style: { left: '20px', top: '240px', width: '200px', height: '120px' } }))
+  await page.waitForSelector('[data-section-id="box"]')
+  const look = (id) => page.evaluate((sectionId) => {
+    const section = document.querySelector(`[data-section-id="${sectionId}"]`)
+    const hint = getComputedStyle(section, '::before')
+    return { hint: hint.display === 'none' ? 'none' : hint.content, background: getComputedStyle(section).backgroundColor }
+  }, id)
+  assert.equal((await look('box')).hint, '"将组件拖拽到此处"')
+  assert.equal((await look('card')).hint, 'none')
+  await page.evaluate(() => document.querySelector('[data-section-id="box"]').classList.add('drag-hover'))
+  await waitFor(async () => (await look('box')).background === 'rgb(209, 237, 196)', { what: 'the dragged-over section colour' })
+  assert.equal((await look('box')).hint, 'none')
   await page.close()
 })
