@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url'
 import { build } from 'vite'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
+import { openEditor } from '../support/editor.js'
 import { distDir, uiRoot } from '../support/paths.js'
 import { waitFor } from '../support/ports.js'
 
@@ -149,13 +150,7 @@ test('the title bar keeps its minimum height for a bare number, gives the bar to
 })
 
 test('on the design canvas a card draws its child in its section, an empty section shows the drop hint until dragged over, and a page-mode row shows its placeholder', async () => {
-  const page = await browser.newPage()
-  await page.addInitScript(() => {
-    localStorage.setItem('orvane_dontShowWelcome', 'true')
-    window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')
-  })
-  await page.goto(editorServer.url + '/')
-  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  const page = await openEditor(browser, editorServer.url)
   await page.evaluate(() => {
     const child = { id: 'in-card', type: 'div', props: {}, style: { left: '10px', top: '15px', width: '40px', height: '20px' }, targetSectionId: 'card' }
     window.store().addComponent({ id: 'card', type: 'ov-card', props: { datas: { header: '卡片标题', showHeader: true, content: '', bodyStyle: { padding: '0px' } } }, style: { left: '20px', top: '20px', width: '300px', height: '200px' }, children: [child] })
