@@ -1,13 +1,22 @@
 // The local database of user-made components, kept as one list under one key
-// of the key-value store; it also holds the export's image cache in memory.
+// of the key-value store; it also holds the export's image cache, one record
+// per image in a store of its own.
 import { saveAs } from 'file-saver'
 import { v4 as uuidv4 } from 'uuid'
 import { indexedDBStorage } from '@/services/indexedDBStorage'
+import { imageCacheStore } from '@/services/imageCacheStore'
 
 const TAG = '[ComponentDatabaseService]'
 const COMPONENTS_KEY = 'customComponents'
 const LEGACY_COMPONENTS_KEY = 'orvane-custom-components'
-const IMAGE_CACHE_KEY = 'orvane-image-cache'
+// where earlier versions kept the whole image cache as one JSON array
+const LEGACY_IMAGE_CACHE_KEY = 'orvane-image-cache'
+
+export const MAX_CACHE_SIZE = 104857600
+export const MAX_CACHE_ITEMS = 1000
+// a clean-up stops at 80 % of both limits
+const CLEANUP_TARGET_SIZE = 83886080
+const CLEANUP_TARGET_ITEMS = 800
 
 // Exactly these fields are stored, in this order.
 export function normalizeComponentRecord(record, now = Date.now()) {
@@ -39,11 +48,28 @@ function pickFile(accept) {
   })
 }
 
+export function normalizeImageCacheEntry(entry, now = Date.now()) {
+  return {
+    id: entry.id || uuidv4(),
+    url: entry.url || '',
+    filename: entry.filename || '',
+    data: entry.data || '',
+    size: entry.size || 0,
+    mimeType: entry.mimeType || '',
+    created_at: entry.created_at || now,
+    accessed_at: entry.accessed_at || now
+  }
+}
+
 export class ComponentDatabaseService {
-  constructor(storage = indexedDBStorage) {
+  constructor(storage = indexedDBStorage, imageStore = imageCacheStore) {
     this.storage = storage
+    this.imageStore = imageStore
     this.components = new Map()
-    this.imageCache = []
+    this.imageCache = new Map()
+    this.imageOrder = new Map()
+    this.nextImageOrder = 0
+    this.imageCacheLoaded = false
     this.initialized = false
     this.loadError = null
     this.loading = null
@@ -62,13 +88,13 @@ export class ComponentDatabaseService {
   async load() {
     try {
       await this.loadComponents()
-      this.loadImageCache()
       this.initialized = true
       this.loadError = null
     } catch (error) {
       this.loadError = error
       console.error(`${TAG} 初始化失败:`, error)
     }
+    if (!this.imageCacheLoaded) await this.loadImageCacheFromStorage()
   }
 
   async loadComponents() {
@@ -90,16 +116,6 @@ export class ComponentDatabaseService {
     } catch (error) {
       console.error(`${TAG} 加载组件数据失败:`, error)
       throw error
-    }
-  }
-
-  loadImageCache() {
-    try {
-      const entries = JSON.parse(localStorage.getItem(IMAGE_CACHE_KEY) ?? '[]')
-      this.imageCache = Array.isArray(entries) ? entries : []
-    } catch (error) {
-      console.error('加载图片缓存失败:', error)
-      this.imageCache = []
     }
   }
 
@@ -146,6 +162,160 @@ export class ComponentDatabaseService {
     this.components.delete(id)
     await this.writeList()
     return { success: true }
+  }
+
+  // --- image cache -------------------------------------------------------
+
+  enterImage(entry) {
+    if (!this.imageOrder.has(entry.id)) this.imageOrder.set(entry.id, this.nextImageOrder++)
+    this.imageCache.set(entry.id, entry)
+  }
+
+  // The stored images, then those an earlier version left in local storage,
+  // which move over once they are stored here.
+  async loadImageCacheFromStorage() {
+    try {
+      for (const entry of await this.imageStore.loadAll()) this.enterImage(entry)
+    } catch (error) {
+      console.error('加载图片缓存失败:', error)
+    }
+    this.imageCacheLoaded = true
+    const legacy = localStorage.getItem(LEGACY_IMAGE_CACHE_KEY)
+    if (legacy === null) return
+    let entries
+    try {
+      entries = JSON.parse(legacy)
+      if (!Array.isArray(entries)) throw new Error('not a list')
+    } catch (error) {
+      console.error('加载图片缓存失败:', error)
+      localStorage.removeItem(LEGACY_IMAGE_CACHE_KEY)
+      return
+    }
+    const moved = entries
+      .filter((entry) => entry && typeof entry === 'object' && !this.imageCache.has(entry.id))
+      .map((entry) => normalizeImageCacheEntry(entry))
+    for (const entry of moved) this.enterImage(entry)
+    if (await this.writeImages(moved)) {
+      localStorage.removeItem(LEGACY_IMAGE_CACHE_KEY)
+      console.log(`${TAG} 已从localStorage迁移 ${moved.length} 个图片缓存`)
+    }
+  }
+
+  async ensureImageCacheLoaded() {
+    if (!this.imageCacheLoaded) await this.initialize()
+  }
+
+  // A failed write keeps the change in memory for this run.
+  async writeImages(entries) {
+    try {
+      await this.imageStore.put(entries.map((entry) => ({ seq: this.imageOrder.get(entry.id), entry })))
+      return true
+    } catch (error) {
+      console.error('保存图片缓存失败:', error)
+      return false
+    }
+  }
+
+  async forgetImages(ids) {
+    try {
+      await this.imageStore.delete(ids)
+    } catch (error) {
+      console.error('保存图片缓存失败:', error)
+    }
+  }
+
+  async saveImageCacheToStorage() {
+    await this.ensureImageCacheLoaded()
+    return this.writeImages([...this.imageCache.values()])
+  }
+
+  async getImageCache(id) {
+    await this.ensureImageCacheLoaded()
+    return this.imageCache.get(id) ?? null
+  }
+
+  async saveImageCache({ url, filename, data, size, mimeType, id, created_at } = {}) {
+    await this.ensureImageCacheLoaded()
+    const now = Date.now()
+    const entry = normalizeImageCacheEntry({ id, url, filename, data, size, mimeType, created_at, accessed_at: now }, now)
+    this.enterImage(entry)
+    await this.writeImages([entry])
+    return { id: entry.id }
+  }
+
+  async deleteImageCache(id) {
+    await this.ensureImageCacheLoaded()
+    if (!this.imageCache.has(id)) return { success: false }
+    this.imageCache.delete(id)
+    this.imageOrder.delete(id)
+    await this.forgetImages([id])
+    return { success: true }
+  }
+
+  async findImageCacheByUrl(url) {
+    await this.ensureImageCacheLoaded()
+    for (const entry of this.imageCache.values()) {
+      if (entry.url !== url) continue
+      entry.accessed_at = Date.now()
+      await this.writeImages([entry])
+      return entry
+    }
+    return null
+  }
+
+  async getAllImageCaches() {
+    await this.ensureImageCacheLoaded()
+    return [...this.imageCache.values()]
+  }
+
+  async getImageCacheStats() {
+    await this.ensureImageCacheLoaded()
+    const entries = [...this.imageCache.values()]
+    if (entries.length === 0) return { totalItems: 0, totalSize: 0 }
+    const byAge = [...entries].sort((a, b) => a.created_at - b.created_at)
+    return {
+      totalItems: entries.length,
+      totalSize: entries.reduce((sum, entry) => sum + (entry.size || 0), 0),
+      oldestItem: byAge[0],
+      newestItem: byAge.at(-1)
+    }
+  }
+
+  // Least recently used first, down to 80 % of both limits.
+  async cleanupImageCache() {
+    const { totalItems, totalSize } = await this.getImageCacheStats()
+    const removed = []
+    if (totalSize > MAX_CACHE_SIZE || totalItems > MAX_CACHE_ITEMS) {
+      let size = totalSize
+      let count = totalItems
+      const byUse = [...this.imageCache.values()].sort((a, b) => a.accessed_at - b.accessed_at)
+      for (const entry of byUse) {
+        if (size <= CLEANUP_TARGET_SIZE && count <= CLEANUP_TARGET_ITEMS) break
+        this.imageCache.delete(entry.id)
+        this.imageOrder.delete(entry.id)
+        size -= entry.size || 0
+        count -= 1
+        removed.push(entry.id)
+      }
+    }
+    if (removed.length > 0) {
+      await this.forgetImages(removed)
+      console.log(`${TAG} 清理了 ${removed.length} 个图片缓存`)
+    }
+    return { cleaned: removed.length, remainingItems: this.imageCache.size }
+  }
+
+  async clearAllImageCache() {
+    await this.ensureImageCacheLoaded()
+    const cleared = this.imageCache.size
+    this.imageCache.clear()
+    this.imageOrder.clear()
+    try {
+      await this.imageStore.clear()
+    } catch (error) {
+      console.error('保存图片缓存失败:', error)
+    }
+    return { success: true, cleared }
   }
 
   async exportComponent(id) {

@@ -6,6 +6,7 @@ vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
 const { saveAs } = await import('file-saver')
 const { IndexedDBStorageService, createComponentStorage, CREDENTIAL_KEYS } = await import('@/services/indexedDBStorage')
 const { ComponentDatabaseService, componentDatabaseService } = await import('@/services/componentDatabaseService')
+const { ImageCacheStore } = await import('@/services/imageCacheStore')
 
 // The module's own instance loads on import; its logs must land before the
 // file's environment closes.
@@ -131,7 +132,7 @@ describe('component storage', () => {
 
 describe('componentDatabaseService', () => {
   const open = async () => {
-    const db = new ComponentDatabaseService(storage)
+    const db = new ComponentDatabaseService(storage, new ImageCacheStore())
     await db.ensureInitialized()
     return db
   }
@@ -219,9 +220,10 @@ describe('componentDatabaseService', () => {
 
   it('loads the image cache after the components', async () => {
     localStorage.setItem('orvane-image-cache', JSON.stringify([{ url: 'u', filename: 'f' }]))
-    expect((await open()).imageCache).toEqual([{ url: 'u', filename: 'f' }])
+    expect((await (await open()).getAllImageCaches()).map((e) => [e.url, e.filename])).toEqual([['u', 'f']])
     localStorage.setItem('orvane-image-cache', '{')
-    expect((await open()).imageCache).toEqual([])
+    globalThis.indexedDB = new IDBFactory()
+    expect(await (await open()).getAllImageCaches()).toEqual([])
     expect(console.error).toHaveBeenCalledWith('加载图片缓存失败:', expect.anything())
   })
 })
