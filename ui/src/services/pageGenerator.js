@@ -3,6 +3,7 @@
 // literal or escaped markup, never as code, and names that stand bare in a
 // template (ids, tags, slot names) must pass a fixed character set.
 import { deepClone } from '@/utils/deepClone'
+import { toPascalCase } from '@/utils/pascalCase'
 
 const TAG = '[VueProjectTemplateGenerator]'
 
@@ -11,13 +12,6 @@ export const TYPE_ALIASES = Object.freeze({ 'ov-msgebox': 'ov-messagebox' })
 export const aliasType = (type) => TYPE_ALIASES[type] ?? type
 
 const withOvPrefix = (name) => (name.startsWith('ov-') ? name : `ov-${name}`)
-
-// "ov-title-bar" gives OvTitleBar, "el-date-picker" ElDatePicker.
-export const toPascalCase = (type) =>
-  type
-    .split('-')
-    .map((part) => part.charAt(0).toUpperCase() + part.slice(1))
-    .join('')
 
 const SAFE_NAME = /^[\p{L}\p{N}_-]+$/u
 const SAFE_TAG = /^[A-Za-z][A-Za-z0-9-]*$/

@@ -2,6 +2,7 @@
 // the source text each shipped component is copied from.
 import componentDatabaseService from './componentDatabaseService.js'
 import { loadLibraryComponentSources } from './carriedSources.js'
+import { collectUsedComponentTypes } from './pageGenerator.js'
 import { bracketsBalanced, scanCode } from '@/utils/codeScanner.js'
 
 const TAG = '[VueProjectComponentProcessor]'
@@ -41,6 +42,13 @@ export class VueProjectComponentProcessor {
   constructor({ database = componentDatabaseService, loadLibrarySources = loadLibraryComponentSources } = {}) {
     this.database = database
     this.loadLibrarySources = loadLibrarySources
+    this.usedComponentTypes = []
+  }
+
+  collectUsedComponentTypes(components, options = {}) {
+    console.log(`${TAG} 收集使用的组件类型 (服务组件: ${options.includeServiceComponents ?? 'auto'})`)
+    this.usedComponentTypes = collectUsedComponentTypes(components)
+    return this.usedComponentTypes
   }
 
   async _databaseTemplates() {

@@ -5,6 +5,7 @@
 // content); live debug mode hands in a substitute that writes to disk.
 import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
 import { loadBridgeRuntimeSources, loadComposableSources } from './carriedSources.js'
+import { formatPageName } from './pageGenerator.js'
 import { renameOwnComponent, restoreExportImports, replaceGlobalApi } from './componentSourceRewrite.js'
 import {
   vueProjectTemplateGenerator,
@@ -108,6 +109,10 @@ export class VueProjectFileUtils {
 
   generateProjectStructure(archive, root) {
     for (const folder of PROJECT_FOLDERS) archive.folder(`${root}/${folder}`)
+  }
+
+  formatPageName(name, addPageSuffix = false) {
+    return formatPageName(name, addPageSuffix)
   }
 
   getComponentName(type) {

@@ -2,6 +2,7 @@
 // Node.js and Vite read them, and live debug mode compares regenerated files
 // with the ones on disk, so every character counts. Lines end with "\n"; a file
 // ends with one only where its constant below does.
+import { generatePageVue, serializeWithExpressions } from './pageGenerator.js'
 
 export const DEFAULT_PAGE_TITLE = 'Orvane 导出项目'
 
@@ -44,14 +45,7 @@ export function manifestText(manifest) {
   return JSON.stringify(manifest, null, 2)
 }
 
-// "ov-title-bar" -> "OvTitleBar": each part's first character upper-cased,
-// the rest kept as it is.
-export function toPascalCase(type) {
-  return String(type ?? '')
-    .split('-')
-    .map((part) => part.charAt(0).toUpperCase() + part.slice(1))
-    .join('')
-}
+export { toPascalCase } from '@/utils/pascalCase.js'
 
 // Window names and file names end up inside single-quoted route fields.
 export function singleQuoted(text) {
@@ -616,6 +610,14 @@ export class VueProjectTemplateGenerator {
 
   generateDataControllerJs() {
     return DATA_CONTROLLER_JS
+  }
+
+  generatePageVue(projectName, canvas, pageName, imageMapping = {}) {
+    return generatePageVue(projectName, canvas, pageName, imageMapping)
+  }
+
+  serializeWithExpressions(value, depth = 0) {
+    return serializeWithExpressions(value, depth)
   }
 }
 

@@ -6,8 +6,7 @@ import {
   planPages,
   serializeWithExpressions,
   buildCanvasStyle,
-  generatePageVue,
-  toPascalCase
+  generatePageVue
 } from '@/services/pageGenerator'
 
 beforeEach(() => {
@@ -49,14 +48,6 @@ describe('formatPageName', () => {
   ])('%j (suffix %j) gives %s', (name, suffix, expected) => {
     expect(formatPageName(name, suffix)).toBe(expected)
   })
-})
-
-describe('toPascalCase', () => {
-  it.each([
-    ['ov-button', 'OvButton'],
-    ['ov-title-bar', 'OvTitleBar'],
-    ['el-date-picker', 'ElDatePicker']
-  ])('%s gives %s', (type, expected) => expect(toPascalCase(type)).toBe(expected))
 })
 
 describe('serializeWithExpressions', () => {

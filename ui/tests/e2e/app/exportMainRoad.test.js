@@ -1,0 +1,187 @@
+// The main road: a design goes through the real export in Chromium (the UI's
+// own modules, served by Vite), the program unpacks the archive with its
+// extract_zip command, npm installs and vite builds the project, and the
+// built application renders and answers its host API.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import crypto from 'node:crypto'
+import fs from 'node:fs'
+import path from 'node:path'
+import { createServer } from 'vite'
+import { launchApp } from '../support/webdriver.js'
+import { launchChromium } from '../support/chromium.js'
+import { serveStatic } from '../support/static-server.js'
+import { uiRoot, buildDir } from '../support/paths.js'
+
+const PROJECT = 'main-road'
+const workRoot = path.join(buildDir, 'export-e2e')
+fs.mkdirSync(workRoot, { recursive: true })
+const work = fs.mkdtempSync(path.join(workRoot, 'run-'))
+let vite
+let browser
+
+before(async () => {
+  vite = await createServer({
+    configFile: path.join(uiRoot, 'vite.config.js'),
+    root: uiRoot,
+    logLevel: 'error',
+    server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
+    // the export service is outside the editor's start-up graph
+    optimizeDeps: { entries: ['index.html', 'src/services/vueProjectExportService.js'] }
+  })
+  await vite.listen()
+  browser = await launchChromium()
+})
+
+after(async () => {
+  await browser?.close()
+  await vite?.close()
+  fs.rmSync(work, { recursive: true, force: true })
+})
+
+// Runs in the editor page: library nodes carry their configuration's
+// defaults as `datas`, the way the design store makes them.
+async function exportInPage(projectName) {
+  const config = async (folder) =>
+    (await import(`/src/components/library/${folder}/config.js`)).default
+  const node = async (folder, id, left, top, extra = {}) => {
+    const c = await config(folder)
+    return {
+      id,
+      type: c.component,
+      name: id,
+      props: { datas: { ...JSON.parse(JSON.stringify(c.setStyle)), id, ...extra.datas } },
+      style: { left: `${left}px`, top: `${top}px`, width: `${c.defaultSize?.width ?? 200}px`, height: `${c.defaultSize?.height ?? 40}px`, zIndex: 1 },
+      children: extra.children ?? [],
+      ...(extra.section ? { targetSectionId: extra.section } : {})
+    }
+  }
+  const style = { backgroundColor: '#fafafa', opacity: 100, borderWidth: 1, borderColor: '#cccccc', borderRadius: 6 }
+  const card = await node('basic/card', 'ov-card-e2e00001', 20, 20, {
+    datas: { header: '登录信息' },
+    children: [
+      await node('basic/input', 'ov-input-e2e00001', 10, 10, { section: 'ov-card-e2e00001', datas: { placeholder: '用户名' } }),
+      await node('basic/button', 'ov-button-e2e00001', 10, 60, { section: 'ov-card-e2e00001', datas: { buttonText: '</script>登录' } })
+    ]
+  })
+  const windows = [
+    {
+      id: 'canvas-00000001', name: '主窗口', fileName: 'home', canvasStyle: style,
+      components: [
+        card,
+        await node('basic/select', 'ov-select-e2e00001', 360, 20),
+        await node('basic/switch', 'ov-switch-e2e00001', 360, 80),
+        { id: 'el-tag-e2e00001', type: 'el-tag', name: 'tag', props: {}, style: { left: '360px', top: '140px' }, children: [], content: '{{ 标签 }}' }
+      ]
+    },
+    {
+      id: 'canvas-00000002', name: '设置', fileName: 'settings', canvasStyle: { ...style, borderWidth: 0 },
+      components: [
+        await node('basic/checkbox', 'ov-checkbox-e2e00001', 20, 20),
+        await node('basic/slider', 'ov-slider-e2e00001', 20, 80, { datas: { width: "props.width || '100%'" } }),
+        await node('basic/label', 'ov-label-e2e00001', 20, 140)
+      ]
+    },
+    { id: 'canvas-00000003', name: '主窗口', fileName: '', canvasStyle: style, components: [] }
+  ]
+  const { vueProjectExportService } = await import('/src/services/vueProjectExportService.js')
+  await vueProjectExportService.initialize()
+  const events = []
+  document.addEventListener('export-progress', (e) => events.push(e.detail))
+  const blob = await vueProjectExportService.exportVueProject(windows, { projectName, saveFile: false })
+  const bytes = new Uint8Array(await blob.arrayBuffer())
+  let binary = ''
+  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192))
+  return { zip: btoa(binary), last: events.at(-1) }
+}
+
+function run(command, args, cwd) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, CI: 'true' } })
+    let output = ''
+    child.stdout.on('data', (d) => { output += d })
+    child.stderr.on('data', (d) => { output += d })
+    child.on('error', reject)
+    child.on('close', (code) => (code === 0 ? resolve(output) : reject(new Error(`${command} ${args.join(' ')} exited ${code}\n${output}`))))
+  })
+}
+
+// node_modules installed once per distinct package.json and shared by later
+// runs through a link; the folder keeps its name so packages find each other.
+async function installDependencies(projectDir) {
+  const manifest = fs.readFileSync(path.join(projectDir, 'package.json'))
+  const key = crypto.createHash('sha256').update(manifest).digest('hex').slice(0, 16)
+  const cached = path.join(workRoot, `cache-${key}`, 'node_modules')
+  if (!fs.existsSync(cached)) {
+    const staging = fs.mkdtempSync(path.join(workRoot, 'install-'))
+    fs.copyFileSync(path.join(projectDir, 'package.json'), path.join(staging, 'package.json'))
+    await run('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error'], staging)
+    fs.mkdirSync(path.dirname(cached), { recursive: true })
+    fs.renameSync(path.join(staging, 'node_modules'), cached)
+    fs.rmSync(staging, { recursive: true, force: true })
+  }
+  fs.symlinkSync(cached, path.join(projectDir, 'node_modules'), 'dir')
+}
+
+test('an exported design installs, builds and renders with its host API', { timeout: 900000 }, async () => {
+  const editor = await browser.newPage()
+  await editor.goto(vite.resolvedUrls.local[0])
+  await editor.waitForFunction(() => document.querySelector('#app')?.children.length > 0, null, { timeout: 120000 })
+  const { zip, last } = await editor.evaluate(exportInPage, PROJECT)
+  assert.deepEqual(last, { status: '导出完成，未保存文件', progress: 100 })
+  const zipPath = path.join(work, `${PROJECT}.zip`)
+  fs.writeFileSync(zipPath, Buffer.from(zip, 'base64'))
+
+  const app = await launchApp()
+  try {
+    const unpacked = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__ORVANE_INTERNALS__.invoke('extract_zip', { zipPath: arguments[0], extractTo: arguments[1] })
+         .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))`,
+      [zipPath, work]
+    )
+    assert.deepEqual(unpacked, { ok: true, value: null })
+  } finally {
+    await app.quit()
+  }
+  const projectDir = path.join(work, PROJECT)
+  assert.ok(fs.existsSync(path.join(projectDir, 'src/views/Home.vue')))
+
+  await installDependencies(projectDir)
+  await run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--logLevel', 'warn'], projectDir)
+  const site = await serveStatic(path.join(projectDir, 'dist'))
+  try {
+    const page = await browser.newPage()
+    await page.goto(`${site.url}/#/`)
+    await page.waitForSelector('#ov-button-e2e00001 button', { timeout: 30000 })
+    assert.match(await page.textContent('#ov-button-e2e00001'), /<\/script>登录/)
+    assert.match(await page.textContent('#ov-card-e2e00001'), /登录信息/)
+    assert.equal((await page.textContent('#el-tag-e2e00001')).trim(), '{{ 标签 }}')
+    assert.ok(await page.isVisible('#ov-select-e2e00001'))
+    assert.ok(await page.isVisible('#ov-switch-e2e00001'))
+    // the card's children sit inside the card
+    assert.ok(await page.$('#ov-card-e2e00001 #ov-input-e2e00001'))
+
+    const answer = await page.evaluate(() => {
+      const input = window.OrvaneAPI.getComponent('ov-input-e2e00001')
+      input.setValue('你好')
+      return input.getValue()
+    })
+    assert.equal(answer, '你好')
+    await page.waitForFunction(() => document.querySelector('#ov-input-e2e00001 input')?.value === '你好')
+
+    await page.goto(`${site.url}/#/settings`)
+    await page.waitForSelector('#ov-checkbox-e2e00001', { timeout: 30000 })
+    assert.ok(await page.isVisible('#ov-slider-e2e00001'))
+    assert.ok(await page.isVisible('#ov-label-e2e00001'))
+
+    // the second window named 主窗口 has a page and route of its own
+    await page.goto(`${site.url}/#/Page`)
+    await page.waitForSelector('.empty-canvas-notice', { timeout: 30000 })
+
+    assert.deepEqual(page.consoleErrors, [])
+  } finally {
+    await site.close()
+  }
+})
