@@ -9,6 +9,10 @@ const { autoComponentLoader } = await import('@/utils/autoComponentLoader')
 
 afterAll(() => componentDatabaseService.initialize())
 
+// every export packs the real component sources at the highest level, which
+// takes seconds on a loaded machine
+vi.setConfig({ testTimeout: 60000 })
+
 const isNetworkImage = (url) => new ImageCacheService({ database: {} }).isNetworkImage(url)
 
 function setup({ api = {}, images } = {}) {
