@@ -30,6 +30,7 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['tests/unit/**/*.test.js', 'src/**/*.test.js']
+    include: ['tests/unit/**/*.test.js', 'src/**/*.test.js'],
+    setupFiles: ['tests/unit/support/settleDeferredNotices.js']
   }
 })
