@@ -104,6 +104,11 @@ describe('tab settings dialog', { timeout: 30000 }, () => {
       await nextTick()
     }
     await open()
+    const iconField = () => settings().querySelector('.resource-editor')
+    expect(iconField()).toBeNull()
+    settings().querySelector('.el-switch').click()
+    await nextTick()
+    expect(iconField()).not.toBeNull()
     await typeContent('改过的内容')
     button('取消').click()
     await nextTick()
