@@ -149,6 +149,22 @@ describe('ResourceSelector', () => {
     wrapper.unmount()
   })
 
+  it('adds an SVG icon privately and reloads the list; a failed add is told', async () => {
+    vi.spyOn(imageApiService, 'uploadSvgIcon').mockResolvedValueOnce({ id: 9 }).mockRejectedValueOnce(new Error('空间不足'))
+    const wrapper = mountIn(ResourceSelector, { resourceType: 'images' })
+    await flushPromises()
+    const { vm } = wrapper
+    vm.openSvgDialog()
+    Object.assign(vm.svg, { name: ' 星 ', content: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"><path d="M0 0h1v1z"/></svg>' })
+    await vm.createSvgIcon()
+    expect(imageApiService.uploadSvgIcon).toHaveBeenCalledWith(vm.svg.content, expect.objectContaining({ title: '星', visibility: 'private', description: '' }))
+    expect(imageApiService.getImages.mock.invocationCallOrder.at(-1)).toBeGreaterThan(imageApiService.uploadSvgIcon.mock.invocationCallOrder[0])
+    expect(ElMessage.success).toHaveBeenCalledWith('SVG图标创建成功')
+    await vm.createSvgIcon()
+    expect(ElMessage.error).toHaveBeenCalledWith('创建失败: 空间不足')
+    wrapper.unmount()
+  })
+
   it('uploads dropped files privately, warns about the large one and chooses the first upload', async () => {
     let next = 10
     const upload = vi.spyOn(imageApiService, 'uploadImage').mockImplementation(async (file) => ({ id: next++, url: `http://127.0.0.1/files/${file.name}` }))
