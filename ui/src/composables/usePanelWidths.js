@@ -31,10 +31,12 @@ export function usePanelWidths(storage = indexedDBStorage) {
 
   async function loadPanelWidths() {
     try {
-      for (const side of Object.keys(widths)) {
-        const width = await readWidth(side)
-        if (width !== null) widths[side].value = width
-      }
+      // Both sides land in one tick, so the layout never shows one restored and one not.
+      const sides = Object.keys(widths)
+      const stored = await Promise.all(sides.map(readWidth))
+      sides.forEach((side, i) => {
+        if (stored[i] !== null) widths[side].value = stored[i]
+      })
     } catch (error) {
       console.error('[App] 加载面板宽度设置失败:', error)
     }

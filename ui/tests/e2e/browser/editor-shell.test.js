@@ -3,6 +3,7 @@ import assert from 'node:assert/strict'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
 import { distDir } from '../support/paths.js'
+import { waitFor } from '../support/ports.js'
 
 let browser, server
 before(async () => {
@@ -91,6 +92,21 @@ const columns = (page) => page.evaluate(() => Object.fromEntries(['.left-panel',
   return [s, { left: r.left, right: r.right, width: r.width }]
 })))
 
+const storedWidths = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open('OrvaneDB')
+  open.onerror = () => reject(open.error)
+  open.onsuccess = () => {
+    const db = open.result
+    const tx = db.transaction('storage')
+    const left = tx.objectStore('storage').get('leftPanelWidth')
+    const right = tx.objectStore('storage').get('rightPanelWidth')
+    tx.oncomplete = () => {
+      db.close()
+      resolve({ left: left.result?.value, right: right.result?.value })
+    }
+  }
+}))
+
 test('the splitters keep the panels within their limits, side by side, and the widths return after a reload', async () => {
   const page = await browser.newPage()
   await page.goto(server.url + '/')
@@ -110,6 +126,8 @@ test('the splitters keep the panels within their limits, side by side, and the w
   assert.ok(dragged['.left-panel'].right <= dragged['.center-area'].left, JSON.stringify(dragged))
   assert.ok(dragged['.center-area'].right <= dragged['.right-panel'].left, JSON.stringify(dragged))
 
+  // a reload may abort a write still in flight, so wait until both widths are stored
+  await waitFor(() => storedWidths(page).then((w) => w.left === 500 && w.right === 500), { what: 'the panel widths to be stored' })
   await page.reload()
   await page.waitForFunction(() => document.querySelector('.main-content .left-panel')?.getBoundingClientRect().width === 500)
   const restored = await columns(page)
