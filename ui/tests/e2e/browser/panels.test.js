@@ -50,6 +50,31 @@ test('the button tile dragged onto the window becomes a selected node whose widt
   await page.close()
 })
 
+test('an undone edit draws the node as it was before', async () => {
+  const page = await openEditor(browser, server.url)
+  const id = 'ov-button-00000001'
+  await page.evaluate((i) => {
+    const s = window.store()
+    s.addComponent({ id: i, type: 'ov-button', name: '按钮', props: { datas: { buttonText: '保存' } }, style: { left: '20px', top: '20px' } })
+    s.selectComponent(i)
+  }, id)
+  const caption = `[data-component-id="${id}"] .button-text`
+  await page.waitForSelector(caption)
+  await page.waitForSelector('.right-panel .buttonstyle')
+  // as the editor does: in place, one recorded step; a round button without an icon shows no caption
+  await page.evaluate((i) => { window.store().findComponentById(window.store().canvasComponents, i).props.datas.circle = true }, id)
+  await page.waitForSelector(caption, { state: 'detached' })
+
+  const canvas = await page.locator('.canvas-content').boundingBox()
+  await page.mouse.move(canvas.x + canvas.width - 20, canvas.y + canvas.height - 20)
+  await page.keyboard.press('Control+z')
+  await page.waitForFunction((i) => window.store().findComponentById(window.store().canvasComponents, i).props.datas.circle !== true, id)
+  await page.waitForSelector(caption, { timeout: 2000 })
+  assert.equal(await page.locator(caption).textContent(), '保存')
+  assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})
+
 test('deleting a container from the layer tree takes its subtree, and one Ctrl+Z brings all of it back', async () => {
   const page = await openEditor(browser, server.url)
   await page.evaluate(() => {
