@@ -27,11 +27,11 @@ export function useDatasChangeDetector(store, node, active) {
 
   watch(
     () => (active.value ? node.value?.props?.datas : undefined),
-    (datas) => {
+    (datas, previous) => {
       const current = node.value
       if (!current || !datas) return
-      // Another node, or its datas replaced (undo, load): nothing was edited.
-      if (current.id !== trackedId || datas !== trackedDatas) {
+      // Just followed, another node, or its datas replaced (undo, load): nothing was edited.
+      if (previous === undefined || current.id !== trackedId || datas !== trackedDatas) {
         track(current)
         return
       }

@@ -17,12 +17,22 @@ const FakeButtonEditor = defineComponent({
   }
 })
 
+// As some library editors do: a field older nodes lack is filled while it is set up.
+const FillingLinkEditor = defineComponent({
+  name: 'linkstyle',
+  props: { datas: { type: Object, required: true } },
+  setup(props) {
+    if (props.datas.underline === undefined) props.datas.underline = true
+    return () => h('div', { class: 'fake-editor' }, props.datas.text)
+  }
+})
+
 const editor = withFreshEditor()
 beforeEach(() => {
   lifecycle.length = 0
 })
 
-const panel = () => mountWith(RightPanel, editor, { components: { buttonstyle: FakeButtonEditor } })
+const panel = () => mountWith(RightPanel, editor, { components: { buttonstyle: FakeButtonEditor, linkstyle: FillingLinkEditor } })
 const button = (id, datas = { text: '按钮' }) => ({ id, type: 'ov-button', props: { datas }, style: { left: '10px', top: '20px' } })
 const nodeOf = (id) => editor.store.findComponentById(editor.store.canvasComponents, id)
 
@@ -97,6 +107,7 @@ describe('RightPanel: following a library editor', () => {
   // One node a case: each mounts a whole form of generic rows.
   it.each([
     ['a named library node', { ...button('n1'), name: '按钮' }],
+    ['a library node whose editor fills a field it lacks', { id: 'n1', type: 'ov-link', name: '链接', props: { datas: { text: '链接' } } }],
     ['a switch row of an older file without its value', { id: 'n1', type: 'el-switch', name: 'x', props: {} }, (node) => delete node.props.disabled],
     ['a number row holding a percentage', { id: 'n1', type: 'el-divider', name: 'y', props: {} }]
   ])('showing %s writes nothing', async (_, node, age = () => {}) => {
