@@ -1,24 +1,15 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
+import { browserSuite } from '../support/browserSuite.js'
 import { openEditor as openEditorPage } from '../support/editor.js'
 import fs from 'node:fs'
 import path from 'node:path'
 import { pathToFileURL } from 'node:url'
 import { distDir, uiRoot } from '../support/paths.js'
 
-let browser, server
-before(async () => {
-  server = await serveStatic(distDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const suite = browserSuite({ editor: distDir })
 
-const openEditor = () => openEditorPage(browser, server.url)
+const openEditor = () => openEditorPage(suite.browser, suite.urls.editor)
 
 const contentBox = (page) => page.locator('.canvas-content').boundingBox()
 

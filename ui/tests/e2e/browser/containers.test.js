@@ -1,37 +1,16 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import fs from 'node:fs'
-import os from 'node:os'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { build } from 'vite'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { openEditor } from '../support/editor.js'
-import { distDir, uiRoot } from '../support/paths.js'
+import { distDir } from '../support/paths.js'
 import { waitFor } from '../support/ports.js'
 
-const fixture = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'containers')
-
-let browser, harnessServer, editorServer, outDir
-before(async () => {
-  outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-containers-page-'))
-  await build({ configFile: path.join(uiRoot, 'vite.config.js'), root: fixture, logLevel: 'warn', build: { outDir, emptyOutDir: true } })
-  harnessServer = await serveStatic(outDir)
-  editorServer = await serveStatic(distDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await harnessServer?.close()
-  await editorServer?.close()
-  if (outDir) fs.rmSync(outDir, { recursive: true, force: true })
-})
+const suite = browserSuite({ page: fixturePage('containers'), editor: distDir })
 
 // A page of a generated application holding the given nodes: [folder, id, datas, children, size].
 async function runningPage(nodes) {
-  const page = await browser.newPage()
-  await page.goto(harnessServer.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
   await page.waitForFunction(() => window.harness)
   await page.evaluate((list) => list.forEach((node) => window.harness.place(...node)), nodes)
   await page.waitForSelector(`.box-${nodes.at(-1)[1]} > *`)
@@ -101,7 +80,7 @@ test('a page-mode row frames the route of its page, and the bridge reaches the c
     ['row', 'ov-row-p1', { containerMode: 'page', targetPageName: 'PAGE_1' }]
   ])
   const sources = await page.evaluate(() => [...document.querySelectorAll('.page-iframe')].map((frame) => frame.getAttribute('src')))
-  assert.deepEqual(sources, [`${harnessServer.url}/#/page_3`, `${harnessServer.url}/#/`])
+  assert.deepEqual(sources, [`${suite.urls.page}/#/page_3`, `${suite.urls.page}/#/`])
   assert.equal(await page.locator('[data-child="hidden-child"]').count(), 0)
   assert.equal(await page.locator('.box-ov-row-p3 [data-section-id]').count(), 0)
   const header = () => page.evaluate(() => window.OrvaneAPI.getComponent('card-of-/page_3')?.getHeader() ?? null)
@@ -150,7 +129,7 @@ test('the title bar keeps its minimum height for a bare number, gives the bar to
 })
 
 test('on the design canvas a card draws its child in its section, an empty section shows the drop hint until dragged over, and a page-mode row shows its placeholder', async () => {
-  const page = await openEditor(browser, editorServer.url)
+  const page = await openEditor(suite.browser, suite.urls.editor)
   await page.evaluate(() => {
     const child = { id: 'in-card', type: 'div', props: {}, style: { left: '10px', top: '15px', width: '40px', height: '20px' }, targetSectionId: 'card' }
     window.store().addComponent({ id: 'card', type: 'ov-card', props: { datas: { header: '卡片标题', showHeader: true, content: '', bodyStyle: { padding: '0px' } } }, style: { left: '20px', top: '20px', width: '300px', height: '200px' }, children: [child] })

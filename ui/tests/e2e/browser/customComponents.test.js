@@ -1,17 +1,8 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import fs from 'node:fs'
-import os from 'node:os'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { build } from 'vite'
 import { WebSocketServer } from 'ws'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
-import { uiRoot } from '../support/paths.js'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { freePort, waitFor } from '../support/ports.js'
-
-const fixture = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'custom-components')
 
 // A user-made component as the custom-component pages store it: it answers
 // host commands through the bridge and keeps a web address in a text.
@@ -59,27 +50,11 @@ const record = (id, tag) => ({
   config_js: `export default {\n  component: '${tag}', // registered under this tag\n  text: '探针'\n}`
 })
 
-let browser, server, outDir
-before(async () => {
-  outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-custom-page-'))
-  await build({
-    configFile: path.join(uiRoot, 'vite.config.js'),
-    root: fixture,
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true }
-  })
-  server = await serveStatic(outDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-  if (outDir) fs.rmSync(outDir, { recursive: true, force: true })
-})
+const suite = browserSuite({ page: fixturePage('custom-components') })
 
 async function openPage() {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
   await page.waitForFunction(() => window.harness && window.OrvaneAPI)
   return page
 }

@@ -1,22 +1,13 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
+import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
 
-let browser, server
-before(async () => {
-  server = await serveStatic(distDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const suite = browserSuite({ editor: distDir })
 
 test('in the designer a right-click on a component opens the canvas menu until it is bound to a right-click menu service', async () => {
-  const page = await openEditor(browser, server.url)
+  const page = await openEditor(suite.browser, suite.urls.editor)
   await page.evaluate(() => {
     const s = window.store()
     s.addComponent({

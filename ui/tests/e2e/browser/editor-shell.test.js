@@ -1,25 +1,16 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
+import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { waitFor } from '../support/ports.js'
 
-let browser, server
-before(async () => {
-  server = await serveStatic(distDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const suite = browserSuite({ editor: distDir })
 
 const welcome = '.welcome-dialog'
 
 test('the editor layout shows under the title bar with the welcome dialog after start', async () => {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.editor + '/')
   await page.waitForSelector('.app-container .custom-titlebar')
   for (const part of ['.project-management', '.main-content .left-panel', '.main-content .center-area .canvas-tabs', '.main-content .right-panel']) {
     assert.equal(await page.locator(part).count(), 1, part)
@@ -30,8 +21,8 @@ test('the editor layout shows under the title bar with the welcome dialog after 
 })
 
 test('"不再显示此对话框" survives a reload and the help button still opens the dialog', async () => {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.editor + '/')
   await page.waitForSelector(welcome, { state: 'visible' })
   await page.locator(`${welcome} .el-checkbox`).click()
   await page.locator(`${welcome} button`, { hasText: '关闭' }).click()
@@ -48,8 +39,8 @@ test('"不再显示此对话框" survives a reload and the help button still ope
 })
 
 test('Ctrl+S on a new project asks where to put it', async () => {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.editor + '/')
   await page.waitForSelector('.app-container .custom-titlebar')
   // without the host the path question becomes the browser's download
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')])
@@ -61,10 +52,10 @@ test('Ctrl+S on a new project asks where to put it', async () => {
 })
 
 test('the window buttons only log in a plain browser', async () => {
-  const page = await browser.newPage()
+  const page = await suite.browser.newPage()
   const warnings = []
   page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()) })
-  await page.goto(server.url + '/')
+  await page.goto(suite.urls.editor + '/')
   await page.waitForSelector('.custom-titlebar .minimize-button')
   const before = warnings.length
   for (const button of ['.minimize-button', '.maximize-button', '.close-button']) {
@@ -108,8 +99,8 @@ const storedWidths = (page) => page.evaluate(() => new Promise((resolve, reject)
 }))
 
 test('the splitters keep the panels within their limits, side by side, and the widths return after a reload', async () => {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.editor + '/')
   await page.waitForSelector('.left-panel .resizable-handle')
   // the welcome dialog would cover the splitters; an older version's choice turns it off
   await page.evaluate(() => localStorage.setItem('orvane_dontShowWelcome', 'true'))

@@ -1,33 +1,13 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import fs from 'node:fs'
-import os from 'node:os'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { build } from 'vite'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
-import { uiRoot } from '../support/paths.js'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { waitFor } from '../support/ports.js'
 
-const fixture = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'library-controls')
-
-let browser, server, outDir
-before(async () => {
-  outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-controls-page-'))
-  await build({ configFile: path.join(uiRoot, 'vite.config.js'), root: fixture, logLevel: 'warn', build: { outDir, emptyOutDir: true } })
-  server = await serveStatic(outDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-  if (outDir) fs.rmSync(outDir, { recursive: true, force: true })
-})
+const suite = browserSuite({ page: fixturePage('library-controls') })
 
 async function pageWith(folder, datas) {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
   await page.waitForFunction(() => window.harness)
   await page.evaluate(([f, d]) => window.harness.place(f, d), [folder, datas])
   await page.waitForSelector(`.box-${folder} > *`)
@@ -98,8 +78,8 @@ test('the time picker clear icon sends timeChange without a value, then clear', 
 })
 
 test('a colour preset is chosen and closes the dialog; clearing gives the empty text', async () => {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
   await page.waitForFunction(() => window.harness)
   assert.equal((await page.textContent('.colour-box .color-text')).trim(), '点击选择')
   await page.click('.colour-box .color-field')

@@ -1,33 +1,13 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import fs from 'node:fs'
-import os from 'node:os'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { build } from 'vite'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
-import { uiRoot } from '../support/paths.js'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { waitFor } from '../support/ports.js'
 
-const fixture = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'library-services')
-
-let browser, server, outDir
-before(async () => {
-  outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-services-page-'))
-  await build({ configFile: path.join(uiRoot, 'vite.config.js'), root: fixture, logLevel: 'warn', build: { outDir, emptyOutDir: true } })
-  server = await serveStatic(outDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-  if (outDir) fs.rmSync(outDir, { recursive: true, force: true })
-})
+const suite = browserSuite({ page: fixturePage('library-services') })
 
 async function freshPage() {
-  const page = await browser.newPage()
-  await page.goto(server.url + '/')
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
   await page.waitForFunction(() => window.harness)
   return page
 }
@@ -104,7 +84,7 @@ test('the dialog loads its hash-routed page again on every opening', async () =>
   await eventually(page, 'pageLoaded', 2)
   const loads = await eventsOf(page, 'pageLoaded')
   for (const load of loads) {
-    assert.equal(load.data.pageUrl, `${server.url}/#/page_2`)
+    assert.equal(load.data.pageUrl, `${suite.urls.page}/#/page_2`)
     assert.equal(load.data.dialogTitle, '详情')
   }
   await page.close()

@@ -1,25 +1,16 @@
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
+import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
 
-let browser, server
-before(async () => {
-  server = await serveStatic(distDir)
-  browser = await launchChromium()
-})
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const suite = browserSuite({ editor: distDir })
 
 const nodeStyle = (page, id) =>
   page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).style }), id)
 
 test('the button tile dragged onto the window becomes a selected node whose width the panel edits', async () => {
-  const page = await openEditor(browser, server.url)
+  const page = await openEditor(suite.browser, suite.urls.editor)
   await page.locator('.palette-item[data-component-name="button"]').dragTo(page.locator('.canvas-content'), {
     targetPosition: { x: 122, y: 61 }
   })
@@ -51,7 +42,7 @@ test('the button tile dragged onto the window becomes a selected node whose widt
 })
 
 test('an undone edit draws the node as it was before', async () => {
-  const page = await openEditor(browser, server.url)
+  const page = await openEditor(suite.browser, suite.urls.editor)
   const id = 'ov-button-00000001'
   await page.evaluate((i) => {
     const s = window.store()
@@ -76,7 +67,7 @@ test('an undone edit draws the node as it was before', async () => {
 })
 
 test('deleting a container from the layer tree takes its subtree, and one Ctrl+Z brings all of it back', async () => {
-  const page = await openEditor(browser, server.url)
+  const page = await openEditor(suite.browser, suite.urls.editor)
   await page.evaluate(() => {
     const s = window.store()
     s.addComponent({ id: 'box-00000001', type: 'div', name: '容器', props: {}, children: [], style: { left: '20px', top: '20px', width: '300px', height: '200px' } })

@@ -1,22 +1,18 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import zlib from 'node:zlib'
-import { launchChromium } from '../support/chromium.js'
-import { serveStatic } from '../support/static-server.js'
+import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 
-let browser, server, api
+const suite = browserSuite({ editor: distDir })
+let api
 before(async () => {
-  server = await serveStatic(distDir)
   api = await startWebApi()
-  browser = await launchChromium()
 })
 after(async () => {
-  await browser?.close()
   await api?.close()
-  await server?.close()
 })
 
 // A 2 x 2 PNG, enough for the library to read its size.
@@ -61,8 +57,8 @@ async function signIn() {
 // The editor with the web API's requests sent to the loopback stand-in and,
 // when given, a sign-in stored as the program keeps it; the canvas selected.
 async function openSettings(login) {
-  const page = await openEditor(browser, server.url)
-  const own = new URL(server.url).host
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  const own = new URL(suite.urls.editor).host
   await page.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), async (route) => {
     const url = new URL(route.request().url())
     const response = await route.fetch({ url: api.apiBase + url.pathname.slice('/api/v1'.length) + url.search })
