@@ -20,14 +20,16 @@ async function place(page, nodes) {
   await page.waitForTimeout(50)
 }
 
-// A palette drag's payload dropped straight onto the canvas content.
-async function paletteDrop(page, data, x, y) {
-  await page.evaluate(({ payload, x, y }) => {
+// A palette drag's payload dropped straight onto the canvas content, or onto
+// whatever lies under the point.
+async function paletteDrop(page, data, x, y, { onTopmost = false } = {}) {
+  await page.evaluate(({ payload, x, y, onTopmost }) => {
     const transfer = new DataTransfer()
     transfer.setData('application/json', JSON.stringify(payload))
     window.store().setDraggingState(true)
-    document.querySelector('.canvas-content').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }))
-  }, { payload: data, x, y })
+    const target = onTopmost ? document.elementFromPoint(x, y) : document.querySelector('.canvas-content')
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }))
+  }, { payload: data, x, y, onTopmost })
 }
 
 const paletteData = (name, config) => ({ action: 'add', type: `ov-${name}`, name, label: config.text, defaultProps: { datas: structuredClone(config.setStyle ?? {}) } })
@@ -108,6 +110,23 @@ test('a node dragged into a card section becomes its child there, and dragged ou
   const out = await where()
   assert.deepEqual([out.parent, out.left, out.top], [null, '380px', '280px'])
   assert.equal(await page.locator('.canvas-content > [data-component-id="n"]').count(), 1)
+  await page.close()
+})
+
+test('a palette item dropped on the tab strip lands in the active tab, where it is drawn', async () => {
+  const entries = await paletteEntries()
+  const config = (name) => entries.find((e) => e.name === name).config
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await paletteDrop(page, paletteData('tabs', config('tabs')), box.x + 50, box.y + 50)
+  const tabsId = await page.evaluate(() => window.store().canvasComponents[0].id)
+  const strip = await page.locator(`[data-component-id="${tabsId}"] .el-tabs__header`).boundingBox()
+  await paletteDrop(page, paletteData('button', config('button')), strip.x + strip.width - 10, strip.y + strip.height / 2, { onTopmost: true })
+  const child = await page.evaluate(() => window.store().canvasComponents[0].children?.[0] ?? null)
+  assert.ok(child, 'the button became a child of the tabs node')
+  const shown = await page.locator(`[data-component-id="${tabsId}"] .tab-pane-content:visible`).getAttribute('data-section-id')
+  assert.equal(child.targetSectionId, shown)
+  assert.ok(await page.locator(`.tab-pane-content:visible [data-component-id="${child.id}"]`).isVisible())
   await page.close()
 })
 
