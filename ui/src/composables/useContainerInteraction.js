@@ -6,6 +6,7 @@ import { isPageMode } from '@/utils/containerType.js'
 export function useContainerInteraction(nodeRef, isContainer) {
   const store = useDesignStore()
   const isDragOverContainer = ref(false)
+  const isDragRejected = ref(false)
 
   function handleContainerDragOver(event) {
     const node = nodeRef.value
@@ -13,6 +14,9 @@ export function useContainerInteraction(nodeRef, isContainer) {
     if (store.isDraggingComponent && store.selectedComponentId === node.id) return
     if (isPageMode(node)) {
       event.dataTransfer.dropEffect = 'none'
+      // dragover repeats while the pointer rests: told once per entry
+      if (!isDragRejected.value) console.log(`[Container ${node.id}] 页面容器模式，不允许拖入组件`)
+      isDragRejected.value = true
       return
     }
     event.preventDefault()
@@ -22,6 +26,7 @@ export function useContainerInteraction(nodeRef, isContainer) {
 
   function handleContainerDragLeave() {
     isDragOverContainer.value = false
+    isDragRejected.value = false
   }
 
   function handleContainerDrop(event) {
@@ -30,7 +35,9 @@ export function useContainerInteraction(nodeRef, isContainer) {
     event.preventDefault()
     event.stopPropagation()
     isDragOverContainer.value = false
+    isDragRejected.value = false
     if (isPageMode(node)) {
+      console.log(`[Container ${node.id}] 页面容器模式，拒绝放置组件`)
       store.setDraggingState(false)
       return
     }
@@ -56,5 +63,5 @@ export function useContainerInteraction(nodeRef, isContainer) {
     store.setDraggingState(false)
   }
 
-  return { isDragOverContainer, handleContainerDragOver, handleContainerDragLeave, handleContainerDrop }
+  return { isDragOverContainer, isDragRejected, handleContainerDragOver, handleContainerDragLeave, handleContainerDrop }
 }

@@ -202,6 +202,10 @@ export class AlignmentGuideService {
     })
   }
 
+  getComponentRect(id) {
+    return this.measureRects([id])[0] ?? null
+  }
+
   findComponentInComponents(components, id) {
     return findInTree(components, id)
   }

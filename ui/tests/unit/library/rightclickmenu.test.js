@@ -245,6 +245,10 @@ describe('right-click menu editor', () => {
     }
     await wrapper.findAll('button').find((button) => button.text() === '添加菜单项').trigger('click')
     await settle()
+    // the icon is the resource field, storing the icon id with its colour
+    const iconField = wrapper.findComponent({ name: 'ResourceEditor' })
+    expect(iconField.props()).toMatchObject({ resourceType: 'icons', valueMode: 'name', modelValue: 'Document', placeholder: '选择图标' })
+    iconField.vm.$emit('update:modelValue', 'element-icon-Edit|#52c41a')
     await type(0, '刷新')
     dialogButton('添加').click()
     await settle()
@@ -253,7 +257,7 @@ describe('right-click menu editor', () => {
     await type(1, 'refresh')
     dialogButton('添加').click()
     await settle()
-    expect(datas.menuItems.at(-1)).toEqual({ id: 'refresh', label: '刷新', icon: 'Document', enabled: true, shortcut: '' })
+    expect(datas.menuItems.at(-1)).toEqual({ id: 'refresh', label: '刷新', icon: 'element-icon-Edit|#52c41a', enabled: true, shortcut: '' })
     await wrapper.findAll('.item-row')[0].trigger('click')
     await settle()
     await type(0, '改了')

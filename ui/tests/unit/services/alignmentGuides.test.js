@@ -93,6 +93,8 @@ describe('operations on the page', () => {
     expect(service.getOtherComponentsRects(tree).map((r) => r.id)).toEqual(['top', 'card'])
     service.startDrag('inner')
     expect(service.getOtherComponentsRects(tree).map((r) => [r.id, r.left])).toEqual([['other', 300], ['card', 200]])
+    expect(service.getComponentRect('top')).toMatchObject({ id: 'top', left: 100, top: 100, right: 150, bottom: 120 })
+    expect(service.getComponentRect('ghost')).toBeNull()
   })
 
   it('measures top-level targets once per operation, again for a new operation or a replaced list', () => {
