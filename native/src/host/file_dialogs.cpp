@@ -58,6 +58,12 @@ Choice show_native(const DialogSettings& settings) {
             for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
             gtk_file_chooser_add_filter(chooser, filter);
         }
+        if (settings.filters.empty()) {
+            GtkFileFilter* every = gtk_file_filter_new();
+            gtk_file_filter_set_name(every, "All Files");
+            gtk_file_filter_add_pattern(every, "*");
+            gtk_file_chooser_add_filter(chooser, every);
+        }
         auto* pending = new std::promise<Choice>(std::move(*promise));
         g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
