@@ -42,6 +42,20 @@ describe('a page-mode row as a drop target', () => {
     expect(isDragRejected.value).toBe(false)
   })
 
+  it('inside another container stays refused: the outer one neither accepts nor lights up', () => {
+    const card = { id: 'ov-card-1', type: 'ov-card', props: { datas: {} }, children: [row] }
+    const outer = useContainerInteraction(ref(card), () => true)
+    const over = dragEvent()
+    interaction().handleContainerDragOver(over)
+    outer.handleContainerDragOver(over)
+    expect(over.dataTransfer.dropEffect).toBe('none')
+    expect(over.preventDefault).not.toHaveBeenCalled()
+    expect(outer.isDragOverContainer.value).toBe(false)
+    const overCard = dragEvent()
+    outer.handleContainerDragOver(overCard)
+    expect([overCard.dataTransfer.dropEffect, outer.isDragOverContainer.value]).toEqual(['copy', true])
+  })
+
   it('refuses a drop: nothing is added and the mark goes', () => {
     const { isDragRejected, handleContainerDragOver, handleContainerDrop } = interaction()
     handleContainerDragOver(dragEvent())
