@@ -644,7 +644,10 @@ export const useDesignStore = defineStore('design', () => {
     if (arrangeAgainstFirst(SAME_SIZE, mode)) console.log(`[DesignStore] 调整组件尺寸 - ${mode}:`, [...selectedComponentIds.value])
   }
 
+  // Unlike align, sizing a selection that is not a node (the canvas itself)
+  // is no edit at all: no undo step, no unsaved mark.
   function resizeToCanvas(mode) {
+    if (!findIn(canvasComponents.value, selectedComponentId.value)) return
     if (arrangeAgainstCanvas(SAME_SIZE, mode)) console.log(`[DesignStore] 组件相对画布尺寸调整 - ${mode}:`, selectedComponentId.value)
   }
 

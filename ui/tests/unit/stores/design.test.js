@@ -509,6 +509,15 @@ describe('arrangement', () => {
     expect([store.selectedComponent.style.width, store.selectedComponent.style.height]).toEqual(size)
   })
 
+  it('sizing to the canvas with the canvas itself selected is no edit', () => {
+    store.addComponent(node('n', OTHER))
+    store.selectComponent('canvas')
+    projectSaveLoadService.hasUnsavedChanges = false
+    store.resizeToCanvas('both')
+    expect(projectSaveLoadService.getHasUnsavedChanges()).toBe(false)
+    expect(undoCount()).toBe(1)
+  })
+
   it.each([
     ['horizontal', [{ left: '0px', width: '100px' }, { left: '50px', width: '20px' }, { left: '300px', width: '100px' }], 'left', ['0px', '190px', '300px']],
     ['vertical', [{ top: '0px', height: '10px' }, { top: '300px', height: '10px' }, { top: '7px', height: '5px' }], 'top', ['0px', '300px', '152.5px']],
