@@ -132,6 +132,18 @@ describe('CanvasSettings', () => {
     wrapper.unmount()
   })
 
+  it('a cleared size field stores its minimum, never an empty size', async () => {
+    canvasElement()
+    const wrapper = mountIn(CanvasSettings)
+    await flushPromises()
+    const input = wrapper.find('[data-field="height"] input')
+    await input.setValue('')
+    await input.trigger('change')
+    await flushPromises()
+    expect(store.canvasSize).toEqual({ width: 600, height: 100 })
+    wrapper.unmount()
+  })
+
   it('keeps stored zeros and restyles the canvas on a change', async () => {
     const element = canvasElement()
     store.updateCanvasStyle({ opacity: 0, borderRadius: 0, backgroundColor: '#abc' })
