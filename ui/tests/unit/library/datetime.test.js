@@ -33,6 +33,8 @@ describe.each(['Asia/Shanghai', 'America/New_York'])('shortcuts in %s', (zone) =
     ['custom days', 2023, 'custom', false, '2023-03-21 10:00:00', '10'],
     ['custom days forward', 2023, 'custom', false, '2023-04-02 10:00:00', '-2'],
     ['custom pair', 2023, 'custom', false, ['2023-01-01 00:00:00', '2023-01-05 00:00:00'], '2023-01-01T00:00:00, 2023-01-05T00:00:00'],
+    ['custom day, local midnight', 2023, 'custom', false, '2023-01-05 00:00:00', '2023-01-05'],
+    ['custom pair of days', 2023, 'custom', true, ['2023-01-01 00:00:00', '2023-01-05 00:00:00'], '2023-01-01, 2023-01-05'],
     ['unknown type', 2023, 'decade', false, '2023-03-31 10:00:00']
   ])('%s', (_, year, type, range, expected, value) => {
     const now = new Date(year, 2, 31, 10, 0, 0)

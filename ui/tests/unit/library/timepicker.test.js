@@ -93,6 +93,16 @@ describe('time picker', () => {
     expect(events.map((event) => [event.eventType, event.data.isRange])).toEqual([['rangeModeChange', true]])
   })
 
+  it('keeps a value set right after a mode change', async () => {
+    const datas = newDatas(config)
+    mountPart(TimePicker, datas)
+    api(datas).setValue('9:00')
+    api(datas).setIsRange(true)
+    api(datas).setValue(['9:00', '10:00'])
+    await settle()
+    expect(api(datas).getValue()).toHaveLength(2)
+  })
+
   it('validates both ends in range mode', () => {
     const datas = newDatas(config, { isRange: true })
     mountPart(TimePicker, datas)
