@@ -284,13 +284,13 @@ export class VueProjectExportService {
       for (const url of urls) {
         const localPath = result.mapping?.[url]
         const image = byUrl.get(url)
-        if (localPath) {
+        // A page may import only a file the archive holds: an image without
+        // bytes keeps its address.
+        if (localPath && image?.success && image.data) {
           const filename = uniqueFileName(lastSegment(localPath), taken)
           imageMapping[url] = { type: 'local', filename, localPath: `./src/assets/images/${filename}` }
-          if (image?.success && image.data) {
-            console.log(`${TAG} 打包图片: ${filename} (${image.size} bytes)`)
-            images.push({ ...image, filename })
-          }
+          console.log(`${TAG} 打包图片: ${filename} (${image.size} bytes)`)
+          images.push({ ...image, filename })
         } else {
           imageMapping[url] = { type: 'network', url }
           console.warn(`${TAG} 图片处理失败: ${url}`, image?.error || '未知错误')

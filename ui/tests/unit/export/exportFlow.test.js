@@ -219,6 +219,23 @@ describe('images', () => {
     expect(notify).toHaveBeenCalledWith(expect.objectContaining({ title: '图片处理完成(部分失败)', type: 'warning', duration: 8000 }))
   })
 
+  it('an image that came without bytes keeps its address, so no page imports a missing file', async () => {
+    const url = 'https://a.test/empty.png'
+    const { service } = setup({
+      images: async () => ({
+        success: true, totalImages: 1, cachedCount: 0, downloadedCount: 1, successCount: 1,
+        images: [{ ...png('empty.png'), data: '', size: 0, originalUrl: url }],
+        mapping: { [url]: './src/assets/images/empty.png' }
+      })
+    })
+    const windows = [{ name: 'a', fileName: 'a', components: [node('ov-image-1', 'ov-image', { src: url })] }]
+    const zipped = await service.exportVueProject(windows, { projectName: 'pics', saveFile: false, downloadNetworkImages: true })
+    const page = await read(zipped, 'pics/src/views/A.vue')
+    expect(page).not.toContain('empty.png\';')
+    expect(page).toContain(`"src": "${url}"`)
+    expect(await listing(zipped)).not.toContain('pics/src/assets/images/empty.png')
+  })
+
   it.each([
     [{ totalImages: 2, successCount: 2, cachedCount: 1, downloadedCount: 1 }, '图片处理完成', 'success'],
     [{ totalImages: 2, successCount: 2, cachedCount: 2, downloadedCount: 0 }, '图片处理完成', 'success'],
