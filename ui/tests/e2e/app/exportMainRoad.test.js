@@ -126,7 +126,8 @@ async function installDependencies(projectDir) {
 
 test('an exported design installs, builds and renders with its host API', { timeout: 900000 }, async () => {
   const editor = await browser.newPage()
-  await editor.goto(vite.resolvedUrls.local[0])
+  // the dev server transforms the whole editor on first load, slow on a busy machine
+  await editor.goto(vite.resolvedUrls.local[0], { timeout: 120000 })
   await editor.waitForFunction(() => document.querySelector('#app')?.children.length > 0, null, { timeout: 120000 })
   const { zip, last } = await editor.evaluate(exportInPage, PROJECT)
   assert.deepEqual(last, { status: '导出完成，未保存文件', progress: 100 })
