@@ -155,3 +155,31 @@ test('on the design canvas a card draws its child in its section, an empty secti
   assert.equal((await look('box')).hint, 'none')
   await page.close()
 })
+
+test('on the design canvas a palette item over a page-mode row inside a card is refused: the card is not offered', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.evaluate(() => {
+    const row = { id: 'inner-row', type: 'ov-row', props: { datas: { containerMode: 'page', targetPageName: 'page_2' } }, style: { left: '10px', top: '10px', width: '150px', height: '100px' }, targetSectionId: 'card' }
+    window.store().addComponent({ id: 'card', type: 'ov-card', props: { datas: { showHeader: false, content: '', bodyStyle: { padding: '0px' } } }, style: { left: '20px', top: '20px', width: '300px', height: '200px' }, children: [row] })
+  })
+  await page.waitForSelector('[data-component-id="inner-row"] .page-placeholder')
+  const over = (selector) => page.evaluate((found) => {
+    const r = document.querySelector(found).getBoundingClientRect()
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2]
+    window.store().setDraggingState(true)
+    const transfer = new DataTransfer()
+    transfer.effectAllowed = 'copy'
+    const event = new DragEvent('dragover', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer })
+    document.elementFromPoint(x, y).dispatchEvent(event)
+    return transfer.dropEffect
+  }, selector)
+  const marks = () => page.evaluate(() => ({
+    cardSection: document.querySelector('[data-section-id="card"]').classList.contains('drag-hover'),
+    card: document.querySelector('[data-component-id="card"]').classList.contains('drag-over-container'),
+    row: document.querySelector('[data-component-id="inner-row"]').classList.contains('drag-over-rejected')
+  }))
+  assert.equal(await over('[data-component-id="inner-row"]'), 'none')
+  await page.waitForTimeout(50)
+  assert.deepEqual(await marks(), { cardSection: false, card: false, row: true })
+  await page.close()
+})
