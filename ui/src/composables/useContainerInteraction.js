@@ -3,8 +3,9 @@ import { useDesignStore } from '@/stores/design.js'
 import { dropIntoContainer, dropOnCanvas, sectionAt } from '@/services/paletteDrop.js'
 import { isPageMode } from '@/utils/containerType.js'
 
-// dragover bubbles: a container around a page-mode one must not turn its refusal into an accept.
-const refusedEvents = new WeakSet()
+// dragover bubbles: only the innermost container answers it, so one around it neither
+// turns a refusal into an accept nor stays marked after the drop lands inside.
+const answeredEvents = new WeakSet()
 
 export function useContainerInteraction(nodeRef, isContainer) {
   const store = useDesignStore()
@@ -13,10 +14,10 @@ export function useContainerInteraction(nodeRef, isContainer) {
 
   function handleContainerDragOver(event) {
     const node = nodeRef.value
-    if (!isContainer(node.type) || refusedEvents.has(event)) return
+    if (!isContainer(node.type) || answeredEvents.has(event)) return
     if (store.isDraggingComponent && store.selectedComponentId === node.id) return
+    answeredEvents.add(event)
     if (isPageMode(node)) {
-      refusedEvents.add(event)
       event.dataTransfer.dropEffect = 'none'
       // dragover repeats while the pointer rests: told once per entry
       if (!isDragRejected.value) console.log(`[Container ${node.id}] 页面容器模式，不允许拖入组件`)

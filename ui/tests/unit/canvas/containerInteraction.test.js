@@ -65,3 +65,15 @@ describe('a page-mode row as a drop target', () => {
     expect([isDragRejected.value, store.isDraggingComponent, store.canvasComponents.length]).toEqual([false, false, 0])
   })
 })
+
+describe('nested containers', () => {
+  it('only the innermost answers a dragover, so the outer one is not left marked after a drop inside', () => {
+    const inner = useContainerInteraction(ref({ id: 'ov-fieldset-1', type: 'ov-fieldset', props: { datas: {} } }), () => true)
+    const outer = useContainerInteraction(ref({ id: 'ov-card-1', type: 'ov-card', props: { datas: {} } }), () => true)
+    const over = dragEvent()
+    inner.handleContainerDragOver(over)
+    outer.handleContainerDragOver(over)
+    expect([inner.isDragOverContainer.value, outer.isDragOverContainer.value]).toEqual([true, false])
+    expect(over.dataTransfer.dropEffect).toBe('copy')
+  })
+})
