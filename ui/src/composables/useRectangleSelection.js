@@ -47,10 +47,13 @@ export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold
   })
 
   const selectionRectStyle = computed(() => {
+    if (!isSelecting.value) return { display: 'none' }
     const b = band()
     return {
       position: 'absolute', left: `${b.left}px`, top: `${b.top}px`,
-      width: `${b.right - b.left}px`, height: `${b.bottom - b.top}px`
+      width: `${b.right - b.left}px`, height: `${b.bottom - b.top}px`,
+      border: '1px dashed var(--el-color-primary)', background: 'var(--el-color-primary-light-9)',
+      opacity: 0.3, pointerEvents: 'none', zIndex: 1000
     }
   })
 
