@@ -32,6 +32,15 @@ async function paletteDrop(page, data, x, y, { onTopmost = false } = {}) {
   }, { payload: data, x, y, onTopmost })
 }
 
+// A palette drag resting over a point: answers the marks the page then shows.
+async function paletteHover(page, x, y) {
+  return page.evaluate(({ x, y }) => {
+    window.store().setDraggingState(true)
+    document.elementFromPoint(x, y).dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: new DataTransfer() }))
+    return document.querySelectorAll('.drag-hover, .drag-over-container').length
+  }, { x, y })
+}
+
 const paletteData = (name, config) => ({ action: 'add', type: `ov-${name}`, name, label: config.text, defaultProps: { datas: structuredClone(config.setStyle ?? {}) } })
 
 const styleOf = (page, id) => page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).style }), id)
@@ -110,6 +119,24 @@ test('a node dragged into a card section becomes its child there, and dragged ou
   const out = await where()
   assert.deepEqual([out.parent, out.left, out.top], [null, '380px', '280px'])
   assert.equal(await page.locator('.canvas-content > [data-component-id="n"]').count(), 1)
+  await page.close()
+})
+
+test('a palette item dropped into a card section lands there and leaves no drop marks behind', async () => {
+  const entries = await paletteEntries()
+  const config = (name) => entries.find((e) => e.name === name).config
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await paletteDrop(page, paletteData('card', config('card')), box.x + 50, box.y + 50)
+  const cardId = await page.evaluate(() => window.store().canvasComponents[0].id)
+  const section = await page.locator(`[data-section-id="${cardId}"]`).boundingBox()
+  const at = { x: section.x + 30, y: section.y + 30 }
+  assert.ok(await paletteHover(page, at.x, at.y) > 0, 'the section is marked while the item is over it')
+  await paletteDrop(page, paletteData('button', config('button')), at.x, at.y, { onTopmost: true })
+  await page.waitForTimeout(50)
+  const child = await page.evaluate(() => window.store().canvasComponents[0].children?.[0] ?? null)
+  assert.equal(child?.targetSectionId, cardId)
+  assert.equal(await page.locator('.drag-hover, .drag-over-container').count(), 0)
   await page.close()
 })
 
