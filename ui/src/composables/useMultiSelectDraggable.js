@@ -5,7 +5,7 @@ import { sectionAt } from '@/services/paletteDrop.js'
 import { snapToGrid } from '@/components/CanvasArea/canvasGeometry.js'
 import { INTERACTIVE_SELECTOR, unmarkAll } from '@/composables/useDraggable.js'
 import { isContainerType, isPageMode } from '@/utils/containerType.js'
-import { parsePx } from '@/utils/length.js'
+import { parseWholeLength } from '@/utils/length.js'
 
 const GROUP_ID = 'multi-select-group'
 const EXIT_MARGIN = 20
@@ -43,7 +43,7 @@ export function useMultiSelectDraggable(callbacks = {}) {
 
   // Where a member sits in canvas coordinates: nested members add the offset of their section.
   function canvasPosition(node, parentId, sectionId) {
-    const own = { left: parsePx(node.style?.left), top: parsePx(node.style?.top) }
+    const own = { left: parseWholeLength(node.style?.left), top: parseWholeLength(node.style?.top) }
     if (!parentId) return own
     const holder = wrapperOf(parentId)
     const frame = (sectionId && holder?.querySelector(`[data-section-id="${CSS.escape(sectionId)}"]`)) || holder
@@ -60,11 +60,11 @@ export function useMultiSelectDraggable(callbacks = {}) {
     let bottom = -Infinity
     for (const node of nodes) {
       const parent = store.findParentComponent(store.canvasComponents, node.id)
-      const p = canvasPosition(node, parent?.id, node.targetSectionId) ?? { left: parsePx(node.style?.left), top: parsePx(node.style?.top) }
+      const p = canvasPosition(node, parent?.id, node.targetSectionId) ?? { left: parseWholeLength(node.style?.left), top: parseWholeLength(node.style?.top) }
       left = Math.min(left, p.left)
       top = Math.min(top, p.top)
-      right = Math.max(right, p.left + (parsePx(node.style?.width) || 100))
-      bottom = Math.max(bottom, p.top + (parsePx(node.style?.height) || 32))
+      right = Math.max(right, p.left + (parseWholeLength(node.style?.width) || 100))
+      bottom = Math.max(bottom, p.top + (parseWholeLength(node.style?.height) || 32))
     }
     return { left, top, width: right - left, height: bottom - top }
   }
@@ -109,8 +109,8 @@ export function useMultiSelectDraggable(callbacks = {}) {
     isMultiDragging.value = true
     dragStart = { x: event.clientX, y: event.clientY, bounds: getMultiSelectBounds() }
     recorded = new Map(selectedComponents.value.map((n) => [n.id, {
-      left: parsePx(n.style?.left),
-      top: parsePx(n.style?.top),
+      left: parseWholeLength(n.style?.left),
+      top: parseWholeLength(n.style?.top),
       parentId: store.findParentComponent(store.canvasComponents, n.id)?.id ?? null,
       sectionId: n.targetSectionId ?? null
     }]))
@@ -202,8 +202,8 @@ export function useMultiSelectDraggable(callbacks = {}) {
     const dy = next.top - bounds.top
     for (const node of selectedComponents.value) {
       store.updateComponentStyle(node.id, {
-        left: `${Math.max(0, parsePx(node.style?.left) + dx)}px`,
-        top: `${Math.max(0, parsePx(node.style?.top) + dy)}px`
+        left: `${Math.max(0, parseWholeLength(node.style?.left) + dx)}px`,
+        top: `${Math.max(0, parseWholeLength(node.style?.top) + dy)}px`
       }, { record: false })
     }
     clearTimeout(burstTimer)

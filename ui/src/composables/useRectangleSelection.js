@@ -2,7 +2,7 @@ import { computed, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
 import { canvasOrigin } from '@/services/AlignmentGuideService.js'
 import { justFinishedSelection } from '@/composables/useSelectionState.js'
-import { parsePx } from '@/utils/length.js'
+import { parseWholeLength } from '@/utils/length.js'
 
 const REFUSING_PARENTS = '.resize-handles-container, .multi-select-bounds, .drag-handle'
 
@@ -20,9 +20,9 @@ export function nodeRectIn(canvas, node) {
     const top = r.top - o.top + canvas.scrollTop
     return { left, top, right: left + r.width, bottom: top + r.height }
   }
-  const left = parsePx(node.style?.left)
-  const top = parsePx(node.style?.top)
-  return { left, top, right: left + (parsePx(node.style?.width) || 100), bottom: top + (parsePx(node.style?.height) || 32) }
+  const left = parseWholeLength(node.style?.left)
+  const top = parseWholeLength(node.style?.top)
+  return { left, top, right: left + (parseWholeLength(node.style?.width) || 100), bottom: top + (parseWholeLength(node.style?.height) || 32) }
 }
 
 export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold = 5 } = {}) {

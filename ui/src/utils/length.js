@@ -16,4 +16,8 @@ export function parseIntLength(value, fallback) {
   return Number.isNaN(n) ? fallback : n
 }
 
+// Group moves read whole numbers: a number as it is, a text by its leading
+// integer ("12.7px" gives 12, "50%" gives 50), anything else 0.
+export const parseWholeLength = (value) => (typeof value === 'number' ? value : parseIntLength(value, 0))
+
 export const px = (n) => `${n}px`
