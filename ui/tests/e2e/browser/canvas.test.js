@@ -67,6 +67,8 @@ async function paletteEntries() {
   return entries
 }
 
+const paletteConfigOf = async (name) => (await paletteEntries()).find((e) => e.name === name).config
+
 test('every palette component dropped on the canvas renders without the error box', async () => {
   const entries = await paletteEntries()
   assert.ok(entries.length > 10)
@@ -94,10 +96,9 @@ test('every palette component dropped on the canvas renders without the error bo
 })
 
 test('a node dragged into a card section becomes its child there, and dragged out a top-level node again', async () => {
-  const { config } = (await paletteEntries()).find((e) => e.name === 'card')
   const page = await openEditor()
   const box = await contentBox(page)
-  await paletteDrop(page, paletteData('card', config), box.x + 50, box.y + 50)
+  await paletteDrop(page, paletteData('card', await paletteConfigOf('card')), box.x + 50, box.y + 50)
   await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '450px', top: '300px', width: '40px', height: '40px', background: '#f56c6c' } }])
   const cardId = await page.evaluate(() => window.store().canvasComponents.find((node) => node.type === 'ov-card').id)
   const section = await page.locator(`[data-section-id="${cardId}"]`).boundingBox()
@@ -123,16 +124,14 @@ test('a node dragged into a card section becomes its child there, and dragged ou
 })
 
 test('a palette item dropped into a card section lands there and leaves no drop marks behind', async () => {
-  const entries = await paletteEntries()
-  const config = (name) => entries.find((e) => e.name === name).config
   const page = await openEditor()
   const box = await contentBox(page)
-  await paletteDrop(page, paletteData('card', config('card')), box.x + 50, box.y + 50)
+  await paletteDrop(page, paletteData('card', await paletteConfigOf('card')), box.x + 50, box.y + 50)
   const cardId = await page.evaluate(() => window.store().canvasComponents[0].id)
   const section = await page.locator(`[data-section-id="${cardId}"]`).boundingBox()
   const at = { x: section.x + 30, y: section.y + 30 }
   assert.ok(await paletteHover(page, at.x, at.y) > 0, 'the section is marked while the item is over it')
-  await paletteDrop(page, paletteData('button', config('button')), at.x, at.y, { onTopmost: true })
+  await paletteDrop(page, paletteData('button', await paletteConfigOf('button')), at.x, at.y, { onTopmost: true })
   await page.waitForTimeout(50)
   const child = await page.evaluate(() => window.store().canvasComponents[0].children?.[0] ?? null)
   assert.equal(child?.targetSectionId, cardId)
@@ -141,14 +140,12 @@ test('a palette item dropped into a card section lands there and leaves no drop 
 })
 
 test('a palette item dropped on the tab strip lands in the active tab, where it is drawn', async () => {
-  const entries = await paletteEntries()
-  const config = (name) => entries.find((e) => e.name === name).config
   const page = await openEditor()
   const box = await contentBox(page)
-  await paletteDrop(page, paletteData('tabs', config('tabs')), box.x + 50, box.y + 50)
+  await paletteDrop(page, paletteData('tabs', await paletteConfigOf('tabs')), box.x + 50, box.y + 50)
   const tabsId = await page.evaluate(() => window.store().canvasComponents[0].id)
   const strip = await page.locator(`[data-component-id="${tabsId}"] .el-tabs__header`).boundingBox()
-  await paletteDrop(page, paletteData('button', config('button')), strip.x + strip.width - 10, strip.y + strip.height / 2, { onTopmost: true })
+  await paletteDrop(page, paletteData('button', await paletteConfigOf('button')), strip.x + strip.width - 10, strip.y + strip.height / 2, { onTopmost: true })
   const child = await page.evaluate(() => window.store().canvasComponents[0].children?.[0] ?? null)
   assert.ok(child, 'the button became a child of the tabs node')
   const shown = await page.locator(`[data-component-id="${tabsId}"] .tab-pane-content:visible`).getAttribute('data-section-id')
