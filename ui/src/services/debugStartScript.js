@@ -11,22 +11,12 @@ export const DEV_SERVER_STOP_FILE = 'dev-server.stop'
 // A text as one single-quoted shell word.
 export const shellQuoted = (text) => `'${String(text).replace(/'/g, "'\\''")}'`
 
-// The registry address the install uses, or null when none is usable: an
-// https address without anything the shell or npm would read apart.
-export function usableRegistryMirror(address) {
-  if (typeof address !== 'string' || address.trim() === '') return null
-  try {
-    const url = new URL(address.trim())
-    if (url.protocol !== 'https:' || /[\s'"\\]/.test(address.trim())) return null
-    return url.href
-  } catch {
-    return null
-  }
-}
+// The registry mirror is the setting the native build uses too, read where
+// the script runs; npm gets it only when it holds an https address.
+export const REGISTRY_MIRROR_SETTING = 'ORVANE_NPM_REGISTRY_MIRROR'
 
-// `paths`: projectDir, pidFile, stopFile. `registry`: a usable mirror or null.
-export function debugStartScript({ paths, port, registry }) {
-  const install = ['npm install', ...(registry ? [`--registry=${shellQuoted(registry)}`] : []), '--no-audit --no-fund'].join(' ')
+// `paths`: projectDir, pidFile, stopFile.
+export function debugStartScript({ paths, port }) {
   const rule = 'echo ================================'
   return [
     '#!/bin/sh',
@@ -90,7 +80,16 @@ export function debugStartScript({ paths, port, registry }) {
     'stopped_by_editor() { [ -e "$stop_file" ] && rm -f "$stop_file" && echo "Dev server has stopped."; }',
     'echo',
     'echo Installing dependencies...',
-    `run_stoppable ${install}`,
+    `case "$${REGISTRY_MIRROR_SETTING}" in`,
+    `  https://*[![:graph:]]*) echo "Ignoring ${REGISTRY_MIRROR_SETTING}: not a plain https address"; mirror= ;;`,
+    `  https://?*) mirror="$${REGISTRY_MIRROR_SETTING}"; echo "Registry mirror: $mirror" ;;`,
+    '  *) mirror= ;;',
+    'esac',
+    'if [ -n "$mirror" ]; then',
+    '  run_stoppable npm install --registry="$mirror" --no-audit --no-fund',
+    'else',
+    '  run_stoppable npm install --no-audit --no-fund',
+    'fi',
     'echo "Install exit code: $?"',
     'stopped_by_editor && exit 0',
     'echo',

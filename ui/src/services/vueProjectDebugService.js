@@ -18,8 +18,7 @@ import {
   DEBUG_HOST,
   DEV_SERVER_PID_FILE,
   DEV_SERVER_STOP_FILE,
-  debugStartScript,
-  usableRegistryMirror
+  debugStartScript
 } from '@/services/debugStartScript'
 
 const TAG = '[VueProjectDebugService]'
@@ -67,11 +66,9 @@ export class VueProjectDebugService {
     registry = autoComponentLoader,
     message = ElMessage,
     notify = ElNotification,
-    createArchive = () => new JSZip(),
-    registryMirror = import.meta.env?.VITE_NPM_REGISTRY_MIRROR
+    createArchive = () => new JSZip()
   } = {}) {
     Object.assign(this, { api, host, exportService, fileUtils, processor, generator, updater, registry, message, notify, createArchive })
-    this.registryMirror = usableRegistryMirror(registryMirror)
     this.isDebugging = false
     this.debugProjectPath = null
     this.workspacePath = null
@@ -238,7 +235,7 @@ export class VueProjectDebugService {
   async startDevServerWithCmd() {
     this.debugUrl = `http://${DEBUG_HOST}:${this.devServerPort}`
     try {
-      const script = debugStartScript({ paths: this.serverFiles(), port: this.devServerPort, registry: this.registryMirror })
+      const script = debugStartScript({ paths: this.serverFiles(), port: this.devServerPort })
       const scriptPath = await this.api.saveBlobToTemp(new TextEncoder().encode(script), START_SCRIPT)
       // The host answers once the console runs, so a console that cannot start is told here.
       const reply = await this.host.runShellScope(CONSOLE_ENTRY, [scriptPath])

@@ -59,7 +59,7 @@ function setup(options = {}) {
   const exportService = new VueProjectExportService({ registry: autoComponentLoader, imageCache, message })
   const updater = new VueFileIncrementalUpdater()
   const service = new VueProjectDebugService({
-    api: native.api, host: native.host, exportService, updater, message, notify, registryMirror: options.registryMirror
+    api: native.api, host: native.host, exportService, updater, message, notify
   })
   return { ...native, message, notify, service, updater }
 }
@@ -127,13 +127,6 @@ describe('starting', () => {
     expect(message.error).toHaveBeenCalledWith({ message: '启动开发服务器失败: No such file or directory (os error 2)', duration: 5000 })
     expect(notify).not.toHaveBeenCalled()
     expect(service.getDebugStatus()).toMatchObject({ isDebugging: true, isWatchingCanvas: true })
-  })
-
-  it('passes the mirror registry only when one is configured', async () => {
-    const { blobs } = await started({ registryMirror: 'https://mirror.example/npm/' })
-    expect(new TextDecoder().decode(blobs.get('debug_start.sh'))).toContain("--registry='https://mirror.example/npm/'")
-    const plain = await started({})
-    expect(new TextDecoder().decode(plain.blobs.get('debug_start.sh'))).not.toContain('--registry')
   })
 
   it('starting again while running regenerates the project and keeps the console', async () => {

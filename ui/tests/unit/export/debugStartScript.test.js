@@ -8,12 +8,13 @@ import fs from 'node:fs'
 import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
-import { debugStartScript, shellQuoted, usableRegistryMirror } from '@/services/debugStartScript'
+import { debugStartScript, shellQuoted } from '@/services/debugStartScript'
 
 vi.setConfig({ testTimeout: 60000 })
 
 const FAKE_NPM = `#!/bin/sh
 echo "npm $*" >> "$NPM_CALLS"
+[ "$1" = install ] && [ -n "$STOP_AFTER_INSTALL" ] && echo stop > "$STOP_AFTER_INSTALL"
 [ "$1" = install ] && exit 0
 port=$(echo "$*" | sed -n 's/.*--port \\([0-9]*\\).*/\\1/p')
 exec node -e '
@@ -66,14 +67,14 @@ function workspace(name) {
 }
 
 // Started the way the host starts the console without a display: its own session, output to a log.
-function runScript(dir, script) {
+function runScript(dir, script, env = {}) {
   const file = path.join(dir, 'debug_start.sh')
   fs.writeFileSync(file, script)
   const log = fs.openSync(path.join(dir, 'console.log'), 'a')
   const child = spawn('sh', [file], {
     detached: true,
     stdio: ['ignore', log, log],
-    env: { ...process.env, PATH: `${path.join(root, 'bin')}:${process.env.PATH}`, NPM_CALLS: path.join(dir, 'npm-calls') }
+    env: { ...process.env, PATH: `${path.join(root, 'bin')}:${process.env.PATH}`, NPM_CALLS: path.join(dir, 'npm-calls'), ...env }
   })
   fs.closeSync(log)
   children.push(child)
@@ -90,7 +91,7 @@ describe('the debug start script', () => {
     // an unrelated process whose id sits in the PID file is left alone
     fs.writeFileSync(paths.pidFile, `${decoy.pid}\n`)
     fs.writeFileSync(paths.stopFile, 'left over\n')
-    const { exited } = runScript(dir, debugStartScript({ paths, port, registry: null }))
+    const { exited } = runScript(dir, debugStartScript({ paths, port }))
 
     expect(await waitFor(() => fetchText(port), 'the dev server')).toBe(`served ${paths.projectDir}`)
     expect(alive(decoy.pid)).toBe(true)
@@ -111,11 +112,11 @@ describe('the debug start script', () => {
   it('a new start ends the earlier debug server of the same project before it serves again', async () => {
     const { dir, paths } = workspace('b')
     const port = await freePort()
-    const first = runScript(dir, debugStartScript({ paths, port, registry: null }))
+    const first = runScript(dir, debugStartScript({ paths, port }))
     await waitFor(() => fetchText(port), 'the first dev server')
     const firstServer = Number(fs.readFileSync(paths.pidFile, 'utf8'))
 
-    const second = runScript(dir, debugStartScript({ paths, port, registry: null }))
+    const second = runScript(dir, debugStartScript({ paths, port }))
     await waitFor(() => !alive(firstServer), 'the first server to end')
     expect(await waitFor(() => fetchText(port), 'the second dev server')).toBe(`served ${paths.projectDir}`)
     expect(Number(fs.readFileSync(paths.pidFile, 'utf8'))).not.toBe(firstServer)
@@ -130,7 +131,7 @@ describe('the debug start script', () => {
   it('a console closed by its terminal ends the server with it', async () => {
     const { dir, paths } = workspace('c')
     const port = await freePort()
-    const { child, exited } = runScript(dir, debugStartScript({ paths, port, registry: null }))
+    const { child, exited } = runScript(dir, debugStartScript({ paths, port }))
     await waitFor(() => fetchText(port), 'the dev server')
     const serverPid = Number(fs.readFileSync(paths.pidFile, 'utf8'))
     process.kill(child.pid, 'SIGHUP')
@@ -139,11 +140,13 @@ describe('the debug start script', () => {
   })
 })
 
+let mirrorCase = 0
+
 describe('start script text', () => {
   const paths = { projectDir: "/c/it's here/debug-project", pidFile: '/c/w/dev-server.pid', stopFile: '/c/w/dev-server.stop' }
 
   it('single-quotes every path', () => {
-    const script = debugStartScript({ paths, port: 3000, registry: null })
+    const script = debugStartScript({ paths, port: 3000 })
     expect(script).toContain(`project_dir='/c/it'\\''s here/debug-project'`)
     expect(script).toContain("pid_file='/c/w/dev-server.pid'")
     expect(script).toContain("stop_file='/c/w/dev-server.stop'")
@@ -151,16 +154,18 @@ describe('start script text', () => {
   })
 
   it.each([
-    [undefined, null],
-    ['', null],
-    ['http://mirror.example/npm/', null],
-    ["https://mirror.example/npm/'; rm -rf ~", null],
-    ['not an address', null],
-    ['https://mirror.example/npm/', 'https://mirror.example/npm/']
-  ])('the mirror %j is used as %j', (address, usable) => {
-    expect(usableRegistryMirror(address)).toBe(usable)
-    const script = debugStartScript({ paths, port: 3000, registry: usableRegistryMirror(address) })
-    const install = script.split('\n').find((line) => line.startsWith('run_stoppable npm install'))
-    expect(install).toBe(usable ? `run_stoppable npm install --registry='${usable}' --no-audit --no-fund` : 'run_stoppable npm install --no-audit --no-fund')
+    [undefined, 'npm install --no-audit --no-fund'],
+    ['', 'npm install --no-audit --no-fund'],
+    ['http://mirror.example/npm/', 'npm install --no-audit --no-fund'],
+    ["https://mirror.example/npm/ ; rm -rf ~", 'npm install --no-audit --no-fund'],
+    ["https://mirror.example/it's", "npm install --registry=https://mirror.example/it's --no-audit --no-fund"],
+    ['https://mirror.example/npm/', 'npm install --registry=https://mirror.example/npm/ --no-audit --no-fund']
+  ])('the mirror setting %j installs with %j', async (mirror, install) => {
+    const { dir, paths } = workspace(`mirror ${(mirrorCase += 1)}`)
+    const env = { STOP_AFTER_INSTALL: paths.stopFile, ORVANE_NPM_REGISTRY_MIRROR: mirror }
+    if (mirror === undefined) delete env.ORVANE_NPM_REGISTRY_MIRROR
+    const { exited } = runScript(dir, debugStartScript({ paths, port: 1 }), env)
+    expect(await exited).toBe(0)
+    expect(fs.readFileSync(path.join(dir, 'npm-calls'), 'utf8')).toBe(`${install}\n`)
   })
 })
