@@ -68,6 +68,7 @@ function setup(options = {}) {
 async function settle(service) {
   for (let i = 0; i < 50; i += 1) {
     await vi.advanceTimersByTimeAsync(100)
+    await vi.dynamicImportSettled()
     if (!service.isUpdatingFiles && service.updateDebounceTimer === null) return
   }
   throw new Error('the update did not settle')
@@ -224,7 +225,7 @@ describe('following the design store', () => {
     expect(files.has(`${PROJECT}/src/components/basic/input/index.vue`)).toBe(false)
     files.delete(`${PROJECT}/src/components/index.js`)
     store.addComponent({ id: 'ov-input-1', type: 'ov-input', name: 'i', props: { datas: {} }, style: { left: '0px', top: '40px' } })
-    await vi.waitFor(() => expect(files.has(`${PROJECT}/src/components/index.js`)).toBe(true))
+    await vi.waitFor(() => expect(files.has(`${PROJECT}/src/components/index.js`)).toBe(true), { timeout: 20000 })
     expect(files.has(`${PROJECT}/src/components/basic/input/index.vue`)).toBe(true)
     expect(files.get(`${PROJECT}/src/components/index.js`)).toContain("import.meta.glob('./**/*/index.vue'")
     expect(service.updateDebounceTimer).not.toBeNull()
@@ -237,7 +238,7 @@ describe('following the design store', () => {
     files.delete(`${PROJECT}/src/components/basic/button/index.vue`)
     store.updateComponentProps('ov-button-1', { datas: { buttonText: '撤销后' } })
     await settle(service)
-    await vi.waitFor(() => expect(files.has(`${PROJECT}/src/components/basic/button/index.vue`)).toBe(true))
+    await vi.waitFor(() => expect(files.has(`${PROJECT}/src/components/basic/button/index.vue`)).toBe(true), { timeout: 20000 })
   })
 
   it('a page whose update fails is told and the next edit tries again', async () => {

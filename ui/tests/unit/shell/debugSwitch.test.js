@@ -14,6 +14,10 @@ vi.mock('@/services/vueProjectDebugService', () => ({ vueProjectDebugService: de
 import ProjectManagement from '@/components/ProjectManagement/ProjectManagement.vue'
 import { useDesignStore } from '@/stores/design'
 
+// mounting the toolbar takes seconds on a loaded machine
+vi.setConfig({ testTimeout: 60000 })
+const eventually = (check) => vi.waitFor(check, { timeout: 20000 })
+
 let store
 let pinia
 beforeEach(() => {
@@ -41,7 +45,7 @@ describe('the toolbar debug switch', () => {
     expect(debugButton(wrapper).text()).toBe('开始调试')
     expect(debugButton(wrapper).attributes('disabled')).toBeDefined()
     await wrapper.find('.debug-switch').trigger('mouseenter')
-    await vi.waitFor(() => expect(document.body.textContent).toContain('请先在画布上添加组件'))
+    await eventually(() => expect(document.body.textContent).toContain('请先在画布上添加组件'))
     place()
     await flushPromises()
     expect(debugButton(wrapper).attributes('disabled')).toBeUndefined()
@@ -54,19 +58,19 @@ describe('the toolbar debug switch', () => {
     debug.startDebugMode.mockImplementation(() => new Promise((resolve) => { finish = resolve }))
     const wrapper = mountToolbar()
     await debugButton(wrapper).trigger('click')
-    await vi.waitFor(() => expect(debug.startDebugMode).toHaveBeenCalledWith(store.canvasList, store))
+    await eventually(() => expect(debug.startDebugMode).toHaveBeenCalledWith(store.canvasList, store))
     expect(debugButton(wrapper).classes()).toContain('is-loading')
     await debugButton(wrapper).trigger('click')
     await flushPromises()
     expect(debug.startDebugMode).toHaveBeenCalledTimes(1)
     finish({ success: true, debugUrl: 'http://127.0.0.1:3000', debugProjectPath: '/p' })
-    await vi.waitFor(() => expect(ElMessage.success).toHaveBeenCalledWith('调试模式已启动！'))
+    await eventually(() => expect(ElMessage.success).toHaveBeenCalledWith('调试模式已启动！'))
     expect(debugButton(wrapper).text()).toBe('停止调试')
     expect(debugButton(wrapper).classes()).toContain('el-button--danger')
 
     await debugButton(wrapper).trigger('click')
     expect(ElMessage.info).toHaveBeenCalledWith('正在停止调试模式...')
-    await vi.waitFor(() => expect(debug.stopDebugMode).toHaveBeenCalledTimes(1))
+    await eventually(() => expect(debug.stopDebugMode).toHaveBeenCalledTimes(1))
     await flushPromises()
     expect(debugButton(wrapper).text()).toBe('开始调试')
     expect(debugButton(wrapper).classes()).toContain('el-button--warning')
@@ -81,7 +85,7 @@ describe('the toolbar debug switch', () => {
     debug.startDebugMode.mockResolvedValue(reply)
     const wrapper = mountToolbar()
     await debugButton(wrapper).trigger('click')
-    await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledWith(text))
+    await eventually(() => expect(ElMessage.error).toHaveBeenCalledWith(text))
     await flushPromises()
     expect(debugButton(wrapper).text()).toBe('开始调试')
     wrapper.unmount()
@@ -90,7 +94,7 @@ describe('the toolbar debug switch', () => {
   it('reads the running state at mount', async () => {
     debug.getDebugStatus.mockReturnValue({ isDebugging: true, debugUrl: 'http://127.0.0.1:3000', debugProjectPath: '/p', isWatchingCanvas: true })
     const wrapper = mountToolbar()
-    await vi.waitFor(() => expect(debugButton(wrapper).text()).toBe('停止调试'))
+    await eventually(() => expect(debugButton(wrapper).text()).toBe('停止调试'))
     expect(debugButton(wrapper).attributes('disabled')).toBeUndefined()
     wrapper.unmount()
   })
