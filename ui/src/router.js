@@ -6,7 +6,8 @@ import { createRouter, createWebHashHistory } from 'vue-router'
 const EditorRoute = { name: 'EditorRoute', render: () => null }
 
 export const routes = [
-  { path: '/', name: 'home', component: EditorRoute }
+  { path: '/', name: 'home', component: EditorRoute },
+  { path: '/documentation', name: 'documentation', component: () => import('@/views/DocumentationView/DocumentationView.vue') }
 ]
 
 export const router = createRouter({ history: createWebHashHistory(), routes })
