@@ -6,7 +6,9 @@ import { createRouter, createWebHashHistory } from 'vue-router'
 const EditorRoute = { name: 'EditorRoute', render: () => null }
 
 export const routes = [
-  { path: '/', name: 'home', component: EditorRoute }
+  { path: '/', name: 'home', component: EditorRoute },
+  { path: '/resource-manager', name: 'resourceManager', component: () => import('@/views/ResourceManager/ResourceManager.vue') },
+  { path: '/image-cache-manager', name: 'imageCacheManager', component: () => import('@/views/ImageCacheManager/ImageCacheManager.vue') }
 ]
 
 export const router = createRouter({ history: createWebHashHistory(), routes })
