@@ -5,8 +5,13 @@ import { createRouter, createWebHashHistory } from 'vue-router'
 // toolbar and the welcome dialog offer a page only once its row exists.
 const EditorRoute = { name: 'EditorRoute', render: () => null }
 
+// An address no row answers leads back to the editor, never to an empty
+// frameless window; it stays the last row.
+const UNKNOWN_ROUTE = { path: '/:unknown(.*)*', redirect: '/' }
+
 export const routes = [
-  { path: '/', name: 'home', component: EditorRoute }
+  { path: '/', name: 'home', component: EditorRoute },
+  UNKNOWN_ROUTE
 ]
 
 export const router = createRouter({ history: createWebHashHistory(), routes })
