@@ -109,3 +109,38 @@ test('without unsaved changes the title bar close closes at once', async () => {
   assert.equal(await saveBox(page).count(), 0)
   await page.close()
 })
+
+test('the title follows 另存为 and 打开, a rename in 设置 at once, and 新建 resets it', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor, { setUp: fakeHost })
+  const title = page.locator('.custom-titlebar .titlebar-title')
+  const shows = (name) => page.waitForFunction((text) => document.querySelector('.custom-titlebar .titlebar-title').textContent === text,
+    `Orvane - 桌面端UI生成工具 - ${name}`)
+  const toolbar = (text) => page.locator('.project-commands button', { hasText: text }).click()
+
+  await page.evaluate(() => { window.saveDialogAnswer = '/p/demo.ovproject' })
+  await toolbar('另存为')
+  await shows('demo')
+  assert.equal(await page.evaluate(() => JSON.parse(window.files['/p/demo.ovproject']).projectName), 'demo')
+
+  await toolbar('设置')
+  const settings = page.locator('.el-dialog', { hasText: '项目设置' })
+  await settings.locator('input').first().fill('新名字')
+  await settings.locator('button', { hasText: '确认' }).click()
+  await shows('新名字')
+  // the settings save the project under its new name
+  await page.waitForFunction(() => JSON.parse(window.files['/p/demo.ovproject']).projectName === '新名字')
+
+  await toolbar('新建')
+  await page.locator('.el-dialog', { hasText: '新建项目' }).locator('button', { hasText: '确认' }).click()
+  await shows('未命名项目')
+
+  // a file without a name of its own is called after itself
+  await page.evaluate(() => {
+    window.files['/p/plain.ovproject'] = JSON.stringify({ version: '1.0.0', canvasList: [] })
+    window.openDialogAnswer = '/p/plain.ovproject'
+  })
+  await toolbar('打开')
+  await shows('plain')
+  assert.equal(await title.count(), 1)
+  await page.close()
+})
