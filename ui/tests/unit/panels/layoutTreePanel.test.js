@@ -42,11 +42,13 @@ describe('ComponentLayoutTree in the panel', () => {
     expect(activeTab(wrapper)).toBe('布局')
     expect(currentRowId(wrapper)).toBe('btn-00000003')
 
+    expect(row(wrapper, 'canvas').find('.row-delete').exists()).toBe(false)
     await row(wrapper, 'canvas').find('.row-select').trigger('click')
     await flushPromises()
     expect(editor.store.selectedComponentId).toBe('canvas')
     expect(activeTab(wrapper)).toBe('属性')
-    expect(row(wrapper, 'canvas').find('.row-delete').exists()).toBe(false)
+    // the hidden tree is not kept drawn behind the properties
+    expect(wrapper.find('.layout-tree').exists()).toBe(false)
   })
 
   it('deleting a selected container takes its subtree once and one undo restores it', async () => {
