@@ -74,4 +74,19 @@ describe('ComponentLayoutTree in the panel', () => {
     expect(btn.find('.el-tag').text()).toBe('隐藏')
     expect(btn.find('.row-lock').exists()).toBe(true)
   })
+
+  it('draws only the rows in view of a large window and keeps them through an undo', async () => {
+    const { store } = editor
+    for (let i = 0; i < 300; i++) store.addComponent({ id: `many-${i}`, type: 'ov-button', name: `n${i}`, props: {} })
+    const wrapper = await openTree()
+    const drawn = () => wrapper.findAll('.tree-row').map((r) => r.attributes('data-row-id'))
+    expect(drawn().slice(0, 3)).toEqual(['canvas', 'card-00000001', 'btn-00000003'])
+    expect(drawn().length).toBeLessThan(60)
+    const before = wrapper.findComponent({ name: 'ElTreeV2' }).props('data')
+    store.updateComponentStyle('many-1', { left: '40px' })
+    store.undo()
+    await flushPromises()
+    expect(wrapper.findComponent({ name: 'ElTreeV2' }).props('data')).toBe(before)
+    expect(drawn().length).toBeLessThan(60)
+  })
 })
