@@ -9,7 +9,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/log.h"
 #include "host/asset_resolver.h"
+#include "host/main_thread.h"
 #include "paths/app_dirs.h"
 
 namespace orvane::host {
@@ -69,7 +71,7 @@ void serve_app_asset(WebKitURISchemeRequest* request, gpointer) {
 // No disk path is in the asset protocol's scope: every request is refused.
 void refuse_disk_asset(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    std::cerr << "asset protocol not configured to allow the path: " << (path ? path : "") << std::endl;
+    log::line(log::Level::warn, std::string("asset protocol not configured to allow the path: ") + (path ? path : ""));
     finish(request, 403, "text/plain", {}, nullptr);
 }
 
@@ -164,6 +166,7 @@ int run_host(const GeneratedContext& context, const HostHooks& hooks) {
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(GTK_WIDGET(g_host.view));
     gtk_main();
+    close_main_queue();
     return 0;
 }
 
