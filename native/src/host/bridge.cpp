@@ -137,11 +137,20 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 // A page that is gone can no longer agree to close the window.
 void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) { EventRegistry::shared().clear(); }
 
+// Once the view is destroyed (the window closed) no reply or event may reach it, even while
+// the main loop is still winding down.
+void on_view_destroyed(GtkWidget*, gpointer) {
+    close_main_queue();
+    EventRegistry::shared().clear();
+    EventRegistry::shared().set_view(nullptr);
+}
+
 void attach(WebKitWebView* view, WebKitUserContentManager* content, void*) {
     install_file_dialogs();
     EventRegistry::shared().set_view(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_page_gone), nullptr);
+    g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
 
     const std::string channel(kBridgeChannel);
     const std::string world(kBridgeWorld);
