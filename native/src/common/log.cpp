@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::size_t kMaxQueuedLines = 10000;
 constexpr auto kExitGrace = std::chrono::milliseconds(500);
+// The writer gathers the lines of a short while into one batch, so a stream of calls costs the
+// callers no wake-up of the writer per line.
+constexpr auto kGather = std::chrono::milliseconds(20);
 
 struct Entry {
     int fd;
@@ -78,6 +81,9 @@ void write_lines() {
         w.idle.notify_all();
         w.wake.wait(lock, [&w] { return !w.queue.empty(); });
         w.writing = true;
+        lock.unlock();
+        std::this_thread::sleep_for(kGather);
+        lock.lock();
         std::deque<Entry> batch;
         batch.swap(w.queue);
         const std::size_t dropped = std::exchange(w.dropped, 0);
@@ -105,7 +111,7 @@ void line(Level level, std::string_view text) {
         return;
     }
     w.queue.push_back(std::move(entry));
-    w.wake.notify_one();
+    if (!w.writing) w.wake.notify_one();
 }
 
 void flush_before_exit() {
