@@ -1,5 +1,6 @@
 #include "common/log.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,25 +24,51 @@ constexpr auto kExitGrace = std::chrono::milliseconds(500);
 // callers no wake-up of the writer per line.
 constexpr auto kGather = std::chrono::milliseconds(20);
 
-struct Entry {
-    int fd;
-    std::string text;
-};
-
+// One writer per stream, so a standard output nobody reads never holds up standard error.
 struct Writer {
+    explicit Writer(int stream) : fd(stream) {}
+    const int fd;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::deque<Entry> queue;
+    std::deque<std::string> queue;
     std::size_t dropped = 0;
     bool writing = false;
     bool started = false;
 };
 
+Writer* g_writers[2] = {nullptr, nullptr};
+
+// A forked child has no writer threads: it starts its own, from an empty queue.
+void register_fork_handlers() {
+    pthread_atfork(
+        [] {
+            for (Writer* w : g_writers) w->mutex.lock();
+        },
+        [] {
+            for (Writer* w : g_writers) w->mutex.unlock();
+        },
+        [] {
+            for (Writer* w : g_writers) {
+                w->queue.clear();
+                w->dropped = 0;
+                w->writing = false;
+                w->started = false;
+                w->mutex.unlock();
+            }
+        });
+}
+
 // Never destroyed: threads still running at exit may log.
-Writer& writer() {
-    static Writer* w = new Writer();
-    return *w;
+Writer& writer(int fd) {
+    static const bool created = [] {
+        g_writers[0] = new Writer(STDOUT_FILENO);
+        g_writers[1] = new Writer(STDERR_FILENO);
+        register_fork_handlers();
+        return true;
+    }();
+    (void)created;
+    return *g_writers[fd == STDOUT_FILENO ? 0 : 1];
 }
 
 std::string stamped(Level level, std::string_view text) {
@@ -73,8 +101,7 @@ void write_all(int fd, const std::string& text) {
     }
 }
 
-void write_lines() {
-    Writer& w = writer();
+void write_lines(Writer& w) {
     std::unique_lock lock(w.mutex);
     for (;;) {
         w.writing = false;
@@ -84,14 +111,16 @@ void write_lines() {
         lock.unlock();
         std::this_thread::sleep_for(kGather);
         lock.lock();
-        std::deque<Entry> batch;
+        std::deque<std::string> batch;
         batch.swap(w.queue);
         const std::size_t dropped = std::exchange(w.dropped, 0);
         lock.unlock();
         if (dropped > 0)
-            write_all(STDERR_FILENO, stamped(Level::warn, "[Log] " + std::to_string(dropped) +
-                                                              " lines were dropped: the console was not read"));
-        for (const Entry& e : batch) write_all(e.fd, e.text);
+            write_all(w.fd, stamped(Level::warn, "[Log] " + std::to_string(dropped) +
+                                                     " lines were dropped: the console was not read"));
+        std::string text;
+        for (const std::string& line : batch) text.append(line);
+        write_all(w.fd, text);
         lock.lock();
     }
 }
@@ -99,12 +128,12 @@ void write_lines() {
 }  // namespace
 
 void line(Level level, std::string_view text) {
-    Entry entry{level == Level::info ? STDOUT_FILENO : STDERR_FILENO, stamped(level, text)};
-    Writer& w = writer();
+    std::string entry = stamped(level, text);
+    Writer& w = writer(level == Level::info ? STDOUT_FILENO : STDERR_FILENO);
     std::lock_guard lock(w.mutex);
     if (!w.started) {
         w.started = true;
-        std::thread(write_lines).detach();
+        std::thread(write_lines, std::ref(w)).detach();
     }
     if (w.queue.size() >= kMaxQueuedLines) {
         ++w.dropped;
@@ -115,9 +144,12 @@ void line(Level level, std::string_view text) {
 }
 
 void flush_before_exit() {
-    Writer& w = writer();
-    std::unique_lock lock(w.mutex);
-    w.idle.wait_for(lock, kExitGrace, [&w] { return w.queue.empty() && !w.writing; });
+    const auto deadline = std::chrono::steady_clock::now() + kExitGrace;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        Writer& w = writer(fd);
+        std::unique_lock lock(w.mutex);
+        w.idle.wait_until(lock, deadline, [&w] { return w.queue.empty() && !w.writing; });
+    }
 }
 
 }  // namespace orvane::log

@@ -7,7 +7,7 @@ namespace orvane::log {
 enum class Level { info, warn, error };
 
 // Queues one console line, "<UTC time> <LEVEL> <text>": info lines go to standard output, the
-// others to standard error. Never blocks: one thread writes the lines, and when the queue is
+// others to standard error. Never blocks: a thread per stream writes the lines, and when its queue is
 // full (a stream nobody reads) lines are dropped and counted, and the count is written once the
 // stream moves again.
 void line(Level level, std::string_view text);

@@ -68,11 +68,13 @@ void serve_app_asset(WebKitURISchemeRequest* request, gpointer) {
     finish(request, r.status, r.content_type, std::move(r.body), origin.c_str());
 }
 
-// No disk path is in the asset protocol's scope: every request is refused.
+// No disk path is in the asset protocol's scope: every request is refused, visibly to the app's
+// own pages.
 void refuse_disk_asset(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     log::line(log::Level::warn, std::string("asset protocol not configured to allow the path: ") + (path ? path : ""));
-    finish(request, 403, "text/plain", {}, nullptr);
+    const std::string origin(kAssetOrigin);
+    finish(request, 403, "text/plain", {}, origin.c_str());
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer) { return g_host.view; }
@@ -105,6 +107,7 @@ WebKitWebContext* make_web_context() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
 
     if (automation_requested()) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
