@@ -25,7 +25,8 @@ const COMPONENTS = [
   ['radio', 'getText', 'disabled', 'setDisabled', ''],
   ['datetime', 'getText', 'disabled', 'setDisabled', ''],
   ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null],
-  ['newtabs', 'getValue', 'disabled', 'setActiveTab', null]
+  ['newtabs', 'getValue', 'disabled', 'setActiveTab', null],
+  ['image', 'getValue', 'disabled', 'getDisabled', null]
 ]
 
 // The enhanced tabs share the tabs container's palette image.
