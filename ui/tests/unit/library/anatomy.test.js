@@ -26,7 +26,8 @@ const COMPONENTS = [
   ['datetime', 'getText', 'disabled', 'setDisabled', ''],
   ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null],
   ['newtabs', 'getValue', 'disabled', 'setActiveTab', null],
-  ['image', 'getValue', 'disabled', 'getDisabled', null]
+  ['image', 'getValue', 'disabled', 'getDisabled', null],
+  ['carousel', 'getValue', 'carouselItems', 'removeItem', null]
 ]
 
 // The enhanced tabs share the tabs container's palette image.
