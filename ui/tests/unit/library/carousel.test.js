@@ -78,15 +78,14 @@ describe('carousel slide links', () => {
 
   it('never follows a link on the designer canvas', async () => {
     const open = vi.spyOn(window, 'open').mockImplementation(() => null)
-    const canvas = document.createElement('div')
-    canvas.className = 'canvas-content'
-    document.body.append(canvas)
-    const datas = newDatas(config, { autoplay: false, carouselItems: [slide('a', { linkUrl: 'https://example.test/a' })] })
-    const { mount } = await import('@vue/test-utils')
-    const { plugins } = await import('./support.js')
-    const wrapper = mount(Carousel, { props: { datas }, global: { plugins }, attachTo: canvas })
-    await nextTick()
-    await wrapper.find('.carousel-item-content').trigger('click')
+    window.__DESIGN_MODE__ = true
+    try {
+      const { wrapper } = place({ carouselItems: [slide('a', { linkUrl: 'https://example.test/a' })] })
+      await nextTick()
+      await wrapper.find('.carousel-item-content').trigger('click')
+    } finally {
+      delete window.__DESIGN_MODE__
+    }
     expect(open).not.toHaveBeenCalled()
     expect(events.map((e) => e.eventType)).toEqual(['click'])
   })
