@@ -92,3 +92,32 @@ test('a colour preset is chosen and closes the dialog; clearing gives the empty 
   await waitFor(async () => (await page.evaluate(() => window.harness.colour())) === '', { what: 'the cleared colour' })
   await page.close()
 })
+
+const chartConfig = async (folder) => (await import(`../../../src/components/library/basic/${folder}/config.js`)).default
+
+for (const folder of ['barchart', 'linechart']) {
+  test(`the ${folder} draws on its canvas and exports PNG and JPEG pictures of it`, async () => {
+    const { setStyle } = await chartConfig(folder)
+    const page = await suite.browser.newPage()
+    await page.goto(suite.urls.page + '/')
+    await page.waitForFunction(() => window.harness)
+    await page.evaluate(([f, d]) => window.harness.place(f, d, 240), [folder, { ...structuredClone(setStyle), enableAnimation: false }])
+    const id = `ov-${folder}-0`
+    // a drawn chart has coloured pixels; an empty canvas is all transparent
+    await page.waitForFunction((canvasId) => {
+      const canvas = document.getElementById(canvasId)
+      if (!canvas?.width) return false
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data
+      for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) return true
+      return false
+    }, id)
+    const pictures = await page.evaluate((name) => {
+      const chart = window.OrvaneAPI.getComponent(name)
+      return [chart.exportChart(), chart.exportChart('jpeg'), chart.exportChart('jpg')].map((url) => url.slice(0, 30))
+    }, id)
+    assert.match(pictures[0], /^data:image\/png;base64,iVBOR/)
+    assert.match(pictures[1], /^data:image\/jpeg;base64,\/9j\//)
+    assert.match(pictures[2], /^data:image\/jpeg;base64,\/9j\//)
+    await page.close()
+  })
+}
