@@ -93,11 +93,11 @@ test('a colour preset is chosen and closes the dialog; clearing gives the empty 
   await page.close()
 })
 
-const chartConfig = async (folder) => (await import(`../../../src/components/library/basic/${folder}/config.js`)).default
+const libraryConfig = async (folder) => (await import(`../../../src/components/library/basic/${folder}/config.js`)).default
 
 for (const folder of ['barchart', 'linechart']) {
   test(`the ${folder} draws on its canvas and exports PNG and JPEG pictures of it`, async () => {
-    const { setStyle } = await chartConfig(folder)
+    const { setStyle } = await libraryConfig(folder)
     const page = await suite.browser.newPage()
     await page.goto(suite.urls.page + '/')
     await page.waitForFunction(() => window.harness)
@@ -121,3 +121,22 @@ for (const folder of ['barchart', 'linechart']) {
     await page.close()
   })
 }
+
+test('a long press on an image list item enters delete mode; its click neither selects nor leaves it', async () => {
+  const { setStyle } = await libraryConfig('imagelist')
+  const page = await pageWith('imagelist', { ...structuredClone(setStyle), selectable: true })
+  await page.evaluate(() => { document.querySelector('.box-imagelist').style.height = '320px' })
+  const item = await page.$('.box-imagelist .imagelist-item')
+  const box = await item.boundingBox()
+  await page.mouse.move(box.x + 40, box.y + 40)
+  await page.mouse.down()
+  await page.waitForSelector('.box-imagelist .delete-btn')
+  await page.mouse.up()
+  assert.equal(await page.locator('.box-imagelist .delete-btn').count(), 3)
+  assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-imagelist-0').isInDeleteMode()), true)
+  await page.click('.box-imagelist .delete-complete-btn')
+  await page.waitForSelector('.box-imagelist .delete-btn', { state: 'detached' })
+  assert.deepEqual(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-imagelist-0').getSelectedItems()), [])
+  assert.deepEqual(await eventsOf(page), [])
+  await page.close()
+})

@@ -27,7 +27,8 @@ const COMPONENTS = [
   ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null],
   ['newtabs', 'getValue', 'disabled', 'setActiveTab', null],
   ['image', 'getValue', 'disabled', 'getDisabled', null],
-  ['carousel', 'getValue', 'carouselItems', 'removeItem', null]
+  ['carousel', 'getValue', 'carouselItems', 'removeItem', null],
+  ['imagelist', 'getValue', 'selectable', 'selectItem', null]
 ]
 
 // The enhanced tabs share the tabs container's palette image.

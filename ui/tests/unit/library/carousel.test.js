@@ -5,7 +5,7 @@ import CarouselEditor from '@/components/library/basic/carousel/editor.vue'
 import { fillCarouselDefaults, newSlide, deleteSlide, saveSlide } from '@/components/library/basic/carousel/carouselRules.js'
 import { uniqueTimeId } from '@/components/library/shared/timeIds.js'
 import config from '@/components/library/basic/carousel/config.js'
-import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
+import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart } from './support.js'
 
 let events
 beforeEach(() => {
@@ -17,11 +17,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-function place(overrides = {}) {
-  const datas = newDatas(config, { autoplay: false, ...overrides })
-  const wrapper = mountPart(Carousel, datas)
-  return { datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
-}
+const place = (overrides = {}) => placePart(Carousel, config, { autoplay: false, ...overrides })
 const slide = (id, extra = {}) => ({ id, imageUrl: '', alt: `图${id}`, linkUrl: '', linkTarget: '_blank', title: '', ...extra })
 
 describe('carousel interval parsing', () => {

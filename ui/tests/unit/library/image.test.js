@@ -4,7 +4,7 @@ import Image, { base64ImageSource, loadingStatus } from '@/components/library/ba
 import ImageEditor from '@/components/library/basic/image/editor.vue'
 import { fillImageDefaults, imageEditorState, applyRadiusSwitch, applySizeSwitch } from '@/components/library/basic/image/imageEditorRules.js'
 import config from '@/components/library/basic/image/config.js'
-import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
+import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart } from './support.js'
 
 let events
 beforeEach(() => {
@@ -17,11 +17,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-function place(overrides = {}) {
-  const datas = newDatas(config, overrides)
-  const wrapper = mountPart(Image, datas)
-  return { datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
-}
+const place = (overrides = {}) => placePart(Image, config, overrides)
 const picture = (wrapper) => wrapper.find('.image-element img')
 
 describe('image base64 sources', () => {

@@ -49,3 +49,10 @@ export const command = (datas, action, data, messageId = 'm-1') =>
   componentBridgeService._handleTransportMessage('webview', { targetId: datas.id, action, data, messageId })
 
 export const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+// A run-time part mounted on new datas, with the instance hosts reach.
+export function placePart(component, config, overrides = {}) {
+  const datas = newDatas(config, overrides)
+  const wrapper = mountPart(component, datas)
+  return { datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
+}

@@ -1,4 +1,5 @@
 // The bar chart editor's fill-ins and its series dialog's reading and writing.
+import { deepClone } from '@/utils/deepClone.js'
 import config from './config.js'
 import { fillAbsent, fillEmpty } from '../../shared/fillAbsent.js'
 import { joinData, parseDataText, splitColours, randomColourPair } from '../../shared/chartSeries.js'
@@ -21,7 +22,7 @@ const firstColour = (colour) => (Array.isArray(colour) ? colour[0] ?? '' : colou
 const colourText = (colour) => (Array.isArray(colour) ? colour.join(', ') : colour ?? '')
 
 export const barSeriesEntry = (series) => ({
-  ...structuredClone(series),
+  ...deepClone(series),
   dataStr: joinData(series.data),
   useCustomColors: Array.isArray(series.backgroundColor) && series.backgroundColor.length > 1,
   singleBackgroundColor: firstColour(series.backgroundColor),

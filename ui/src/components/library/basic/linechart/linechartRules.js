@@ -1,4 +1,5 @@
 // The line chart editor's fill-ins and its series dialog's reading and writing.
+import { deepClone } from '@/utils/deepClone.js'
 import config from './config.js'
 import { fillAbsent, fillEmpty } from '../../shared/fillAbsent.js'
 import { joinData, parseDataText, randomColourPair } from '../../shared/chartSeries.js'
@@ -14,7 +15,7 @@ export function fillLineChartDefaults(datas) {
   fillEmpty(datas, FILL_EMPTY)
 }
 
-export const lineSeriesEntry = (series) => ({ ...structuredClone(series), dataStr: joinData(series.data) })
+export const lineSeriesEntry = (series) => ({ ...deepClone(series), dataStr: joinData(series.data) })
 
 export function newLineSeriesEntry(position) {
   const { fill, line } = randomColourPair()
