@@ -5,7 +5,7 @@ import CarouselEditor from '@/components/library/basic/carousel/editor.vue'
 import { fillCarouselDefaults, newSlide, deleteSlide, saveSlide } from '@/components/library/basic/carousel/carouselRules.js'
 import { uniqueTimeId } from '@/components/library/shared/timeIds.js'
 import config from '@/components/library/basic/carousel/config.js'
-import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart } from './support.js'
+import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart, unmountParts } from './support.js'
 
 let events
 beforeEach(() => {
@@ -13,6 +13,7 @@ beforeEach(() => {
   events = recordEvents()
 })
 afterEach(() => {
+  unmountParts()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
 })

@@ -25,7 +25,7 @@ vi.mock('vue-chartjs', async () => {
   return { Bar: stand('Bar'), Line: stand('Line') }
 })
 
-import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
+import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle, unmountParts } from './support.js'
 
 let events
 beforeEach(() => {
@@ -33,6 +33,7 @@ beforeEach(() => {
   events = recordEvents()
 })
 afterEach(() => {
+  unmountParts()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
 })

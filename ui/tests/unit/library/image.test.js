@@ -4,7 +4,7 @@ import Image, { base64ImageSource, loadingStatus } from '@/components/library/ba
 import ImageEditor from '@/components/library/basic/image/editor.vue'
 import { fillImageDefaults, imageEditorState, applyRadiusSwitch, applySizeSwitch } from '@/components/library/basic/image/imageEditorRules.js'
 import config from '@/components/library/basic/image/config.js'
-import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart } from './support.js'
+import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart, unmountParts } from './support.js'
 
 let events
 beforeEach(() => {
@@ -12,6 +12,7 @@ beforeEach(() => {
   events = recordEvents()
 })
 afterEach(() => {
+  unmountParts()
   vi.useRealTimers()
   vi.restoreAllMocks()
   document.body.innerHTML = ''

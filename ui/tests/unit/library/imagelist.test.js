@@ -4,7 +4,7 @@ import ImageList, { containerStyle, stars, substituteTemplate, sanitizeHtml, ren
 import ImageListEditor from '@/components/library/basic/imagelist/editor.vue'
 import { fillImageListDefaults, switchesFrom, SWITCH_RULES, localDate, newListItem, itemDialogCopy, copiedItem, addTag } from '@/components/library/basic/imagelist/imagelistRules.js'
 import config from '@/components/library/basic/imagelist/config.js'
-import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart } from './support.js'
+import { quiet, recordEvents, newDatas, mountEditor, command, settle, placePart, unmountParts } from './support.js'
 
 let events
 beforeEach(() => {
@@ -12,6 +12,7 @@ beforeEach(() => {
   events = recordEvents()
 })
 afterEach(() => {
+  unmountParts()
   vi.useRealTimers()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
@@ -285,5 +286,36 @@ describe('image list editor rules', () => {
     await nextTick()
     expect(JSON.parse(JSON.stringify(datas))).toEqual(expected)
     expect(wrapper.text()).toContain('当前有 3 个项目')
+  })
+})
+
+describe('image list data dialogs', () => {
+  const buttonIn = (root, text) => [...root.querySelectorAll('button')].find((button) => button.textContent.trim() === text)
+  const dialogTitled = (title) => [...document.querySelectorAll('.el-dialog')].find((dialog) => dialog.querySelector('.el-dialog__title')?.textContent === title)
+
+  it('adds a dated item, opens one with rating 0 unchanged, and copies it beside itself', async () => {
+    const datas = newDatas(config, { items: [{ id: 7, title: '零分', rating: 0, tags: [] }] })
+    const wrapper = mountEditor(ImageListEditor, datas)
+    await wrapper.findAll('button').find((button) => button.text() === '编辑数据列表').trigger('click')
+    await nextTick()
+    const data = dialogTitled('编辑图片列表数据')
+    buttonIn(data, '添加项目').click()
+    await settle()
+    expect(datas.items).toHaveLength(2)
+    expect(datas.items[1]).toMatchObject({ title: '新项目', date: localDate() })
+
+    buttonIn(data, '修改').click()
+    await nextTick()
+    const item = dialogTitled('编辑项目详情')
+    expect(item.querySelector('.el-input-number input').value).toBe('0.0')
+    buttonIn(item, '复制项目').click()
+    await settle()
+    buttonIn(item, '复制项目').click()
+    await settle()
+    expect(datas.items.map((entry) => entry.title)).toEqual(['零分', '零分 (副本)', '零分 (副本)', '新项目'])
+    expect(new Set(datas.items.map((entry) => entry.id)).size).toBe(4)
+    buttonIn(item, '保存').click()
+    await nextTick()
+    expect(datas.items[0]).toMatchObject({ id: 7, rating: 0 })
   })
 })
