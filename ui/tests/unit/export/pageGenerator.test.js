@@ -1,4 +1,5 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
+import { reactive } from 'vue'
 import { parse, compileTemplate, compileScript } from '@vue/compiler-sfc'
 import {
   collectUsedComponentTypes,
@@ -214,6 +215,26 @@ describe('generatePageVue', () => {
     expect(setupObject(text, 'componentStyles')).toEqual({ 'ov-button-1': { left: '10px' } })
     expect(text).not.toContain(`componentStyles['div-1']`)
     expect(button.props.datas).toEqual({ buttonText: 'OK' })
+  })
+
+  it('reads the design in place, frozen or reactive, as its JSON copy reads', () => {
+    const design = () => ({
+      canvasStyle: { backgroundColor: '#eeeeee', borderWidth: undefined },
+      components: [{
+        id: 'ov-card-1', type: 'ov-card', name: 'c',
+        props: { datas: { list: [1, undefined, () => 1], gone: undefined, ratio: NaN } },
+        style: { left: '1px', top: undefined },
+        children: [{ id: 'ov-input-1', type: 'ov-input', name: 'i', targetSectionId: 'ov-card-1', props: {}, style: {} }]
+      }]
+    })
+    const freeze = (value) => {
+      if (value && typeof value === 'object') Object.values(value).forEach(freeze)
+      return Object.freeze(value)
+    }
+    const expected = generatePageVue('d', JSON.parse(JSON.stringify(design())), 'Home')
+    expect(generatePageVue('d', freeze(design()), 'Home')).toBe(expected)
+    expect(generatePageVue('d', reactive(design()), 'Home')).toBe(expected)
+    expect(setupObject(expected, 'componentProps')['ov-card-1'].datas).toEqual({ list: [1, null, null], ratio: null, id: 'ov-card-1', name: 'c' })
   })
 
   it('writes the old message-box type with the message-box tag', () => {
