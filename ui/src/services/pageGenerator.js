@@ -174,7 +174,21 @@ function writeObject(object, depth, out) {
   out.push(first ? '{}' : `\n${indent(depth)}}`)
 }
 
+const holdsExpression = (value) =>
+  value instanceof SourceExpression ||
+  (typeof value === 'object' && value !== null && Object.values(value).some(holdsExpression))
+
+// Without a source expression inside, the engine's JSON writer gives the
+// same text, indented below `depth`, in a fraction of the time.
+function jsonText(value, depth) {
+  const text = JSON.stringify(value, null, 2)
+  if (text === undefined) return 'undefined'
+  const escaped = text.includes('<') ? text.replace(/</g, '\\u003c') : text
+  return depth === 0 ? escaped : escaped.replace(/\n/g, `\n${indent(depth)}`)
+}
+
 export function serializeWithExpressions(value, depth = 0) {
+  if (!holdsExpression(value)) return jsonText(value, depth)
   const out = []
   writeValue(value, depth, out)
   return out.join('')

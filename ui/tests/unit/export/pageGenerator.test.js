@@ -6,6 +6,7 @@ import {
   formatPageName,
   planPages,
   serializeWithExpressions,
+  SourceExpression,
   buildCanvasStyle,
   generatePageVue
 } from '@/services/pageGenerator'
@@ -70,6 +71,14 @@ describe('serializeWithExpressions', () => {
     [{ '</b>': 1 }, 0, '{\n  "\\u003c/b>": 1\n}']
   ])('%j at depth %i', (value, depth, expected) => {
     expect(serializeWithExpressions(value, depth)).toBe(expected)
+  })
+
+  it('writes a value around a source expression as the JSON text of the rest', () => {
+    const value = { list: [1, undefined, NaN, () => 1], gone: undefined, text: '</b>', deep: { img: 'IMG', n: [[]], o: {} } }
+    const plain = serializeWithExpressions(value, 2)
+    expect(plain).toBe(JSON.stringify(value, null, 2).replace(/</g, '\\u003c').replace(/\n/g, '\n    '))
+    value.deep.img = new SourceExpression('img_1')
+    expect(serializeWithExpressions(value, 2)).toBe(plain.replace('"IMG"', 'img_1'))
   })
 
   it('reads back as the value it was made from', () => {
