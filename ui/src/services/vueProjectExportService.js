@@ -2,7 +2,6 @@
 // memory, and delivers it: to a file the user picks, to the temporary folder
 // for a build, or back to the caller. Progress goes out as "export-progress"
 // document events; results and failures are told with toasts.
-import JSZip from 'jszip'
 import { saveAs } from 'file-saver'
 import { ElMessage, ElNotification } from 'element-plus'
 import ApiAdapter from '@/services/apiAdapter'
@@ -12,6 +11,7 @@ import { vueProjectComponentProcessor } from '@/services/vueProjectComponentProc
 import { vueProjectFileUtils, writeConfigFiles } from '@/services/vueProjectFileUtils'
 import { vueProjectTemplateGenerator } from '@/services/vueProjectTemplateGenerator'
 import { planPages, skippedNodes } from '@/services/pageGenerator'
+import { ExportArchive } from '@/utils/exportArchive'
 
 const TAG = '[VueProjectExportService]'
 const DEFAULT_PROJECT_NAME = 'my-vue-app'
@@ -58,7 +58,7 @@ export class VueProjectExportService {
     message = ElMessage,
     notify = ElNotification,
     download = saveAs,
-    createArchive = () => new JSZip()
+    createArchive = () => new ExportArchive()
   } = {}) {
     Object.assign(this, { registry, imageCache, processor, fileUtils, generator, api, message, notify, download, createArchive })
     this.initialized = false
