@@ -15,6 +15,7 @@ const COMPOSABLES = import.meta.glob('/src/composables/*.{js,ts}', { query: '?ra
 // extension of the program's own copy.
 export const SHIPPED_COMPOSABLES = Object.freeze([
   'useAutoUpdate.ts',
+  'useChartComponent.ts',
   'useComponentBridge.ts',
   'useComponentRenderer.ts',
   'useContainerInteraction.ts',
