@@ -4,6 +4,7 @@
 // "build-log" document events for the export dialog.
 import { ElMessage, ElMessageBox, ElNotification } from 'element-plus'
 import ApiAdapter from '@/services/apiAdapter'
+import { vueProjectExportService } from '@/services/vueProjectExportService'
 import { checkProjectName } from '@/utils/projectName'
 import { homeFolder } from '@/services/hostPaths'
 
@@ -18,8 +19,6 @@ const FAILURE_DURATION = 8000
 
 const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ''))
 const joinPath = (folder, name) => `${String(folder).replace(/\/+$/, '')}/${name}`
-
-const loadExportService = async () => (await import('@/services/vueProjectExportService')).vueProjectExportService
 
 // The build options the native build is given, as the dialog chose them.
 function nativeBuildOptions(projectPath, options) {
@@ -42,9 +41,9 @@ export class VueProjectBuilderService {
     confirm = (text, title, options) => ElMessageBox.confirm(text, title, options),
     prompt = (text, preset) => window.prompt(text, preset),
     home = homeFolder,
-    exportService = loadExportService
+    exporter = vueProjectExportService
   } = {}) {
-    Object.assign(this, { api, message, notify, confirm, prompt, home, exportService })
+    Object.assign(this, { api, message, notify, confirm, prompt, home, exporter })
     this.isInitialized = false
     this.canExport = false
     this.canBuild = false
@@ -286,7 +285,7 @@ export class VueProjectBuilderService {
     try {
       if (!this.isInitialized && !(await this.initialize())) throw new Error('当前环境不支持导出功能')
       if (!this.canExport) throw new Error('当前环境不支持导出功能')
-      const exporter = await this.exportService().catch(() => null)
+      const { exporter } = this
       if (!exporter) throw new Error('无法加载导出服务')
       if (!exporter.initialized) await exporter.initialize()
       zipPath = await exporter.exportVueProject(canvasList, { ...options, outputPath: true, saveFile: false })

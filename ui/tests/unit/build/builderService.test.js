@@ -1,3 +1,4 @@
+import '../export/support.js'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { VueProjectBuilderService } from '@/services/vueProjectBuilderService.js'
 import { homeFolder } from '@/services/hostPaths.js'
@@ -32,7 +33,7 @@ function service() {
     home: vi.fn(() => Promise.resolve('/home/ada')),
     exporter: { initialized: true, initialize: vi.fn(), exportVueProject: vi.fn(async () => ZIP) }
   }
-  return new VueProjectBuilderService({ ...ui, exportService: async () => ui.exporter })
+  return new VueProjectBuilderService(ui)
 }
 
 const commands = () => calls.map(([cmd]) => cmd)
@@ -306,7 +307,7 @@ describe('export and build', () => {
 
   it.each([
     ['no environment', () => { answers.check_build_environment = MISSING }, '当前环境不支持导出功能'],
-    ['no export service', (s) => { s.exportService = async () => { throw new Error('chunk') } }, '无法加载导出服务'],
+    ['no export service', (s) => { s.exporter = null }, '无法加载导出服务'],
     ['an export without a result', () => { ui.exporter.exportVueProject.mockResolvedValue(null) }, '导出项目失败，没有返回结果']
   ])('%s fails with a toast', async (_, arrange, message) => {
     const builder = service()
