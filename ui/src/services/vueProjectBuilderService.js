@@ -169,10 +169,11 @@ export class VueProjectBuilderService {
       this.sendBuildProgress('清理临时文件...', 99)
       await this.cleanup(workspace)
     }
-    const resultPath = finalSavedPath || result.outputPath
+    // Where the output is now: the copy, once the temporary folder is gone.
+    const outputPath = finalSavedPath || result.outputPath
     this.sendBuildProgress('构建流程完成', 100)
-    this.notify({ title: '构建成功', message: `项目已成功构建到: ${resultPath}`, type: 'success', duration: SUCCESS_DURATION })
-    return { ...result, ...(finalSavedPath ? { finalSavedPath } : {}), canBuild: true, canExport: true }
+    this.notify({ title: '构建成功', message: `项目已成功构建到: ${outputPath}`, type: 'success', duration: SUCCESS_DURATION })
+    return { ...result, outputPath, ...(finalSavedPath ? { finalSavedPath } : {}), canBuild: true, canExport: true }
   }
 
   // First folder holding a package.json: the unpacked folder itself, the
@@ -319,7 +320,7 @@ export class VueProjectBuilderService {
           success: true,
           message: '项目导出并构建成功',
           exportPath: zipPath,
-          outputPath: result.finalSavedPath || result.outputPath,
+          outputPath: result.outputPath,
           canBuild: true,
           canExport: true
         }

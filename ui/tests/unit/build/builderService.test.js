@@ -103,7 +103,10 @@ describe('a build from an exported archive', () => {
       ['构建流程完成', 100, 'success']
     ])
     expect(progress.details.at(-1)).toEqual({ status: '构建流程完成', progress: 100, message: '构建流程完成', source: 'VueProjectBuilderService' })
-    expect(result).toMatchObject({ success: true, finalSavedPath: `${CHOSEN}/demo_dist`, canBuild: true, canExport: true, message: '构建成功' })
+    expect(result).toMatchObject({
+      success: true, finalSavedPath: `${CHOSEN}/demo_dist`, outputPath: `${CHOSEN}/demo_dist`, distPath: `${TEMP}/demo/dist`,
+      canBuild: true, canExport: true, message: '构建成功'
+    })
     // the saved place is reported, not the temporary output the clean-up removed
     expect(ui.notify).toHaveBeenCalledWith({ title: '构建成功', message: `项目已成功构建到: ${CHOSEN}/demo_dist`, type: 'success', duration: 5000 })
     expect(builder).toMatchObject({ isBuildingProject: false, buildProgress: 100, buildStatus: '构建流程完成' })
@@ -226,6 +229,7 @@ describe('when the result is not copied it stays and the user is told where', ()
     expect(steps().map(([text]) => text)).not.toContain('清理临时文件...')
     expect(ui.message.warning).toHaveBeenCalledWith(`构建结果未复制，保留在: ${DIST}`)
     expect(ui.notify).toHaveBeenCalledWith(expect.objectContaining({ message: `项目已成功构建到: ${DIST}` }))
+    expect(result.outputPath).toBe(DIST)
   })
 
   it('an existing target is replaced once the user agrees', async () => {
