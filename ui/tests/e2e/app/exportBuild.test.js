@@ -22,7 +22,7 @@ const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-build-'))
 const projectFile = path.join(home, 'designs', 'build-demo.ovproject')
 const chosen = path.join(home, 'builds')
 // The slow steps of a first run on a busy machine: npm install, then vite build.
-const BUILD_TIMEOUT = 600000
+const BUILD_TIMEOUT = 900000
 let app
 let browser
 

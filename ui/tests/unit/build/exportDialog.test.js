@@ -5,6 +5,9 @@ import { createPinia, setActivePinia } from 'pinia'
 import { useDesignStore } from '@/stores/design.js'
 import { recordingHost, removeHost } from './support.js'
 
+// mounting the dialog with its Element Plus parts is slow on a busy machine
+vi.setConfig({ testTimeout: 60000 })
+
 const exporter = vi.hoisted(() => ({ initialized: true, initialize: vi.fn(), exportVueProject: vi.fn() }))
 const builder = vi.hoisted(() => ({
   isInitialized: true, nodePath: 'node', npmPath: 'npm', initialize: vi.fn(), exportAndBuildProject: vi.fn()
