@@ -6,7 +6,7 @@ import { ElMessage, ElMessageBox, ElNotification } from 'element-plus'
 import ApiAdapter from '@/services/apiAdapter'
 import { vueProjectExportService } from '@/services/vueProjectExportService'
 import { checkProjectName } from '@/utils/projectName'
-import { homeFolder } from '@/services/hostPaths'
+import { homeDir } from '@/services/hostServices'
 
 const TAG = '[VueProjectBuilderService]'
 const DEFAULT_PROJECT_NAME = 'vue-project'
@@ -40,7 +40,7 @@ export class VueProjectBuilderService {
     notify = ElNotification,
     confirm = (text, title, options) => ElMessageBox.confirm(text, title, options),
     prompt = (text, preset) => window.prompt(text, preset),
-    home = homeFolder,
+    home = homeDir,
     exporter = vueProjectExportService
   } = {}) {
     Object.assign(this, { api, message, notify, confirm, prompt, home, exporter })

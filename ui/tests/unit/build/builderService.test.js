@@ -1,7 +1,7 @@
 import '../export/support.js'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { VueProjectBuilderService } from '@/services/vueProjectBuilderService.js'
-import { homeFolder } from '@/services/hostPaths.js'
+import { homeDir } from '@/services/hostServices.js'
 import { recordingHost, removeHost, recordEvents } from './support.js'
 
 const ROOT = '/tmp/orvane-1000'
@@ -243,7 +243,7 @@ describe('when the result is not copied it stays and the user is told where', ()
   it('without the folder dialog a prompt proposes the home folder', async () => {
     answers.select_folder_dialog = () => { throw 'dialog unavailable' }
     answers['plugin:path|resolve_directory'] = ({ directory }) => (directory === 21 ? '/home/ada' : null)
-    const builder = Object.assign(service(), { home: homeFolder })
+    const builder = Object.assign(service(), { home: homeDir })
     ui.prompt.mockReturnValue('/home/ada')
     const result = await builder.buildProject(ZIP, { projectName: 'demo' })
     expect(ui.prompt).toHaveBeenCalledWith('文件夹选择对话框不可用，请输入保存构建结果的文件夹路径（项目名：demo）:', '/home/ada')
