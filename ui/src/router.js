@@ -11,6 +11,9 @@ const UNKNOWN_ROUTE = { path: '/:unknown(.*)*', redirect: '/' }
 
 export const routes = [
   { path: '/', name: 'home', component: EditorRoute },
+  { path: '/documentation', name: 'documentation', component: () => import('@/views/DocumentationView/DocumentationView.vue') },
+  { path: '/resource-manager', name: 'resourceManager', component: () => import('@/views/ResourceManager/ResourceManager.vue') },
+  { path: '/image-cache-manager', name: 'imageCacheManager', component: () => import('@/views/ImageCacheManager/ImageCacheManager.vue') },
   UNKNOWN_ROUTE
 ]
 

@@ -163,18 +163,35 @@ export function tagOf(type) {
   return aliased
 }
 
-function writableNode(node) {
-  if (!node?.type) return false
+// Why a node cannot stand in a page's template ("type" or "id"), or null.
+function unwritableReason(node) {
+  if (!node?.type) return 'type'
   const type = aliasType(String(node.type))
-  if (!SAFE_TAG.test(type) || REFUSED_TAGS.has(type.toLowerCase())) {
-    console.warn(`${TAG} 跳过无法写入模板的组件类型:`, node.type)
-    return false
+  if (!SAFE_TAG.test(type) || REFUSED_TAGS.has(type.toLowerCase())) return 'type'
+  if (!isSafeName(node.id)) return 'id'
+  return null
+}
+
+function writableNode(node) {
+  const reason = unwritableReason(node)
+  if (reason === 'type' && node?.type) console.warn(`${TAG} 跳过无法写入模板的组件类型:`, node.type)
+  if (reason === 'id') console.warn(`${TAG} 跳过无法写入模板的组件ID:`, node.id)
+  return reason === null
+}
+
+// The nodes a page leaves out, each with why; a skipped node's subtree goes
+// with it and is not listed again.
+export function skippedNodes(components) {
+  const skipped = []
+  const visit = (nodes) => {
+    for (const node of nodes) {
+      const reason = unwritableReason(node)
+      if (reason) skipped.push({ id: node?.id, type: node?.type, reason })
+      else if (Array.isArray(node.children)) visit(node.children)
+    }
   }
-  if (!isSafeName(node.id)) {
-    console.warn(`${TAG} 跳过无法写入模板的组件ID:`, node.id)
-    return false
-  }
-  return true
+  visit(componentList(components))
+  return skipped
 }
 
 function hasStyle(node) {

@@ -250,39 +250,61 @@ export class ProjectSaveLoadService {
       return false
     }
     const project = parsed.value
+    const store = useDesignStore()
+    const previous = this.snapshotProject(store)
     try {
-      const store = useDesignStore()
-      this.projectBackup = {
-        canvasList: deepClone(store.canvasList),
-        currentProjectPath: this.currentProjectPath,
-        projectName: this.projectName,
-        lastSaveTime: this.lastSaveTime,
-        hasUnsavedChanges: this.hasUnsavedChanges,
-        autoSaveInterval: this.autoSaveInterval
-      }
       store.$reset()
       this.showCanvases(store, project.canvasList)
       this.currentProjectPath = path
       this.projectName = project.projectName
       this.lastSaveTime = project.updatedAt
       this.hasUnsavedChanges = false
-      this.announceState()
       if (project.autoSaveMinutes !== undefined) {
         this.setAutoSaveInterval(project.autoSaveMinutes)
         console.log(`${TAG} 加载自动保存设置: ${project.autoSaveMinutes}分钟`)
       }
-      ElMessage.success(`已成功加载项目: ${this.projectName}`)
-      return true
     } catch (error) {
+      // The store was already emptied: the project the user had comes back
+      // whole, so neither the editor nor the next save sees a half-opened file.
       console.error('处理项目文件内容失败:', error)
+      this.restoreProject(store, previous, previous.currentCanvasId)
       ElMessage.error('项目文件格式无效或已损坏')
       return false
     }
+    this.projectBackup = previous
+    this.announceState()
+    ElMessage.success(`已成功加载项目: ${this.projectName}`)
+    return true
   }
 
-  showCanvases(store, canvasList) {
+  snapshotProject(store) {
+    return {
+      canvasList: deepClone(store.canvasList),
+      currentCanvasId: store.currentCanvasId,
+      currentProjectPath: this.currentProjectPath,
+      projectName: this.projectName,
+      lastSaveTime: this.lastSaveTime,
+      hasUnsavedChanges: this.hasUnsavedChanges,
+      autoSaveInterval: this.autoSaveInterval
+    }
+  }
+
+  restoreProject(store, backup, currentId) {
+    store.$reset()
+    this.showCanvases(store, deepClone(backup.canvasList), currentId)
+    this.currentProjectPath = backup.currentProjectPath
+    this.projectName = backup.projectName
+    this.lastSaveTime = backup.lastSaveTime
+    this.hasUnsavedChanges = backup.hasUnsavedChanges
+    if (this.autoSaveInterval !== backup.autoSaveInterval) {
+      this.autoSaveInterval = backup.autoSaveInterval
+      this.startAutoSave()
+    }
+  }
+
+  showCanvases(store, canvasList, currentId) {
     store.canvasList.push(...canvasList)
-    if (canvasList.length > 0) store.switchCanvas(canvasList[0].id)
+    if (canvasList.length > 0) store.switchCanvas(canvasList.some((c) => c.id === currentId) ? currentId : canvasList[0].id)
     else store.initializeDesigner(NEW_WINDOW_NAME)
     store.recomputeMaxZIndex()
   }
@@ -300,17 +322,7 @@ export class ProjectSaveLoadService {
       return false
     }
     try {
-      const store = useDesignStore()
-      store.$reset()
-      this.showCanvases(store, deepClone(backup.canvasList))
-      this.currentProjectPath = backup.currentProjectPath
-      this.projectName = backup.projectName
-      this.lastSaveTime = backup.lastSaveTime
-      this.hasUnsavedChanges = backup.hasUnsavedChanges
-      if (this.autoSaveInterval !== backup.autoSaveInterval) {
-        this.autoSaveInterval = backup.autoSaveInterval
-        this.startAutoSave()
-      }
+      this.restoreProject(useDesignStore(), backup)
       this.projectBackup = null
       this.announceState()
       ElMessage.success('已撤销项目加载')

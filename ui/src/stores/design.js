@@ -27,6 +27,8 @@ const DEFAULT_CANVAS_STYLE = {
 
 const shortId = () => uuidv4().slice(0, 8)
 const newNodeId = (type) => `${type}-${shortId()}`
+// A file's z-index may be any JSON value; what does not read as a number counts as 0.
+const zIndexOf = (value) => parseIntLength(value, 0)
 
 export function canvasFileName(name) {
   return name.replace(/\s+/g, '_').toLowerCase().replace(/[^a-z0-9_]/g, '')
@@ -70,7 +72,7 @@ function maxZIndexOf(canvasList) {
   let max = 0
   const visit = (nodes) => {
     for (const node of nodes ?? []) {
-      const z = parseInt(node.style?.zIndex, 10)
+      const z = zIndexOf(node.style?.zIndex)
       if (z > max) max = z
       visit(node.children)
     }
@@ -225,8 +227,8 @@ export const useDesignStore = defineStore('design', () => {
     node.style ??= {}
     Object.assign(node.style, style)
     if (style && 'zIndex' in style) {
-      const z = parseInt(style.zIndex, 10)
-      if (z !== parseInt(previousZ, 10) && z > currentMaxZIndex.value) currentMaxZIndex.value = z
+      const z = zIndexOf(style.zIndex)
+      if (z !== zIndexOf(previousZ) && z > currentMaxZIndex.value) currentMaxZIndex.value = z
     }
   }
 
@@ -366,7 +368,7 @@ export const useDesignStore = defineStore('design', () => {
     if (parent) (parent.children ??= []).push(added)
     else canvasComponents.value.push(added)
 
-    const addedZ = parseInt(added.style.zIndex, 10)
+    const addedZ = zIndexOf(added.style.zIndex)
     if (addedZ > currentMaxZIndex.value) currentMaxZIndex.value = addedZ
     return added.id
   }
