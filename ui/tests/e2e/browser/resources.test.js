@@ -155,6 +155,18 @@ test('with the web API unreachable, selecting a node whose field holds a library
   const page = await openEditor(suite.browser, suite.urls.editor)
   const own = new URL(suite.urls.editor).host
   await page.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), (route) => route.abort('connectionrefused'))
+  // signed out, as an earlier test may have left a sign-in whose start-up check would fail loudly
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('OrvaneDB')
+    open.onerror = () => reject(open.error)
+    open.onsuccess = () => {
+      const tx = open.result.transaction('storage', 'readwrite')
+      for (const key of ['access_token', 'refresh_token', 'user_info']) tx.objectStore('storage').delete(key)
+      tx.oncomplete = () => { open.result.close(); resolve() }
+    }
+  }))
+  await page.reload()
+  await page.waitForSelector('.palette-item')
   const stored = `${api.apiBase}/uploads/library-logo.png`
   await page.evaluate((logoSrc) => {
     const s = window.store()
@@ -165,7 +177,7 @@ test('with the web API unreachable, selecting a node whose field holds a library
   await field.locator('.offline-line').waitFor()
   assert.equal(await field.locator('.trigger-image').getAttribute('src'), stored)
   assert.equal(await field.locator('.error-line').count(), 0)
-  assert.equal(await page.locator('.el-message').count(), 0)
+  assert.deepEqual(await page.locator('.el-message').allInnerTexts(), [])
   await page.close()
 })
 
