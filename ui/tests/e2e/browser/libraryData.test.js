@@ -1,0 +1,54 @@
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
+import { waitFor } from '../support/ports.js'
+
+const suite = browserSuite({ page: fixturePage('library-controls') })
+
+async function pageWith(folder, datas, size) {
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
+  await page.waitForFunction(() => window.harness)
+  await page.evaluate(([f, d, s]) => window.harness.place(f, d, s), [folder, datas, size])
+  await page.waitForSelector(`.box-${folder} > *`)
+  return page
+}
+
+const TABLE_SIZE = { width: 700, height: 500 }
+
+test('a table of 100,000 host rows keeps a few dozen in the DOM and scrolls to row 90000', async () => {
+  const page = await pageWith('table', { showPagination: false, fixed: true, data: [], columns: [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }] }, TABLE_SIZE)
+  await page.evaluate(() => {
+    const rows = Array.from({ length: 100000 }, (_, i) => ({ id: `r${i}`, name: `行${i}` }))
+    window.OrvaneAPI.getComponent('ov-table-0').setData(rows)
+  })
+  await page.waitForSelector('.box-table .el-table-v2__row')
+  const rowCount = () => page.evaluate(() => document.querySelectorAll('.box-table .el-table-v2__row').length)
+  const count = await rowCount()
+  assert.ok(count > 0 && count < 60, `${count} rows in the DOM`)
+  assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').getTotalItems()), 100000)
+
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').scrollToRow(90000))
+  await waitFor(() => page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行90000')), { what: 'row 90000 drawn' })
+  assert.ok(await rowCount() < 60)
+  await page.close()
+})
+
+test('checking a row shows at once and reports its data index', async () => {
+  const columns = ['date', 'name'].map((key) => ({ key, dataKey: key, title: key, width: 150 }))
+  const page = await pageWith('table', { showPagination: false, showSelection: true, enableSelectAll: true, selectMode: 'multiple', fixed: true, columns }, TABLE_SIZE)
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').setData(Array.from({ length: 30 }, (_, i) => ({ id: `r${i}`, date: '2024-01-01', name: `n${i}` }))))
+  await page.waitForSelector('.box-table .el-table-v2__row .el-checkbox')
+  await page.click('.box-table .el-table-v2__row:nth-of-type(2) .el-checkbox')
+  await waitFor(() => page.evaluate(() => document.querySelectorAll('.box-table .el-table-v2__row .el-checkbox.is-checked').length === 1), { what: 'one row checked' })
+  await page.waitForSelector('.box-table .el-table-v2__header-row .el-checkbox__input.is-indeterminate')
+  await page.click('.box-table .el-table-v2__row:nth-of-type(3) .table-cell-text')
+  await waitFor(async () => (await page.evaluate(() => window.harness.eventData())).some((event) => event.data.event === 'rowClick'), { what: 'rowClick' })
+  const events = await page.evaluate(() => window.harness.eventData())
+  const selection = events.find((event) => event.data.event === 'selectionChange').data
+  assert.equal(selection.checked, true)
+  const click = events.find((event) => event.data.event === 'rowClick').data
+  assert.equal(click.dataIndex, click.rowIndex)
+  assert.equal(click.row.id, `r${click.dataIndex}`)
+  await page.close()
+})
