@@ -52,3 +52,34 @@ test('checking a row shows at once and reports its data index', async () => {
   assert.equal(click.row.id, `r${click.dataIndex}`)
   await page.close()
 })
+
+const TREE = {
+  nodeKey: 'id', showCheckbox: true, showBadge: true, indent: 20, expandOnClickNode: true, height: '100%',
+  treeData: [
+    { id: '1', label: '根目录', children: [{ id: '1-1', label: '文档', children: [{ id: '1-1-1', label: '用户手册.pdf' }] }, { id: '1-2', label: '图片' }] },
+    { id: '2', label: '回收站' }
+  ]
+}
+const visibleLabels = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('.box-tree .el-tree-node')].filter((node) => node.offsetParent !== null).map((node) => node.querySelector(':scope > .el-tree-node__content .node-label').textContent))
+
+test('the tree sends its click, expand and check events with keys, and filters down to a grandchild', async () => {
+  const page = await pageWith('tree', TREE, { width: 300, height: 300 })
+  await page.click('.box-tree .node-label >> text=根目录')
+  await waitFor(async () => (await page.evaluate(() => window.harness.events())).includes('node-expand'), { what: 'node-expand' })
+  await page.click('.box-tree .el-tree-node:has(> .el-tree-node__content .node-label:text-is("图片")) > .el-tree-node__content .el-checkbox')
+  await waitFor(async () => (await page.evaluate(() => window.harness.events())).includes('check'), { what: 'check' })
+  const events = await page.evaluate(() => window.harness.eventData())
+  const byType = (type) => events.filter((event) => event.eventType === type).map((event) => event.data)
+  assert.equal(byType('node-click')[0].nodeKey, '1')
+  assert.deepEqual(byType('node-expand')[0].expandedKeys, ['1'])
+  assert.deepEqual(byType('check')[0].checkedKeys, ['1-2'])
+  assert.deepEqual(byType('check')[0].halfCheckedKeys, ['1'])
+  assert.ok(byType('check-change').some((change) => change.nodeKey === '1-2' && change.checked && change.checkedKeys.includes('1-2')))
+
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-tree-0').filter('手册'))
+  await waitFor(async () => (await visibleLabels(page)).join() === '根目录,文档,用户手册.pdf', { what: 'the filtered path' })
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-tree-0').filter(''))
+  await waitFor(async () => (await visibleLabels(page)).includes('回收站'), { what: 'every root again' })
+  await page.close()
+})

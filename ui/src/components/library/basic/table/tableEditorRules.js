@@ -1,6 +1,6 @@
 // Rules of the virtualized table's property editor, apart from the form so
 // they can be checked without a window.
-import { isBlank } from '../../shared/optionList.js'
+import { firstUnused, isBlank } from '../../shared/optionList.js'
 
 export const DEFAULT_OPERATION_BUTTONS = ['查看', '编辑', '删除']
 
@@ -17,14 +17,6 @@ export const EDITOR_DEFAULTS = {
   operationColumnWidth: 150
 }
 export const EDITOR_NONEMPTY = { width: '100%', height: '100%', headerHeight: 50, rowHeight: 50, estimatedRowHeight: 50, operationColumnLabel: '操作' }
-
-// The smallest n from 1 for which make(n) is not taken.
-export function firstUnused(taken, make) {
-  const used = new Set(taken)
-  let n = 1
-  while (used.has(make(n))) n += 1
-  return make(n)
-}
 
 const fieldOf = (column) => column.dataKey || column.key
 
