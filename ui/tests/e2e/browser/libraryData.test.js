@@ -83,3 +83,40 @@ test('the tree sends its click, expand and check events with keys, and filters d
   await waitFor(async () => (await visibleLabels(page)).includes('回收站'), { what: 'every root again' })
   await page.close()
 })
+
+const PIXEL = 'data:image/svg+xml,%3Csvg xmlns="http://www.w3.org/2000/svg" width="10" height="10"%3E%3Crect width="10" height="10" fill="%23409eff"/%3E%3C/svg%3E'
+const EIGHT_KINDS = {
+  selectionType: 'single', showToolbar: true, showSearch: true, showPagination: true, pageSize: 10, pageSizes: [10], paginationLayout: 'total, prev, pager, next',
+  columns: [
+    { prop: 'text', label: '文本', type: 'text' },
+    { prop: 'input', label: '输入', type: 'input', config: { placeholder: '请输入' } },
+    { prop: 'button', label: '按钮', type: 'button', config: { buttons: [{ text: '编辑', type: 'primary', action: 'edit' }] } },
+    { prop: 'tag', label: '标签', type: 'tag', config: { tagMapping: { active: { type: 'success', text: '激活' } } } },
+    { prop: 'select', label: '选择', type: 'select', config: { options: [{ label: '甲', value: 'a' }] } },
+    { prop: 'switch', label: '开关', type: 'switch', config: {} },
+    { prop: 'link', label: '链接', type: 'link', config: { href: 'javascript:alert(1)' } },
+    { prop: 'image', label: '图片', type: 'image', config: {} }
+  ],
+  data: [{ id: 1, text: '<b>纯文本</b>', input: '内容', button: '', tag: 'active', select: 'a', switch: true, link: '打开', image: PIXEL }]
+}
+
+test('the basic table draws all eight cell kinds, text as text and no script address', async () => {
+  const page = await pageWith('basictable', EIGHT_KINDS, { width: 900, height: 300 })
+  const cell = (n) => `.box-basictable .el-table__body tr:first-child td:nth-child(${n + 1})`
+  await page.waitForSelector(`${cell(8)} img`)
+  assert.equal(await page.textContent(`${cell(1)} span`), '<b>纯文本</b>')
+  assert.equal(await page.inputValue(`${cell(2)} input`), '内容')
+  assert.equal((await page.textContent(`${cell(3)} .button-group button`)).trim(), '编辑')
+  assert.equal((await page.textContent(`${cell(4)} .el-tag`)).trim(), '激活')
+  assert.match(await page.textContent(`${cell(5)} .el-select`), /甲/)
+  assert.ok(await page.$(`${cell(6)} .el-switch.is-checked`))
+  const link = await page.$eval(`${cell(7)} a`, (a) => ({ href: a.getAttribute('href'), rel: a.getAttribute('rel'), text: a.textContent.trim() }))
+  assert.deepEqual(link, { href: null, rel: 'noopener noreferrer', text: '打开' })
+  await page.click(`${cell(3)} .button-group button`)
+  await page.click(`${cell(7)} a`)
+  await waitFor(async () => (await page.evaluate(() => window.harness.events())).filter((type) => type === 'button-click').length === 2, { what: 'two button clicks' })
+  const clicks = (await page.evaluate(() => window.harness.eventData())).filter((event) => event.eventType === 'button-click').map((event) => event.data)
+  assert.deepEqual([clicks[0].button.action, clicks[1].action], ['edit', 'link-click'])
+  assert.equal(page.url(), suite.urls.page + '/')
+  await page.close()
+})

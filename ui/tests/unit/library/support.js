@@ -49,3 +49,17 @@ export const command = (datas, action, data, messageId = 'm-1') =>
   componentBridgeService._handleTransportMessage('webview', { targetId: datas.id, action, data, messageId })
 
 export const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+// A part mounted with its configuration's defaults, its events recorded and
+// its host API at hand; unmountPlaced takes every such part away again.
+const placed = []
+export function placePart(part, config, overrides = {}) {
+  const events = recordEvents()
+  const datas = newDatas(config, overrides)
+  const wrapper = mountPart(part, datas)
+  placed.push(wrapper)
+  return { events, datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
+}
+export const unmountPlaced = () => {
+  for (const wrapper of placed.splice(0)) wrapper.unmount()
+}

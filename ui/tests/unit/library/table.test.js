@@ -1,15 +1,14 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { quiet, recordEvents, newDatas, mountPart, command, settle } from './support.js'
+import { quiet, command, settle, placePart, unmountPlaced } from './support.js'
 import config from '@/components/library/basic/table/config.js'
 import Table, { columnOf } from '@/components/library/basic/table/index.vue'
 import { watchResizeLoops } from '@/composables/useResizeLoopFilter'
 import { compareValues, conditionTest, FILTER_OPERATORS, pageCount, pageOf, rowMatchesSearch, sortRows } from '@/composables/useTableRows'
 
-const mounted = []
 beforeEach(quiet)
 afterEach(() => {
-  for (const wrapper of mounted.splice(0)) wrapper.unmount()
+  unmountPlaced()
   vi.restoreAllMocks()
   vi.useRealTimers()
   document.body.innerHTML = ''
@@ -85,13 +84,8 @@ describe('search and paging', () => {
 })
 
 function place(overrides = {}) {
-  const events = recordEvents()
-  const datas = newDatas(config, { componentName: 'orders', ...overrides })
-  const wrapper = mountPart(Table, datas)
-  mounted.push(wrapper)
-  const api = window.OrvaneAPI.getComponent(datas.id)
-  const sent = (name) => events.filter((event) => event.data.event === name)
-  return { events, datas, wrapper, api, sent }
+  const placed = placePart(Table, config, { componentName: 'orders', ...overrides })
+  return { ...placed, sent: (name) => placed.events.filter((event) => event.data.event === name) }
 }
 
 describe('host interface', () => {

@@ -1,26 +1,19 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
+import { quiet, newDatas, mountPart, mountEditor, command, settle, placePart, unmountPlaced } from './support.js'
 import config from '@/components/library/basic/tree/config.js'
 import Tree, { isAddress, keepsNode, labelOf, registeredIcon } from '@/components/library/basic/tree/index.vue'
 import TreeEditor from '@/components/library/basic/tree/editor.vue'
 import { countNodes, flatten, levelText, newNodeId, removeNode, sampleTree } from '@/components/library/basic/tree/treeEditorRules.js'
 
-const mounted = []
 beforeEach(quiet)
 afterEach(() => {
-  for (const wrapper of mounted.splice(0)) wrapper.unmount()
+  unmountPlaced()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
 })
 
-function place(overrides = {}) {
-  const events = recordEvents()
-  const datas = newDatas(config, overrides)
-  const wrapper = mountPart(Tree, datas)
-  mounted.push(wrapper)
-  return { events, datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
-}
+const place = (overrides) => placePart(Tree, config, overrides)
 
 describe('tree rules', () => {
   it.each([
@@ -59,12 +52,11 @@ describe('the tree', () => {
     await nextTick()
     expect(wrapper.find('.tree-empty').text()).toBe('暂无数据')
     wrapper.unmount()
-    mounted.pop()
     const again = mountPart(Tree, datas)
-    mounted.push(again)
     await nextTick()
     expect(datas.treeData).toEqual([])
     expect(again.find('.tree-empty').exists()).toBe(true)
+    again.unmount()
   })
 
   it('checks all by command and reports the real key lists', async () => {
