@@ -6,7 +6,10 @@ import { createRouter, createWebHashHistory } from 'vue-router'
 const EditorRoute = { name: 'EditorRoute', render: () => null }
 
 export const routes = [
-  { path: '/', name: 'home', component: EditorRoute }
+  { path: '/', name: 'home', component: EditorRoute },
+  { path: '/documentation', name: 'documentation', component: () => import('@/views/DocumentationView/DocumentationView.vue') },
+  { path: '/resource-manager', name: 'resourceManager', component: () => import('@/views/ResourceManager/ResourceManager.vue') },
+  { path: '/image-cache-manager', name: 'imageCacheManager', component: () => import('@/views/ImageCacheManager/ImageCacheManager.vue') }
 ]
 
 export const router = createRouter({ history: createWebHashHistory(), routes })

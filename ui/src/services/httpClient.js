@@ -32,6 +32,13 @@ export function getErrorMessage(error) {
   return STATUS_TEXTS[status] || `请求失败 (${status ?? 'Network Error'})`
 }
 
+// The server answered and turned the request down; a request that got no
+// answer, or met a failure of the server itself, says nothing of the tokens.
+export function isServerRejection(error) {
+  const status = error?.response?.status
+  return typeof status === 'number' && status >= 400 && status < 500
+}
+
 // Requests to the sign-in itself never start a renewal.
 const isSignInCall = (url) => url.includes('/auth/login') || url.includes('/auth/refresh')
 
@@ -112,6 +119,7 @@ export class HttpClient {
         }
       } catch (error) {
         console.error('Token refresh failed:', error.message)
+        if (!isServerRejection(error)) return
       }
     }
     await this.clearAuthData()

@@ -13,6 +13,8 @@ import { launchApp } from '../support/webdriver.js'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
 import { uiRoot, buildDir } from '../support/paths.js'
+import { freePort } from '../support/ports.js'
+import { startGuideHost } from '../support/guideHost.js'
 
 const PROJECT = 'main-road'
 const workRoot = path.join(buildDir, 'export-e2e')
@@ -68,8 +70,8 @@ async function exportInPage(projectName) {
   const card = await node('basic/card', 'ov-card-e2e00001', 20, 20, {
     datas: { header: '登录信息' },
     children: [
-      await node('basic/input', 'ov-input-e2e00001', 10, 10, { section: 'ov-card-e2e00001', datas: { placeholder: '用户名' } }),
-      await node('basic/button', 'ov-button-e2e00001', 10, 60, { section: 'ov-card-e2e00001', datas: { buttonText: '</script>登录' } })
+      await node('basic/input', 'ov-input-e2e00001', 10, 10, { section: 'ov-card-e2e00001', datas: { placeholder: '用户名', componentName: 'username' } }),
+      await node('basic/button', 'ov-button-e2e00001', 10, 60, { section: 'ov-card-e2e00001', datas: { buttonText: '</script>登录', componentName: 'loginButton' } })
     ]
   })
   const windows = [
@@ -140,6 +142,24 @@ async function installDependencies(projectDir) {
   fs.symlinkSync(cached, path.join(projectDir, 'node_modules'), 'dir')
 }
 
+// The guide's host server sets and reads the input over the page's WebSocket
+// and hears the button's click.
+async function driveWithGuideHost(page) {
+  const port = await freePort()
+  const host = await startGuideHost(port)
+  try {
+    const enabled = await page.evaluate((p) => window.OrvaneAPI.enableWebSocket(p), port)
+    assert.equal(enabled.success, true)
+    await host.waitForLine(/^用户名输入框的值: "张三"$/, 'the value read back')
+    await page.waitForFunction(() => document.querySelector('#ov-input-e2e00001 input')?.value === '张三')
+    await page.click('#ov-button-e2e00001 button')
+    await host.waitForLine(/^事件 click 来自 loginButton$/, 'the click event')
+    await page.evaluate(() => window.OrvaneAPI.disableWebSocket())
+  } finally {
+    host.stop()
+  }
+}
+
 test('an exported design installs, builds and renders with its host API', { timeout: 900000 }, async () => {
   const editor = await browser.newPage()
   // the dev server transforms the whole editor on first load, slow on a busy machine
@@ -187,6 +207,7 @@ test('an exported design installs, builds and renders with its host API', { time
     })
     assert.equal(answer, '你好')
     await page.waitForFunction(() => document.querySelector('#ov-input-e2e00001 input')?.value === '你好')
+    await driveWithGuideHost(page)
 
     await page.goto(`${site.url}/#/settings`)
     await page.waitForSelector('#ov-checkbox-e2e00001', { timeout: 30000 })
