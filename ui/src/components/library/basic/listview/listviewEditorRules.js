@@ -1,13 +1,9 @@
 // Rules of the list view's property editor, apart from the form so they can
 // be checked without a window.
 import { firstUnused } from '../../shared/optionList.js'
+import config from './config.js'
 
-export const DEFAULT_FIELDS = [
-  { key: 'type', label: '类型' },
-  { key: 'size', label: '大小' },
-  { key: 'date', label: '日期' },
-  { key: 'fileType', label: '文件类型' }
-]
+export const DEFAULT_FIELDS = config.setStyle.customFields
 
 const item = (id, icon, name, type, size, date, fileType) => ({ id, icon, name, type, size, date, fileType })
 export const defaultItems = () => [
