@@ -141,6 +141,9 @@ describe('host interface', () => {
     api.selectAll()
     expect(api.getSelectedRows()).toHaveLength(10)
     expect(sent('selectAllChange')[0].data.affectedRows).toHaveLength(10)
+    await nextTick()
+    const header = wrapper.find('.el-table-v2__header-row .el-checkbox')
+    expect([header.classes('is-checked'), header.find('.is-indeterminate').exists()]).toEqual([true, false])
     api.toggleSelection()
     expect(api.getSelectedRows()).toHaveLength(0)
     wrapper.props('datas').selectMode = 'single'
