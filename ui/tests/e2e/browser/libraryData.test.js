@@ -2,8 +2,10 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { waitFor } from '../support/ports.js'
+import { distDir } from '../support/paths.js'
+import { openEditor } from '../support/editor.js'
 
-const suite = browserSuite({ page: fixturePage('library-controls') })
+const suite = browserSuite({ page: fixturePage('library-controls'), editor: distDir })
 
 async function pageWith(folder, datas, size) {
   const page = await suite.browser.newPage()
@@ -118,5 +120,19 @@ test('the basic table draws all eight cell kinds, text as text and no script add
   const clicks = (await page.evaluate(() => window.harness.eventData())).filter((event) => event.eventType === 'button-click').map((event) => event.data)
   assert.deepEqual([clicks[0].button.action, clicks[1].action], ['edit', 'link-click'])
   assert.equal(page.url(), suite.urls.page + '/')
+  await page.close()
+})
+
+test('the table tile dropped on the window draws its rows, and its editor switches on the row numbers', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.locator('.palette-item[data-component-name="table"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 40, y: 40 } })
+  await page.waitForFunction(() => window.store().canvasComponents.length === 1)
+  const id = await page.evaluate(() => window.store().canvasComponents[0].id)
+  await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__row`)
+  await page.waitForSelector('.right-panel .tablestyle')
+  const item = page.locator('.right-panel .tablestyle .el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: /^显示行号$/ }) })
+  await item.locator('.el-switch').click()
+  await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__header-cell[data-key="__index"]`)
+  assert.equal(await page.evaluate((i) => window.store().findComponentById(window.store().canvasComponents, i).props.datas.showIndex, id), true)
   await page.close()
 })
