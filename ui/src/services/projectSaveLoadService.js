@@ -84,8 +84,10 @@ export class ProjectSaveLoadService {
     return this.projectName
   }
 
+  // The title bar shows a new name at once; the file learns it at the next save.
   setProjectName(name) {
     this.projectName = name
+    this.announceState()
   }
 
   getHasUnsavedChanges() {
@@ -125,6 +127,7 @@ export class ProjectSaveLoadService {
     this.projectName = UNTITLED_PROJECT
     this.lastSaveTime = null
     this.hasUnsavedChanges = false
+    this.announceState()
     ElMessage.success('已创建新项目')
   }
 
@@ -152,28 +155,41 @@ export class ProjectSaveLoadService {
     return this.saveSucceeded()
   }
 
+  // The project takes the chosen file's name, in the title and in the file
+  // written, so that opening the file again shows the same name.
   async saveProjectAs() {
-    let text
-    try {
-      text = this.buildDocument(new Date())
-    } catch (error) {
-      console.error('另存为项目失败:', error)
-      ElMessage.error('另存为项目失败，请重试')
-      return false
+    const build = () => {
+      try {
+        return this.buildDocument(new Date())
+      } catch (error) {
+        console.error('另存为项目失败:', error)
+        ElMessage.error('另存为项目失败，请重试')
+        return null
+      }
     }
     if (!isNativeAvailable()) {
+      const text = build()
+      if (text === null) return false
       offerDownload(text, this.projectName)
       return this.saveSucceeded()
     }
+    const previousName = this.projectName
     try {
       const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`)
       if (!chosen) return false
+      this.projectName = projectNameFromPath(chosen)
+      const text = build()
+      if (text === null) {
+        this.projectName = previousName
+        return false
+      }
       await ApiAdapter.saveProjectFile(chosen, text)
       this.currentProjectPath = chosen
-      this.projectName = projectNameFromPath(chosen)
     } catch (error) {
+      this.projectName = previousName
       return this.saveFailed(error)
     }
+    this.announceState()
     return this.saveSucceeded()
   }
 
@@ -222,7 +238,8 @@ export class ProjectSaveLoadService {
   }
 
   processProjectFileContent(text, path) {
-    const parsed = parseProjectFile(text)
+    // A file without a name of its own is called after itself.
+    const parsed = parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {})
     if (parsed.error === 'syntax') {
       console.error('处理项目文件内容失败:', parsed.cause)
       ElMessage.error('项目文件格式无效或已损坏')

@@ -100,7 +100,8 @@ export default defineConfig({
     host: '127.0.0.1',
     port: 3000,
     open: false,
-    cors: true,
+    // pages of other sites must not read what the dev server serves
+    cors: { origin: /^https?:\\/\\/(?:127\\.0\\.0\\.1|localhost|\\[::1\\])(?::\\d+)?$/ },
     strictPort: false
   }
 });
@@ -208,12 +209,13 @@ const ROUTER_TAIL = `const router = createRouter({
 
 export default router`
 
-function routeObject({ path, name, component }) {
+function routeObject({ path, name, component, title }) {
   return [
     '    {',
     `      path: ${singleQuoted(path)},`,
     `      name: ${singleQuoted(name)},`,
-    `      component: ${component}`,
+    `      component: ${component}${title === undefined ? '' : ','}`,
+    ...(title === undefined ? [] : [`      meta: { title: ${singleQuoted(title)} }`]),
     '    }'
   ].join('\n')
 }

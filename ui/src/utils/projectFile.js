@@ -49,7 +49,7 @@ function autoSaveMinutesOf(settings) {
 
 // Checks the whole document before anything is opened, so a bad file leaves
 // the open project as it is. Gives {value} or {error: "syntax" | "shape"}.
-export function parseProjectFile(text) {
+export function parseProjectFile(text, { fallbackName = IMPORTED_PROJECT_NAME } = {}) {
   let data
   try {
     data = JSON.parse(text.replace(/^\uFEFF/, ''))
@@ -64,7 +64,7 @@ export function parseProjectFile(text) {
   }
   return {
     value: {
-      projectName: data.projectName || IMPORTED_PROJECT_NAME,
+      projectName: data.projectName || fallbackName,
       canvasList: data.canvasList,
       autoSaveMinutes: autoSaveMinutesOf(data.settings),
       updatedAt: data.updatedAt ? new Date(data.updatedAt) : new Date()

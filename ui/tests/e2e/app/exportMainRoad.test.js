@@ -4,22 +4,20 @@
 // built application renders and answers its host API.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
-import crypto from 'node:crypto'
 import fs from 'node:fs'
 import path from 'node:path'
 import { createServer } from 'vite'
 import { launchApp } from '../support/webdriver.js'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
-import { uiRoot, buildDir } from '../support/paths.js'
+import { installDependencies, packagesRoot, run } from '../support/projectPackages.js'
+import { uiRoot } from '../support/paths.js'
 import { freePort } from '../support/ports.js'
 import { startGuideHost } from '../support/guideHost.js'
 
 const PROJECT = 'main-road'
-const workRoot = path.join(buildDir, 'export-e2e')
-fs.mkdirSync(workRoot, { recursive: true })
-const work = fs.mkdtempSync(path.join(workRoot, 'run-'))
+fs.mkdirSync(packagesRoot, { recursive: true })
+const work = fs.mkdtempSync(path.join(packagesRoot, 'run-'))
 let vite
 let browser
 
@@ -112,34 +110,6 @@ async function exportInPage(projectName) {
   let binary = ''
   for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192))
   return { zip: btoa(binary), last: events.at(-1) }
-}
-
-function run(command, args, cwd) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, CI: 'true' } })
-    let output = ''
-    child.stdout.on('data', (d) => { output += d })
-    child.stderr.on('data', (d) => { output += d })
-    child.on('error', reject)
-    child.on('close', (code) => (code === 0 ? resolve(output) : reject(new Error(`${command} ${args.join(' ')} exited ${code}\n${output}`))))
-  })
-}
-
-// node_modules installed once per distinct package.json and shared by later
-// runs through a link; the folder keeps its name so packages find each other.
-async function installDependencies(projectDir) {
-  const manifest = fs.readFileSync(path.join(projectDir, 'package.json'))
-  const key = crypto.createHash('sha256').update(manifest).digest('hex').slice(0, 16)
-  const cached = path.join(workRoot, `cache-${key}`, 'node_modules')
-  if (!fs.existsSync(cached)) {
-    const staging = fs.mkdtempSync(path.join(workRoot, 'install-'))
-    fs.copyFileSync(path.join(projectDir, 'package.json'), path.join(staging, 'package.json'))
-    await run('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error'], staging)
-    fs.mkdirSync(path.dirname(cached), { recursive: true })
-    fs.renameSync(path.join(staging, 'node_modules'), cached)
-    fs.rmSync(staging, { recursive: true, force: true })
-  }
-  fs.symlinkSync(cached, path.join(projectDir, 'node_modules'), 'dir')
 }
 
 // The guide's host server sets and reads the input over the page's WebSocket

@@ -51,6 +51,21 @@ describe('vite.config.js', () => {
   })
 
   it('serves on port 3000 of the loopback interface without opening a browser', () => {
-    expect(config.server).toEqual({ host: '127.0.0.1', port: 3000, open: false, cors: true, strictPort: false })
+    const { cors, ...server } = config.server
+    expect(server).toEqual({ host: '127.0.0.1', port: 3000, open: false, strictPort: false })
+    expect(Object.keys(cors)).toEqual(['origin'])
+  })
+
+  it.each([
+    ['http://127.0.0.1:5173', true],
+    ['http://localhost:3000', true],
+    ['http://[::1]:8080', true],
+    ['https://localhost', true],
+    ['orvane://localhost', false],
+    ['http://example.org', false],
+    ['http://localhost.example.org', false],
+    ['http://127.0.0.1.example.org', false]
+  ])('answers cross-origin requests from %s: %s', (origin, allowed) => {
+    expect(config.server.cors.origin.test(origin)).toBe(allowed)
   })
 })

@@ -146,12 +146,12 @@ describe('the document', () => {
 })
 
 describe('opening', () => {
-  it('names a file without a project name and opens an empty one with a fresh canvas', () => {
+  it('names a file without a project name after the file and opens an empty one with a fresh canvas', () => {
     expect(service.processProjectFileContent(projectText({ canvasList: [] }), '/p/e.ovproject')).toBe(true)
-    expect(service.getProjectName()).toBe('导入的项目')
+    expect(service.getProjectName()).toBe('e')
     expect(store.canvasList.map((c) => c.name)).toEqual(['新建窗口'])
     expect(service.getHasUnsavedChanges()).toBe(false)
-    expect(ElMessage.success).toHaveBeenCalledWith('已成功加载项目: 导入的项目')
+    expect(ElMessage.success).toHaveBeenCalledWith('已成功加载项目: e')
   })
 
   it('switches to the first canvas, announces the state and places new nodes above the loaded ones', () => {
@@ -245,15 +245,26 @@ describe('saving', () => {
     expect(service.getHasUnsavedChanges()).toBe(true)
   })
 
-  it('save as renames the project after the file, which still holds the old name', async () => {
+  it('save as renames the project after the file, writes that name and announces it', async () => {
+    store.createCanvas()
+    service.setProjectName('old')
+    const announced = vi.fn()
+    document.addEventListener('project-state-changed', announced)
+    host.saveDialogAnswer = 'C:\\work\\demo.ovproject'
+    expect(await service.saveProjectAs()).toBe(true)
+    document.removeEventListener('project-state-changed', announced)
+    expect(service.getProjectName()).toBe('demo')
+    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('demo')
+    expect(announced.mock.calls.at(-1)[0].detail).toMatchObject({ projectName: 'demo', projectPath: 'C:\\work\\demo.ovproject' })
+  })
+
+  it('a save as whose write fails keeps the old name', async () => {
     store.createCanvas()
     service.setProjectName('old')
     host.saveDialogAnswer = 'C:\\work\\demo.ovproject'
-    expect(await service.saveProjectAs()).toBe(true)
-    expect(service.getProjectName()).toBe('demo')
-    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('old')
-    await service.saveProject()
-    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('demo')
+    host.failures = { save_project_file: '保存文件失败: disk full' }
+    expect(await service.saveProjectAs()).toBe(false)
+    expect(service.getProjectName()).toBe('old')
   })
 
   it('dates a later save from the previous one', async () => {

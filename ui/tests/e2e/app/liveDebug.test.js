@@ -1,0 +1,97 @@
+// Live debug in the real program: the toolbar's switch writes the debug
+// project, the host's debug console runs the start script (real npm over the
+// project's packages copied from the shared install), the dev server serves on
+// 127.0.0.1:3000, edits in the design store reach the page in Chromium, and
+// stopping closes the port.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import net from 'node:net'
+import os from 'node:os'
+import path from 'node:path'
+import { createServer } from 'vite'
+import { launchApp } from '../support/webdriver.js'
+import { launchChromium } from '../support/chromium.js'
+import { waitFor } from '../support/ports.js'
+import { copyDependencies } from '../support/projectPackages.js'
+import { uiRoot } from '../support/paths.js'
+import { debugConsoleStandIn, debugDesignStore, loadDebugManifest } from '../support/liveDebug.js'
+
+const PORT = 3000
+const URL = `http://127.0.0.1:${PORT}`
+const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-live-debug-'))
+const projectDir = path.join(home, 'cache', 'com.orvane.app', 'debug-workspace', 'debug-project')
+const consoleLog = path.join(home, 'console.log')
+let app
+let browser
+
+const portOpen = () => new Promise((resolve) => {
+  const socket = net.connect(PORT, '127.0.0.1')
+  socket.once('connect', () => { socket.destroy(); resolve(true) })
+  socket.once('error', () => resolve(false))
+})
+
+before(async () => {
+  assert.equal(await portOpen(), false, `port ${PORT} is taken; live debug serves there`)
+  await copyDependencies(projectDir, await loadDebugManifest(createServer, uiRoot))
+  const bin = debugConsoleStandIn(home, consoleLog)
+  fs.mkdirSync(path.join(home, 'tmp'))
+  app = await launchApp({
+    dataHome: home,
+    env: { PATH: `${bin}:${process.env.PATH}`, TMPDIR: path.join(home, 'tmp') }
+  })
+  browser = await launchChromium()
+})
+
+after(async () => {
+  await browser?.close()
+  await app?.quit()
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
+})
+
+const inPage = (body, args = []) => app.session.execute(`const store = ${debugDesignStore}; ${body}`, args)
+const debugButton = () => app.session.execute(`return document.querySelector('.debug-switch button')?.textContent.trim() ?? null`)
+const clickDebugButton = () => app.session.execute(`document.querySelector('.debug-switch button').click(); return true`)
+const consoleText = () => (fs.existsSync(consoleLog) ? fs.readFileSync(consoleLog, 'utf8') : '')
+
+test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and stops', { timeout: 600000 }, async () => {
+  await waitFor(() => inPage('return store.canvasList.length === 1'), { what: 'the first window' })
+  assert.equal(await debugButton(), '开始调试')
+  assert.equal(await app.session.execute(`return document.querySelector('.debug-switch button').disabled`), true)
+  await inPage(`store.addComponent({ id: 'ov-button-live1', type: 'ov-button', style: { left: '10px', top: '20px' } });
+    const node = store.findComponentById(store.canvasComponents, 'ov-button-live1');
+    store.updateComponentProps('ov-button-live1', { datas: { ...node.props.datas, buttonText: '第一版' } })`)
+
+  await clickDebugButton()
+  await waitFor(async () => (await debugButton()) === '停止调试', { timeout: 120000, what: 'debug mode to start' })
+  await waitFor(async () => (await fetch(`${URL}/`).catch(() => null))?.ok, {
+    timeout: 240000, interval: 500, what: `the dev server to serve\n${consoleText()}`
+  })
+
+  const allowedOrigin = async (origin) => (await fetch(`${URL}/`, { headers: { Origin: origin } })).headers.get('access-control-allow-origin')
+  assert.equal(await allowedOrigin('http://localhost:5173'), 'http://localhost:5173')
+  assert.equal(await allowedOrigin('http://example.org'), null)
+
+  const page = await browser.newPage()
+  await page.goto(`${URL}/#/`)
+  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第一版'), null, { timeout: 60000 })
+
+  await inPage(`const node = store.findComponentById(store.canvasComponents, 'ov-button-live1');
+    store.updateComponentProps('ov-button-live1', { datas: { ...node.props.datas, buttonText: '第二版' } })`)
+  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: 30000 })
+
+  await inPage(`store.createCanvas('设置')`)
+  const router = path.join(projectDir, 'src/router/index.js')
+  await waitFor(() => fs.existsSync(path.join(projectDir, 'src/views/Page_2.vue')) && fs.readFileSync(router, 'utf8').includes("path: '/page_2'"), {
+    what: 'the second page and its route'
+  })
+  await page.goto(`${URL}/#/page_2`)
+  await page.waitForSelector('.empty-canvas-notice', { timeout: 30000 })
+  await page.goto(`${URL}/#/`)
+  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: 30000 })
+
+  await clickDebugButton()
+  await waitFor(async () => (await debugButton()) === '开始调试', { what: 'debug mode to stop' })
+  await waitFor(async () => !(await portOpen()), { timeout: 30000, what: 'the dev server port to close' })
+  assert.match(consoleText(), /Stop requested by the editor\./)
+})
