@@ -1,16 +1,21 @@
-// Two ratios measured in one run: a build whose node_modules comes from the
-// cache against a cold build of the same project, and the cache restore
-// against `cp -a` of the same node_modules tree.
+// The build of a project as the export writes it (Vue, Element Plus, Vite
+// with terser), through build_vue_project: a build whose node_modules comes
+// from the cache against a bare `vite build` on a ready node_modules, and
+// against the cold build that installs; then the cache restore against
+// `cp -a` of the same node_modules tree. The cache-hit and bare builds
+// alternate; medians are printed with their ratios. npm stays offline: the
+// packages come from npm's own cache, as in the main-road export test.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
@@ -21,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace orvane;
 
 namespace {
+
+constexpr int kRounds = 3;
 
 class DiscardEvents : public ipc::EventSink {
 public:
@@ -52,62 +59,84 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-bool run_quietly(const process::Command& command) {
-    return process::run(command, [](std::string_view) {}).succeeded();
+[[noreturn]] void give_up(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+// The project's own files, without what a build or an install left there.
+void copy_sources(const fs::path& project, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& item : fs::directory_iterator(project)) {
+        const std::string name = item.path().filename().string();
+        if (name == "node_modules" || name == "dist" || name == "package-lock.json") continue;
+        fs::copy(item.path(), to / name, fs::copy_options::recursive);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path tree = argc > 1 ? fs::path(argv[1]) : fs::path(ORVANE_SOURCE_DIR) / "ui/node_modules";
+    const fs::path project = argc > 1 ? fs::path(argv[1]) : fs::path(ORVANE_SOURCE_DIR) / "bench/data/vue-app";
     std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
     const fs::path dir = ::mkdtemp(pattern.data());
-    ::setenv("npm_config_cache", (dir / "npm-cache").c_str(), 1);
     ::setenv("npm_config_offline", "true", 1);
     ::setenv("npm_config_audit", "false", 1);
     ::setenv("npm_config_fund", "false", 1);
 
-    if (!run_quietly({"npm", {"pack", ORVANE_SOURCE_DIR "/native/tests/data/builder/dist-tool", "--pack-destination",
-                              dir.string()}, dir, {}})) {
-        std::fprintf(stderr, "npm pack failed\n");
-        return 1;
-    }
-    const std::string package = R"({"name":"bench","version":"1.0.0","scripts":{"build":"make-dist"},)"
-                                R"("devDependencies":{"dist-tool":"file:../dist-tool-1.0.0.tgz"}})";
     const commands::builder::BuildOptions options{std::nullopt, "production", true};
+    const fs::path cache = dir / "cache";
     DiscardEvents events;
-    const auto build = [&](const char* name) {
-        write_text(dir / name / "package.json", package);
+    const auto build = [&](const fs::path& folder, bool expect_hit) {
         QuietStdout quiet;
-        return seconds([&] {
-            commands::builder::build_vue_project(events, (dir / name).string(), options, std::nullopt,
-                                                 dir / "cache-a");
-        });
+        Result<nlohmann::json> reply = nlohmann::json();
+        const double took =
+            seconds([&] { reply = commands::builder::build_vue_project(events, folder.string(), options, std::nullopt, cache); });
+        if (!reply) give_up("build failed: " + reply.error());
+        if (reply->at("usedNodeModulesCache").get<bool>() != expect_hit) give_up("unexpected cache use");
+        return took;
     };
-    const double cold = build("cold");
-    const double hit = build("hit");
 
-    // The tree filed as a usable entry of a project's fingerprint.
-    const std::string tree_package = R"({"dependencies":{"tree":"1"}})";
-    write_text(dir / "restore/package.json", tree_package);
+    const fs::path cold_project = dir / "cold";
+    copy_sources(project, cold_project);
+    const double cold = build(cold_project, false);
+
+    std::vector<double> hits, bare;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path hit_project = dir / ("hit-" + std::to_string(round));
+        copy_sources(project, hit_project);
+        hits.push_back(build(hit_project, true));
+        fs::remove_all(hit_project);
+
+        fs::remove_all(cold_project / "dist");
+        bare.push_back(seconds([&] {
+            const process::Outcome built = process::run(
+                {(cold_project / "node_modules/.bin/vite").string(), {"build"}, cold_project, {{"NODE_ENV", "production"}}},
+                [](std::string_view) {});
+            if (!built.succeeded()) give_up("vite build failed");
+        }));
+    }
+
+    const fs::path node_modules = cold_project / "node_modules";
+    const fs::path restored = dir / "restore";
+    copy_sources(project, restored);
     double restore = 0, cp = 0;
     {
         QuietStdout quiet;
-        const std::uint64_t fingerprint = commands::builder::dependency_fingerprint(tree_package).value();
-        const fs::path entry = dir / "cache-b" / ("node_modules_" + std::to_string(fingerprint));
-        if (!commands::builder::copy_dir_recursive(tree, entry).ok()) return 1;
-        write_text(entry / "package-lock.json", "{}");
-        restore = seconds([&] { commands::builder::restore_node_modules_cache(dir / "cache-b", dir / "restore"); });
-        cp = seconds([&] { run_quietly({"cp", {"-a", tree.string(), (dir / "cp-copy").string()}, {}, {}}); });
+        restore = seconds([&] { commands::builder::restore_node_modules_cache(cache, restored); });
+        cp = seconds([&] { process::run({"cp", {"-a", node_modules.string(), (dir / "cp-copy").string()}, {}, {}}, [](std::string_view) {}); });
     }
-    std::printf("build with a cache hit / cold build:      %.3f s / %.3f s = %.2f\n", hit, cold, hit / cold);
-    std::printf("cache restore / cp -a of %s: %.3f s / %.3f s = %.2f\n", tree.filename().c_str(), restore, cp,
-                restore / cp);
+    if (!fs::is_directory(restored / "node_modules")) give_up("the cache entry was not restored");
+
+    const double hit = median(hits), vite = median(bare);
+    std::printf("build with a cache hit / bare vite build:  %.2f s / %.2f s = %.2f\n", hit, vite, hit / vite);
+    std::printf("build with a cache hit / cold build:       %.2f s / %.2f s = %.2f\n", hit, cold, hit / cold);
+    std::printf("cache restore / cp -a of node_modules:     %.2f s / %.2f s = %.2f\n", restore, cp, restore / cp);
     fs::remove_all(dir);
     return 0;
 }

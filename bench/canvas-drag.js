@@ -1,17 +1,47 @@
-// Dragging one node on a window of 1,000 components and undoing the drag, in
-// headless Chromium against the built UI, beside the same on a window of 10
-// and against the browser's 16.7 ms frame budget.
+// The whole editor, built and served as a user has it, with a window of 1,000
+// components opened through the design store the way a project file opens:
+// selecting a node by a click, one undo, and the frames while a node is
+// dragged. Each figure is set against its budget and against the editor of a
+// baseline revision, measured in interleaved runs; medians are reported.
+//
+//   node bench/canvas-drag.js [baseline revision] [runs]
+//
+// The baseline defaults to the editor before the panels stopped redrawing
+// hidden rows; both editors are built into temporary folders.
+import { execFileSync } from 'node:child_process'
+import { createRequire } from 'node:module'
 import fs from 'node:fs'
+import os from 'node:os'
 import path from 'node:path'
 import { pathToFileURL } from 'node:url'
 import { launchChromium } from '../ui/tests/e2e/support/chromium.js'
 import { serveStatic } from '../ui/tests/e2e/support/static-server.js'
 import { openEditor } from '../ui/tests/e2e/support/editor.js'
-import { distDir, uiRoot } from '../ui/tests/e2e/support/paths.js'
+import { repoRoot, uiRoot } from '../ui/tests/e2e/support/paths.js'
 
-const FRAME_BUDGET_MS = 1000 / 60
+// Vite is the UI's own; this folder has no packages.
+const { build } = await import(pathToFileURL(createRequire(path.join(uiRoot, 'package.json')).resolve('vite')))
+
+const BASELINE_REVISION = process.argv[2] || '8691b5f'
+const RUNS = Number(process.argv[3]) || 5
+const BUDGET = { select: 50, undo: 50, dragP95: 1000 / 60 }
+const NODE_COUNT = 1000
 const DRAG_STEPS = 120
+const SELECTIONS = 5
 const TYPES = ['button', 'input', 'text', 'label', 'switch', 'checkbox', 'link', 'progress']
+
+async function buildEditor(root, outDir) {
+  await build({ configFile: path.join(root, 'vite.config.js'), root, logLevel: 'warn', build: { outDir, emptyOutDir: true } })
+  return outDir
+}
+
+// The baseline's UI sources, unpacked beside this checkout's node_modules.
+function checkoutUi(revision, into) {
+  const archive = execFileSync('git', ['-C', repoRoot, 'archive', revision, 'ui'], { maxBuffer: 1 << 30 })
+  execFileSync('tar', ['-x', '-C', into], { input: archive })
+  fs.symlinkSync(path.join(uiRoot, 'node_modules'), path.join(into, 'ui', 'node_modules'))
+  return path.join(into, 'ui')
+}
 
 async function libraryDatas() {
   const datas = {}
@@ -23,9 +53,10 @@ async function libraryDatas() {
 }
 
 // Nodes on a grid of 120 x 50 px cells, the library's controls in turn.
+const COLUMNS = 25
+
 function windowOf(count, datas) {
-  const columns = 25
-  return Array.from({ length: count }, (_, i) => {
+  const components = Array.from({ length: count }, (_, i) => {
     const name = TYPES[i % TYPES.length]
     const id = `bench-${i}`
     return {
@@ -33,32 +64,85 @@ function windowOf(count, datas) {
       type: `ov-${name}`,
       visible: true,
       props: { datas: { ...structuredClone(datas[name]), id } },
-      style: { position: 'absolute', left: `${(i % columns) * 120 + 10}px`, top: `${Math.floor(i / columns) * 50 + 60}px`, width: '100px', height: '32px', zIndex: i + 1 }
+      style: { position: 'absolute', left: `${(i % COLUMNS) * 120 + 10}px`, top: `${Math.floor(i / COLUMNS) * 50 + 60}px`, width: '100px', height: '32px', zIndex: i + 1 }
     }
   })
+  return { id: 'canvas-bench0001', name: '主窗口', fileName: 'main', components, canvasSize: { width: 3100, height: 2100 }, canvasStyle: {} }
 }
 
-const leftOf = (page, id) => page.evaluate((i) => window.store().findComponentById(window.store().canvasComponents, i).style.left, id)
-
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  const mid = Math.floor(sorted.length / 2)
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
+}
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b)
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]
 }
 
-async function measure(browser, server, nodes) {
-  const page = await openEditor(browser, server.url)
-  await page.evaluate((list) => {
+// Time from the user's press (the first `eventName` event) to the first frame
+// after `done()` holds, that frame painted.
+function armTimer(page, eventName, doneSource, arg) {
+  return page.evaluate(
+    ([name, source, value]) => {
+      const done = new Function('store', 'value', `return (${source})`)
+      window.benchTimer = new Promise((resolve) => {
+        window.addEventListener(
+          name,
+          () => {
+            const start = performance.now()
+            const check = () => {
+              if (done(window.store(), value)) setTimeout(() => resolve(performance.now() - start), 0)
+              else requestAnimationFrame(check)
+            }
+            requestAnimationFrame(check)
+          },
+          { capture: true, once: true }
+        )
+      })
+    },
+    [eventName, doneSource, arg]
+  )
+}
+const timed = (page) => page.evaluate(() => window.benchTimer)
+
+const leftOf = (page, id) => page.evaluate((i) => window.store().findComponentById(window.store().canvasComponents, i).style.left, id)
+const centreOf = async (page, id) => {
+  const box = await page.locator(`[data-component-id="${id}"]`).boundingBox()
+  return { x: box.x + 50, y: box.y + 16 }
+}
+
+async function measure(browser, url, canvas) {
+  const page = await openEditor(browser, url)
+  await page.evaluate((opened) => {
     const store = window.store()
-    store.updateCanvasSize({ width: 3100, height: 2100 })
-    store.canvasComponents = list
-  }, nodes)
-  await page.waitForFunction((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, nodes.length)
+    store.$reset()
+    store.canvasList.push(opened)
+    store.switchCanvas(opened.id)
+    store.recomputeMaxZIndex()
+  }, canvas)
+  await page.waitForFunction((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, canvas.components.length)
   await page.waitForTimeout(1000)
 
-  // A text node: a press on a control would only select it. The drag crosses other nodes.
-  const dragged = `bench-${TYPES.indexOf('text')}`
-  const from = await page.locator(`[data-component-id="${dragged}"]`).boundingBox()
-  const start = { x: from.x + 50, y: from.y + 16 }
+  // Text nodes in the part of the window in view: a press on a control would
+  // only select it. The first selection loads the property editor and is not
+  // counted. The drag crosses other nodes.
+  const textNodes = canvas.components.filter((node, i) => node.type === 'ov-text' && i % COLUMNS < 5 && i < COLUMNS * 8).map((node) => node.id)
+  const selections = []
+  for (let i = 0; i <= SELECTIONS; i++) {
+    const id = textNodes[(i * 3) % textNodes.length]
+    const at = await centreOf(page, id)
+    const hit = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[data-component-id]')?.dataset.componentId, at)
+    if (hit !== id) throw new Error(`${id} is not in view under the pointer (${hit} is)`)
+    await armTimer(page, 'pointerdown', 'store.selectedComponentId === value', id)
+    await page.mouse.click(at.x, at.y)
+    const ms = await timed(page)
+    if (i > 0) selections.push(ms)
+  }
+
+  const dragged = textNodes[0]
+  const start = await centreOf(page, dragged)
+  const leftBefore = await leftOf(page, dragged)
   await page.mouse.move(start.x, start.y)
   await page.mouse.down()
   await page.evaluate(() => {
@@ -76,34 +160,60 @@ async function measure(browser, server, nodes) {
     return window.benchFrames
   })
   await page.mouse.up()
-  await page.waitForTimeout(300)
+  await page.waitForFunction(([i, left]) => window.store().findComponentById(window.store().canvasComponents, i).style.left !== left, [dragged, leftBefore])
+  const moved = await leftOf(page, dragged)
   const intervals = frames.slice(1).map((t, i) => t - frames[i])
 
-  const moved = await leftOf(page, dragged)
-  const undoMs = await page.evaluate(async () => {
-    const t0 = performance.now()
-    window.store().undo()
+  // The store's undo, as the toolbar's and the shortcut's handlers call it.
+  const undo = await page.evaluate(async ([id, left]) => {
+    const store = window.store()
+    const start = performance.now()
+    store.undo()
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
-    return performance.now() - t0
-  })
-  const undone = await leftOf(page, dragged)
+    if (store.findComponentById(store.canvasComponents, id).style.left !== left) throw new Error('the undo did not take the drag back')
+    return performance.now() - start
+  }, [dragged, leftBefore])
   await page.close()
-  return { p95: percentile(intervals, 0.95), p50: percentile(intervals, 0.5), frames: intervals.length, undoMs, moved, undone }
+  if (moved === leftBefore) throw new Error('the drag did not move the node')
+  return { select: median(selections), undo, dragP95: percentile(intervals, 0.95) }
 }
 
-const datas = await libraryDatas()
-const server = await serveStatic(distDir)
-const browser = await launchChromium()
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-canvas-bench-'))
+let browser
+const servers = []
 try {
-  const small = await measure(browser, server, windowOf(10, datas))
-  const large = await measure(browser, server, windowOf(1000, datas))
-  const line = (label, r) =>
-    `${label}: drag p50 ${r.p50.toFixed(1)} ms, p95 ${r.p95.toFixed(1)} ms over ${r.frames} frames (p95 / budget ${(r.p95 / FRAME_BUDGET_MS).toFixed(2)}), ` +
-    `undo ${r.undoMs.toFixed(1)} ms (/ budget ${(r.undoMs / FRAME_BUDGET_MS).toFixed(2)}), left ${r.moved} after the drag, ${r.undone} after the undo`
-  console.log(line('10 components', small))
-  console.log(line('1000 components', large))
-  console.log(`1000 vs 10: drag p95 ratio ${(large.p95 / small.p95).toFixed(2)}, undo ratio ${(large.undoMs / small.undoMs).toFixed(2)}`)
+  console.log(`building this editor and the baseline (${BASELINE_REVISION})...`)
+  const editors = {
+    current: await buildEditor(uiRoot, path.join(folder, 'current')),
+    baseline: await buildEditor(checkoutUi(BASELINE_REVISION, folder), path.join(folder, 'baseline'))
+  }
+  const urls = {}
+  for (const [name, dist] of Object.entries(editors)) {
+    const server = await serveStatic(dist)
+    servers.push(server)
+    urls[name] = server.url
+  }
+  const canvas = windowOf(NODE_COUNT, await libraryDatas())
+  browser = await launchChromium()
+  const results = { current: [], baseline: [] }
+  for (let run = 0; run < RUNS; run++) {
+    for (const name of run % 2 ? ['current', 'baseline'] : ['baseline', 'current']) results[name].push(await measure(browser, urls[name], canvas))
+  }
+  const figure = (name, key) => median(results[name].map((r) => r[key]))
+  console.log(`${NODE_COUNT} components, whole editor, medians of ${RUNS} interleaved runs each`)
+  for (const [key, label] of [['select', 'select a node to the next frame'], ['undo', 'one undo to the next frame'], ['dragP95', 'p95 frame while dragging']]) {
+    const now = figure('current', key)
+    const before = figure('baseline', key)
+    console.log(
+      `${label}: ${now.toFixed(1)} ms (/ budget ${BUDGET[key].toFixed(1)} ms: ${(now / BUDGET[key]).toFixed(2)}), ` +
+        `baseline ${before.toFixed(1)} ms (this / baseline: ${(now / before).toFixed(3)})`
+    )
+  }
+} catch (error) {
+  console.error(error)
+  process.exitCode = 1
 } finally {
-  await browser.close()
-  await server.close()
+  await browser?.close().catch(() => {})
+  for (const server of servers) await server.close()
+  fs.rmSync(folder, { recursive: true, force: true })
 }

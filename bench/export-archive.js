@@ -11,7 +11,7 @@ import { componentDatabaseService } from '@/services/componentDatabaseService'
 
 const WINDOWS = 20
 const COMPONENTS_PER_WINDOW = 50
-const ROUNDS = 7
+const ROUNDS = 11
 
 const LEAF_TYPES = ['ov-button', 'ov-input', 'ov-select', 'ov-checkbox', 'ov-radio', 'ov-switch', 'ov-slider', 'ov-label', 'ov-text', 'ov-link', 'ov-progress', 'ov-datetime', 'ov-timepicker', 'el-button', 'div']
 
@@ -45,10 +45,14 @@ function designWindow(w) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 
+// Wall time, and the process's processor time, which a loaded machine
+// disturbs less.
 async function timed(work) {
   const start = performance.now()
-  const result = await work()
-  return [performance.now() - start, result]
+  const cpu = process.cpuUsage()
+  await work()
+  const used = process.cpuUsage(cpu)
+  return { wall: performance.now() - start, cpu: (used.user + used.system) / 1000 }
 }
 
 it('export against packing alone', async () => {
@@ -74,15 +78,17 @@ it('export against packing alone', async () => {
   const exportTimes = []
   const packTimes = []
   for (let round = 0; round < ROUNDS; round++) {
-    exportTimes.push((await timed(exportOnce))[0])
-    packTimes.push((await timed(packOnce))[0])
+    exportTimes.push(await timed(exportOnce))
+    packTimes.push(await timed(packOnce))
   }
   await componentDatabaseService.initialize()
-  const exported = median(exportTimes)
-  const packed = median(packTimes)
   const fileCount = files.filter(([, bytes]) => bytes !== null).length
-  process.stdout.write(
-    `export of ${WINDOWS} windows x ${COMPONENTS_PER_WINDOW} components (${fileCount} files): median ${exported.toFixed(0)} ms; ` +
-      `JSZip packing the same files alone: median ${packed.toFixed(0)} ms; ratio ${(exported / packed).toFixed(2)}\n`
-  )
+  for (const clock of ['wall', 'cpu']) {
+    const exported = median(exportTimes.map((t) => t[clock]))
+    const packed = median(packTimes.map((t) => t[clock]))
+    process.stdout.write(
+      `export of ${WINDOWS} windows x ${COMPONENTS_PER_WINDOW} components (${fileCount} files), ${clock} time: median ${exported.toFixed(0)} ms; ` +
+        `JSZip packing the same files alone: median ${packed.toFixed(0)} ms; ratio ${(exported / packed).toFixed(2)}\n`
+    )
+  }
 })

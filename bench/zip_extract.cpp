@@ -1,29 +1,37 @@
-// extract_zip against `bsdtar -xf` on the same archive (about 100 MB of
-// entries, made here), each in a child process so that the peak memory of
-// each is measured apart; prints times, peak memory and their ratios.
+// extract_zip against `bsdtar -xf` on the same archives, made here: one
+// deflated entry of 200 MB, one stored entry of 100 MB, and an archive laid
+// out like an export with 6,000 small files. Each run is a child process
+// of its own, so that its peak memory is measured apart; the runs of the two
+// alternate. Prints the medians of time and peak memory and their ratios.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "commands/zip_extract.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRounds = 5;
 
 struct Run {
     double seconds;
     long peak_kib;
 };
 
-template <class Child>
-Run measure(Child child) {
+Run measure(const std::function<int()>& child) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(child());
@@ -38,34 +46,105 @@ Run measure(Child child) {
     return {seconds, usage.ru_maxrss};
 }
 
+template <class T>
+T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Text-like bytes: words from a small vocabulary, so that deflate has real
+// work to do, as it has with sources.
+void write_text(const fs::path& file, size_t size, std::mt19937& random) {
+    static const char* const words[] = {"const ", "return ", "props", ".value", " = ", "{\n", "}\n", "el-button ",
+                                        "style", ": ", "'100%'", ", ", "import ", "from ", "\n", "div", "<template>"};
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    std::string chunk;
+    for (size_t written = 0; written < size; written += chunk.size()) {
+        chunk.clear();
+        while (chunk.size() < std::min<size_t>(1 << 16, size - written)) chunk += words[random() % std::size(words)];
+        chunk.resize(std::min<size_t>(chunk.size(), size - written));
+        out << chunk;
+    }
+}
+
+void write_random(const fs::path& file, size_t size, std::mt19937& random) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    std::string chunk(1 << 16, '\0');
+    for (size_t written = 0; written < size; written += chunk.size()) {
+        for (char& c : chunk) c = char(random());
+        out.write(chunk.data(), std::streamsize(std::min(chunk.size(), size - written)));
+    }
+}
+
+// An export's shape: views, a component library of many small folders,
+// configuration files.
+void write_export_tree(const fs::path& tree, std::mt19937& random) {
+    write_text(tree / "package.json", 600, random);
+    write_text(tree / "vite.config.js", 900, random);
+    for (int i = 0; i < 6000 - 2; ++i) {
+        const fs::path folder = i < 400 ? tree / "src/views" / ("group" + std::to_string(i % 8))
+                                        : tree / "src/components/library" / ("kind" + std::to_string(i % 12)) /
+                                              ("folder" + std::to_string(i / 4));
+        const char* names[] = {"index.vue", "editor.vue", "config.js", "README.md"};
+        const fs::path file = folder / (i < 400 ? "Page" + std::to_string(i) + ".vue" : names[i % 4]);
+        write_text(file, 500 + random() % 6000, random);
+    }
+}
+
+bool zip_tree(const fs::path& tree, const fs::path& archive, const char* level) {
+    const std::string command = "cd '" + tree.string() + "' && zip -q -r " + level + " '" + archive.string() + "' .";
+    return std::system(command.c_str()) == 0;
+}
+
+void compare(const char* label, const fs::path& archive, const fs::path& work) {
+    std::vector<double> ours_time, bsdtar_time;
+    std::vector<long> ours_peak, bsdtar_peak;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path ours = work / "ours";
+        const fs::path theirs = work / "bsdtar";
+        const Run a = measure([&] {
+            return orvane::commands::extract_zip_archive(archive.string(), ours.string()).ok() ? 0 : 1;
+        });
+        const Run b = measure([&] {
+            fs::create_directories(theirs);
+            ::execlp("bsdtar", "bsdtar", "-xf", archive.c_str(), "-C", theirs.c_str(), nullptr);
+            return 127;
+        });
+        ours_time.push_back(a.seconds);
+        ours_peak.push_back(a.peak_kib);
+        bsdtar_time.push_back(b.seconds);
+        bsdtar_peak.push_back(b.peak_kib);
+        fs::remove_all(ours);
+        fs::remove_all(theirs);
+    }
+    const double t = median(ours_time), tb = median(bsdtar_time);
+    const long m = median(ours_peak), mb = median(bsdtar_peak);
+    std::printf("%s: extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f, "
+                "peak difference %+ld KiB\n",
+                label, t, m, tb, mb, t / tb, m - mb);
+}
+
+}  // namespace
+
 int main() {
     std::string pattern = (fs::temp_directory_path() / "orvane-bench-zip-XXXXXX").string();
     const fs::path work = ::mkdtemp(pattern.data());
-    const fs::path tree = work / "tree";
-    // Half text-like, half random: 100 files of 1 MB in ten folders.
     std::mt19937 random(7);
-    for (int i = 0; i < 100; ++i) {
-        fs::create_directories(tree / ("d" + std::to_string(i % 10)));
-        std::string data(1 << 20, ' ');
-        for (size_t j = 0; j < data.size(); ++j) data[j] = i % 2 ? char(random()) : char('a' + (j * 7 + i) % 26);
-        std::ofstream(tree / ("d" + std::to_string(i % 10)) / ("f" + std::to_string(i) + ".bin"), std::ios::binary)
-            << data;
-    }
-    const fs::path archive = work / "big.zip";
-    const std::string zip_cmd = "cd '" + tree.string() + "' && zip -q -r '" + archive.string() + "' .";
-    if (std::system(zip_cmd.c_str()) != 0) return 1;
 
-    const Run ours = measure([&] {
-        return orvane::commands::extract_zip_archive(archive.string(), (work / "ours").string()).ok() ? 0 : 1;
-    });
-    const Run baseline = measure([&] {
-        fs::create_directories(work / "bsdtar");
-        ::execlp("bsdtar", "bsdtar", "-xf", archive.c_str(), "-C", (work / "bsdtar").c_str(), nullptr);
-        return 127;
-    });
-    std::printf("extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f, memory ratio %.2f\n",
-                ours.seconds, ours.peak_kib, baseline.seconds, baseline.peak_kib, ours.seconds / baseline.seconds,
-                double(ours.peak_kib) / double(baseline.peak_kib));
+    write_text(work / "deflated/large.js", 200u << 20, random);
+    write_random(work / "stored/large.bin", 100u << 20, random);
+    write_export_tree(work / "export", random);
+    const fs::path deflated = work / "deflated.zip", stored = work / "stored.zip", exported = work / "export.zip";
+    if (!zip_tree(work / "deflated", deflated, "-6") || !zip_tree(work / "stored", stored, "-0") ||
+        !zip_tree(work / "export", exported, "-9"))
+        return 1;
+    for (const char* tree : {"deflated", "stored", "export"}) fs::remove_all(work / tree);
+
+    compare("one deflated entry of 200 MB", deflated, work);
+    compare("one stored entry of 100 MB", stored, work);
+    compare("export-like archive of 6,000 files", exported, work);
     fs::remove_all(work);
     return 0;
 }

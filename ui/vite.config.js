@@ -31,6 +31,6 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.js', 'src/**/*.test.js'],
-    setupFiles: ['tests/unit/support/settleDeferredNotices.js']
+    setupFiles: ['tests/unit/support/loopbackOnly.js', 'tests/unit/support/settleDeferredNotices.js']
   }
 })

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "common/log.h"
 #include "config/app_config.h"
 #include "host/app_host.h"
 #include "host/bridge.h"
@@ -52,10 +53,14 @@ GeneratedContext build_context_on_own_thread() {
 
 }  // namespace
 
+// Commands may still be running when the window closes (a build, an open dialog): the process
+// ends without destroying what they use, the context above all.
 void run() {
-    static const GeneratedContext context = build_context_on_own_thread();
+    static const GeneratedContext& context = *new GeneratedContext(build_context_on_own_thread());
     host::use_plugin_context(context);
-    std::exit(host::run_host(context, host::bridge_hooks()));
+    const int code = host::run_host(context, host::bridge_hooks());
+    log::flush_before_exit();
+    std::_Exit(code);
 }
 
 }  // namespace orvane

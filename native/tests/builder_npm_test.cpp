@@ -3,6 +3,7 @@
 #include "builder_support.h"
 #include "commands/builder_cache.h"
 #include "commands/builder_npm.h"
+#include "common/log.h"
 
 namespace orvane::commands::builder {
 namespace {
@@ -79,8 +80,8 @@ TEST_F(NpmInstall, ForwardsOutputAndComposesArguments) {
          {"info|开始安装项目依赖...", "info|使用国内镜像源加速下载...", "info|npm install: added 1 package",
           "success|依赖安装完成！"}},
         {true, std::nullopt, Lines{"--x"}, "install --x",
-         {"info|开始安装项目依赖...", "info|使用国内镜像源加速下载...", "info|npm install: added 1 package",
-          "success|依赖安装完成！"}},
+         {"info|开始安装项目依赖...", "info|未配置npm镜像源 (ORVANE_NPM_REGISTRY_MIRROR)，使用npm默认源",
+          "info|npm install: added 1 package", "success|依赖安装完成！"}},
     };
     for (const Case& c : cases) {
         fs::remove(args_log());
@@ -92,7 +93,7 @@ TEST_F(NpmInstall, ForwardsOutputAndComposesArguments) {
         EXPECT_EQ(reply->dump(), R"({"message":"依赖安装成功","nodeModulesPath":")" + project() +
                                      R"(/node_modules","projectPath":")" + project() +
                                      R"(","success":true,"usedChineseRegistry":)" +
-                                     (c.chinese.value_or(false) ? "true" : "false") + "}");
+                                     (c.chinese.value_or(false) && c.mirror ? "true" : "false") + "}");
     }
 }
 
@@ -111,6 +112,28 @@ TEST_F(NpmInstall, KeepsOnlyWholeValidLinesOfTheOutput) {
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(sink_.build_log(), (Lines{"info|开始安装项目依赖...", "info|npm install: crlf", "info|npm install: ",
                                         "info|npm install: last", "success|依赖安装完成！"}));
+}
+
+// Each npm line reaches the console once; the console lines of the other
+// build-log lines stay as they are.
+TEST_F(NpmInstall, WritesEachNpmLineToTheConsoleOnce) {
+    fake_npm("printf 'first line\\nsecond line\\n'", "");
+    ::testing::internal::CaptureStdout();
+    Result<nlohmann::json> reply = npm_install_dependencies(sink_, project(), std::nullopt, std::nullopt, kMirror);
+    // console lines are written by the logger's own thread; each call waits a short while at most
+    for (int i = 0; i < 20; ++i) orvane::log::flush_before_exit();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("first line"), 1u) << console;
+    EXPECT_EQ(count("second line"), 1u) << console;
+    EXPECT_EQ(count("发送build-log事件: 依赖安装完成！ (success)"), 1u) << console;
+    EXPECT_EQ(sink_.build_log(), (Lines{"info|开始安装项目依赖...", "info|npm install: first line",
+                                        "info|npm install: second line", "success|依赖安装完成！"}));
 }
 
 TEST_F(NpmInstall, FailsWithTheTextsOfEachStep) {
@@ -138,6 +161,7 @@ TEST_F(BuildProject, RunsInstallThenBuildWithTheBuildMode) {
         BuildOptions options;
         std::string mode;
         Lines log;
+        std::optional<std::string> mirror = kMirror;
     };
     const Case cases[] = {
         {{true, "development", false}, "development",
@@ -149,15 +173,20 @@ TEST_F(BuildProject, RunsInstallThenBuildWithTheBuildMode) {
         {{false, "", std::nullopt}, "",
          {"info|开始安装项目依赖...", "info|npm install: added 1 package", "info|开始构建项目...",
           "info|npm build: NODE_ENV="}},
+        {{true, "production", false}, "production",
+         {"info|开始安装项目依赖...", "info|未配置npm镜像源 (ORVANE_NPM_REGISTRY_MIRROR)，使用npm默认源",
+          "info|开始执行npm install请耐心等待......", "info|npm install: added 1 package", "info|开始构建项目...",
+          "info|npm build: NODE_ENV=production"},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         fs::remove(args_log());
         fs::create_directories(project_ / "node_modules");  // installs all the same
         RecordingSink sink;
-        Result<nlohmann::json> reply = build_vue_project(sink, project(), c.options, kMirror, dir_ / "cache");
+        Result<nlohmann::json> reply = build_vue_project(sink, project(), c.options, c.mirror, dir_ / "cache");
         ASSERT_TRUE(reply.ok()) << reply.error();
         EXPECT_EQ(sink.build_log(), c.log);
-        const std::string install = c.options.useChineseRegistry.value_or(false)
+        const std::string install = c.options.useChineseRegistry.value_or(false) && c.mirror
                                         ? std::string("install --registry ") + kMirror
                                         : "install";
         EXPECT_EQ(npm_calls(), (Lines{install, "run build"}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -222,6 +224,65 @@ TEST(WorkerPool, BlockedTasksNeverStarveTheOthers) {
     }
     all_done.get_future().wait();
     EXPECT_EQ(saw_everyone.load(), kTasks);
+}
+
+// A flood of blocking calls waits for the bounded threads instead of creating one thread each.
+TEST(WorkerPool, AFloodOfBlockingCallsStaysWithinTheBound) {
+    constexpr std::size_t kBound = 16;
+    constexpr int kCalls = 20000;
+    static auto* pool = new orvane::ipc::WorkerPool(kBound);
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int running = 0;
+    std::atomic<int> finished{0};
+    std::promise<void> all_done;
+    for (int i = 0; i < kCalls; ++i) {
+        pool->submit([&] {
+            std::unique_lock lock(m);
+            ++running;
+            cv.notify_all();
+            cv.wait(lock, [&] { return open; });
+            lock.unlock();
+            if (++finished == kCalls) all_done.set_value();
+        });
+    }
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return running == int(kBound); });
+    }
+    EXPECT_EQ(pool->thread_count(), kBound);
+    // the quick commands' lane still answers while every blocking thread waits
+    std::promise<void> quick;
+    orvane::ipc::WorkerPool::shared().submit([&] { quick.set_value(); });
+    EXPECT_EQ(quick.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(running, int(kBound));
+        open = true;
+    }
+    cv.notify_all();
+    all_done.get_future().wait();
+    EXPECT_LE(pool->thread_count(), kBound);
+}
+
+TEST(WorkerPool, CallsBeyondTheBoundRunInTheOrderTheyCame) {
+    static auto* pool = new orvane::ipc::WorkerPool(1);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<int> order;
+    std::promise<void> done;
+    pool->submit([opened] { opened.wait(); });
+    for (int i = 0; i < 100; ++i)
+        pool->submit([&, i] {
+            order.push_back(i);
+            if (i == 99) done.set_value();
+        });
+    gate.set_value();
+    done.get_future().wait();
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
 }
 
 }  // namespace

@@ -80,6 +80,22 @@ TEST_F(FileScope, LinksOutOfTheScopeAreForbidden) {
     EXPECT_EQ(r.error(), "forbidden path: " + (root_ / "home/secret.txt").string());
 }
 
+// A path inside the cache folder whose links cannot be followed is refused, never matched by its text.
+TEST_F(FileScope, UnresolvableLinksAreRefused) {
+    fs::create_symlink("loop-b", cache_ / "loop-a");
+    fs::create_symlink("loop-a", cache_ / "loop-b");
+    fs::create_symlink("link-0", cache_ / "deep");
+    for (int i = 0; i < 60; ++i)
+        fs::create_symlink("link-" + std::to_string(i + 1), cache_ / ("link-" + std::to_string(i)));
+    fs::create_directory(cache_ / "link-60");
+    for (const char* name : {"loop-a/file.txt", "deep/file.txt"}) {
+        const auto r = host::path_in_scope(scopes_, (cache_ / name).string(), std::nullopt);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_TRUE(r.error().starts_with("cannot resolve path: " + (cache_ / name).string() + ": ")) << r.error();
+        EXPECT_TRUE(r.error().ends_with("(os error 40)")) << r.error();
+    }
+}
+
 TEST_F(FileScope, PathsRelativeToABaseDirectory) {
     const auto inside = host::path_in_scope(scopes_, "debug-workspace", paths::BaseDirectory::AppCache);
     ASSERT_TRUE(inside.ok()) << inside.error();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +130,29 @@ TEST_F(FileCommands, AnInterruptedSaveLeavesTheOldFile) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(scratch.path())) names.insert(e.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"p.ovproject"});
+}
+
+// Temporary files earlier crashes left beside the project go at its next save; a save still
+// writing (its temporary file locked), other files' temporaries and look-alike names stay.
+TEST_F(FileCommands, StaleTemporaryFilesGoAtTheNextSave) {
+    const fs::path target = scratch / "p.ovproject";
+    const std::vector<std::string> stale{".p.ovproject.a1B2c3D4.tmp", ".p.ovproject.ZZZZ9999.tmp"};
+    const std::vector<std::string> kept{".p.ovproject.inflight.tmp", ".q.ovproject.a1B2c3D4.tmp",
+                                        ".p.ovproject.short.tmp", "p.ovproject.a1B2c3D4.tmp", "notes.txt"};
+    for (const auto& name : stale) write_file(scratch / name, "half a project");
+    for (const auto& name : kept) write_file(scratch / name, "x");
+    fs::create_directory(scratch / ".p.ovproject.dir12345.tmp");
+    const int busy = ::open((scratch / ".p.ovproject.inflight.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    ASSERT_TRUE(cmd::save_project_file(target.string(), "new content").ok());
+    ::close(busy);
+    EXPECT_EQ(read_file(target), "new content");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(scratch.path())) names.insert(e.path().filename().string());
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"p.ovproject", ".p.ovproject.dir12345.tmp"});
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(FileCommands, DirectoriesListNamesOnly) {

@@ -165,3 +165,20 @@ TEST(ShellRun, WithoutADisplayTheConsoleRunsDetachedIntoItsLog) {
     EXPECT_TRUE(logged.starts_with("started in ")) << logged;
     std::filesystem::remove_all(dir);
 }
+
+TEST(ShellRun, AConsoleScriptThatIsALinkIsRefused) {
+    char tmpl[] = "/tmp/orvane-console-XXXXXX";
+    const std::filesystem::path dir(mkdtemp(tmpl));
+    std::ofstream(dir / "elsewhere.sh") << "echo should not run > '" << (dir / "ran").string() << "'\n";
+    std::filesystem::create_symlink(dir / "elsewhere.sh", dir / "debug_start.sh");
+    std::filesystem::create_directory(dir / "folder.sh");
+    for (const char* name : {"debug_start.sh", "folder.sh"}) {
+        const auto r = host::launch_console({"sh", {(dir / name).string()}, true}, dir / "debug-console.log");
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error(), "the console script is not a plain file (links are refused): " + (dir / name).string());
+    }
+    EXPECT_FALSE(host::launch_console({"sh", {(dir / "missing.sh").string()}, true}, dir / "debug-console.log").ok());
+    EXPECT_FALSE(std::filesystem::exists(dir / "debug-console.log"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+    std::filesystem::remove_all(dir);
+}

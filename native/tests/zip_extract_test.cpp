@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <set>
 
 #include "commands/filesystem.h"
@@ -12,6 +16,12 @@ namespace fs = std::filesystem;
 using orvane::commands::extract_zip;
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// `bytes` with the little-endian number `value` of `width` bytes at `at`.
+std::string patched(std::string bytes, size_t at, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = char(value >> (8 * i));
+    return bytes;
+}
 
 // Every path below `root`, relative, folders ending in "/".
 std::set<std::string> tree(const fs::path& root) {
@@ -121,6 +131,106 @@ TEST_F(ZipExtraction, UnpackingMergesOverAnExistingTree) {
     ASSERT_TRUE(extract_zip(archive({{"replace.txt", "new"}, {"keep/", ""}}), target.string()).ok());
     EXPECT_EQ(read_file(target / "replace.txt"), "new");
     EXPECT_EQ(read_file(target / "keep" / "mine.txt"), "mine");
+}
+
+// Read through the central directory alone: none of these unpacks an entry
+// from the local headers that are still whole.
+TEST_F(ZipExtraction, DirectoriesCutOffOrClaimingTooMuchFailBeforeAnyEntry) {
+    const std::string whole = make_zip({{"a/first.txt", "1"}, {"second.txt", "2", 0}});
+    const size_t end = whole.size() - 22;
+    const size_t central = whole.find("PK\x01\x02");
+    const size_t second = whole.find("PK\x01\x02", central + 1);
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"end record cut short", whole.substr(0, whole.size() - 5), "找不到ZIP目录结尾记录"},
+        {"end record cut off", whole.substr(0, end), "找不到ZIP目录结尾记录"},
+        {"cut inside the directory", whole.substr(0, second + 10), "找不到ZIP目录结尾记录"},
+        {"directory cut off, end record kept", whole.substr(0, second + 10) + whole.substr(end),
+         "中央目录声明的范围超出文件"},
+        {"directory size past the file", patched(whole, end + 12, 0x7ffffff0, 4), "中央目录声明的范围超出文件"},
+        {"directory offset past the file", patched(whole, end + 16, 0xfffffff0, 4), "中央目录声明的范围超出文件"},
+        {"more entries than fit", patched(patched(whole, end + 8, 60000, 2), end + 10, 60000, 2),
+         "中央目录声明有 60000 个条目"},
+        {"a header overwritten", patched(whole, second, 0x04034b50, 4), "中央目录已损坏: 第 2 个条目"},
+        {"a name running past the directory", patched(whole, second + 28, 400, 2), "中央目录不完整: 第 2 个条目"},
+    };
+    for (const auto& c : cases) {
+        write_file(scratch / "cut.zip", c.bytes);
+        const auto r = extract_zip((scratch / "cut.zip").string(), target.string());
+        ASSERT_FALSE(r.ok()) << c.label;
+        EXPECT_TRUE(starts_with(r.error(), std::string("读取ZIP文件失败: ") + c.reason)) << c.label << ": " << r.error();
+        EXPECT_FALSE(fs::exists(scratch / "out")) << c.label;
+    }
+}
+
+TEST_F(ZipExtraction, AnUnknownCompressionMethodFailsAsTheEntryIsOpened) {
+    const auto r = extract_zip(archive({{"before.txt", "b"}, {"odd/raw.bin", "raw", 77}}), target.string());
+    EXPECT_TRUE(starts_with(r.error(), "读取ZIP条目失败: ")) << r.error();
+    EXPECT_EQ(tree(target), std::set<std::string>{"before.txt"});
+}
+
+// The hidden file that takes the content is removed with the failure, and
+// the file that was there keeps its old content.
+TEST_F(ZipExtraction, AFailedEntryKeepsTheOldFileAndLeavesNothingBehind) {
+    fs::create_directories(target);
+    write_file(target / "keep.txt", "old");
+    const auto r = extract_zip(archive({{"keep.txt", std::string(300000, 'n'), 8, true, false, true}}), target.string());
+    EXPECT_TRUE(starts_with(r.error(), "读取文件内容失败: ")) << r.error();
+    EXPECT_EQ(read_file(target / "keep.txt"), "old");
+    EXPECT_EQ(tree(target), std::set<std::string>{"keep.txt"});
+}
+
+TEST_F(ZipExtraction, EntriesMovingBetweenFoldersLandInTheirOwn) {
+    ASSERT_TRUE(extract_zip(archive({{"a/b/1.txt", "1"},
+                                     {"c/2.txt", "2"},
+                                     {"a/b/3.txt", "3"},
+                                     {"a/4.txt", "4"},
+                                     {"5.txt", "5"},
+                                     {"a/b/c/6.txt", "6"},
+                                     {"a/b/1.txt", "again"}}),
+                            target.string())
+                    .ok());
+    EXPECT_EQ(tree(target), (std::set<std::string>{"a/", "a/b/", "a/b/1.txt", "a/b/3.txt", "a/4.txt", "a/b/c/",
+                                                   "a/b/c/6.txt", "c/", "c/2.txt", "5.txt"}));
+    EXPECT_EQ(read_file(target / "a/b/1.txt"), "again");
+    EXPECT_EQ(read_file(target / "a/b/c/6.txt"), "6");
+    EXPECT_EQ(read_file(target / "c/2.txt"), "2");
+}
+
+// The content streams to its file: an entry of 128 MiB unpacks in a child
+// whose address space has room for a small part of it.
+TEST_F(ZipExtraction, ALargeEntryUnpacksInLittleMemory) {
+    constexpr std::uint32_t kMiB = 1 << 20;
+    std::string piece(kMiB, 'z');
+    for (size_t i = 0; i < piece.size(); i += 97) piece[i] = char('a' + i % 26);
+    const std::string zip = archive({{"big/large.bin", piece, 8, true, false, false, 128}});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 40 * rlim_t(kMiB);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            ::_exit(extract_zip(zip, target.string()).ok() ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(tree(target), (std::set<std::string>{"big/", "big/large.bin"}));
+    EXPECT_EQ(fs::file_size(target / "big/large.bin"), 128u * kMiB);
+    std::ifstream in(target / "big/large.bin", std::ios::binary);
+    in.seekg(std::streamoff(77) * kMiB);
+    std::string sample(kMiB, '\0');
+    in.read(sample.data(), std::streamsize(sample.size()));
+    EXPECT_EQ(sample, piece);
 }
 
 }  // namespace

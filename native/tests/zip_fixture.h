@@ -17,6 +17,9 @@ struct ZipEntry {
     bool utf8_name = true;
     bool encrypted = false;
     bool wrong_crc = false;
+    // The content is `data` this many times over, compressed piece by piece,
+    // so that a large entry costs no memory of its size here.
+    std::uint32_t repeat = 1;
 };
 
 namespace zip_fixture {
@@ -31,20 +34,30 @@ inline void put32(std::string& out, std::uint32_t v) {
     put16(out, std::uint16_t(v >> 16));
 }
 
-inline std::string compress(const std::string& data, std::uint16_t method) {
-    if (method == 8) {
-        z_stream z{};
-        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        std::string out(deflateBound(&z, data.size()), '\0');
+inline std::string deflate_repeated(const std::string& data, std::uint32_t repeat) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out;
+    std::string chunk(deflateBound(&z, data.size()) + 64, '\0');
+    for (std::uint32_t i = 0; i < repeat; ++i) {
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         z.avail_in = uInt(data.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
+        const int flush = i + 1 == repeat ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.append(chunk.data(), chunk.size() - z.avail_out);
+        } while (z.avail_out == 0);
     }
+    deflateEnd(&z);
+    return out;
+}
+
+inline std::string compress(const std::string& piece, std::uint16_t method, std::uint32_t repeat) {
+    if (method == 8) return deflate_repeated(piece, repeat);
+    std::string data;
+    for (std::uint32_t i = 0; i < repeat; ++i) data += piece;
     if (method == 12) {
         std::string out(data.size() + data.size() / 100 + 600, '\0');
         unsigned size = unsigned(out.size());
@@ -67,9 +80,12 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
     std::string out, central;
     for (const ZipEntry& e : entries) {
         const std::uint32_t offset = std::uint32_t(out.size());
-        std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size())));
+        uLong running = 0;
+        for (std::uint32_t i = 0; i < e.repeat; ++i)
+            running = crc32(running, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size()));
+        std::uint32_t crc = std::uint32_t(running);
         if (e.wrong_crc) crc ^= 0x1;
-        std::string body = compress(e.data, e.method);
+        std::string body = compress(e.data, e.method, e.repeat);
         if (e.encrypted) body.insert(0, std::string(12, '\x5a'));
         const std::uint16_t flags = std::uint16_t((e.utf8_name ? 0x800 : 0) | (e.encrypted ? 0x1 : 0));
         const bool folder = !e.name.empty() && e.name.back() == '/';
@@ -83,7 +99,7 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
             put16(h, 0x21);
             put32(h, crc);
             put32(h, std::uint32_t(body.size()));
-            put32(h, std::uint32_t(e.data.size()));
+            put32(h, std::uint32_t(e.data.size() * e.repeat));
             put16(h, std::uint16_t(e.name.size()));
             put16(h, 0);
             if (is_central) {

@@ -52,6 +52,26 @@ Status check_project(const std::string& projectPath) {
     return nullptr;
 }
 
+// A build-log line without the console lines of emit_build_log.
+void send_build_log(ipc::EventSink& app, const std::string& message, std::string_view type) {
+    app.emit("build-log", nlohmann::json{{"message", message}, {"type", std::string(type)}});
+}
+
+constexpr std::string_view kNoMirror = "未配置npm镜像源 (ORVANE_NPM_REGISTRY_MIRROR)，使用npm默认源";
+
+// Whether the install goes to the mirror; when the option asks for one but
+// none is set, the log says so instead of claiming a mirror.
+bool use_mirror(ipc::EventSink& app, bool wanted, const std::optional<std::string>& mirror) {
+    if (!wanted) return false;
+    if (!mirror) {
+        log_line(kNoMirror);
+        emit_build_log(app, std::string(kNoMirror), "info");
+        return false;
+    }
+    log_line("使用中国npm源");
+    return true;
+}
+
 std::vector<std::string> install_arguments(bool use_mirror, const std::optional<std::string>& mirror) {
     std::vector<std::string> arguments{"install"};
     if (use_mirror && mirror) {
@@ -71,7 +91,7 @@ std::optional<std::string> registry_mirror_setting() {
 
 void emit_build_log(ipc::EventSink& app, const std::string& message, std::string_view type) {
     log_line("发送build-log事件: " + message + " (" + std::string(type) + ")");
-    app.emit("build-log", nlohmann::json{{"message", message}, {"type", std::string(type)}});
+    send_build_log(app, message, type);
     log_line("build-log事件发送成功");
 }
 
@@ -81,8 +101,9 @@ Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& argumen
     const process::Outcome outcome = process::run_lines(command, [&](std::string_view line) {
         if (!is_valid_utf8(line)) return;
         const std::string forwarded = std::string(texts.prefix) + std::string(line);
+        // npm's own lines are many: one console line each is enough.
         log_line(forwarded);
-        emit_build_log(app, forwarded, "info");
+        send_build_log(app, forwarded, "info");
     });
     if (!outcome.started) return fail(std::string(texts.start_failure) + outcome.start_error);
     if (!outcome.waited) return fail(std::string(texts.wait_failure) + outcome.wait_error);
@@ -139,12 +160,9 @@ Result<nlohmann::json> npm_install_dependencies(ipc::EventSink& app, const std::
     }
     log_line("开始安装项目依赖...");
     emit_build_log(app, "开始安装项目依赖...", "info");
-    const bool chinese = useChineseRegistry.value_or(false);
-    if (chinese) {
-        log_line("使用中国npm源");
-        emit_build_log(app, "使用国内镜像源加速下载...", "info");
-    }
-    std::vector<std::string> arguments = install_arguments(chinese, mirror);
+    const bool mirrored = use_mirror(app, useChineseRegistry.value_or(false), mirror);
+    if (mirrored) emit_build_log(app, "使用国内镜像源加速下载...", "info");
+    std::vector<std::string> arguments = install_arguments(mirrored, mirror);
     if (extraArgs) {
         arguments.insert(arguments.end(), extraArgs->begin(), extraArgs->end());
         log_line("添加额外参数: " + text::debug_list(*extraArgs));
@@ -156,7 +174,7 @@ Result<nlohmann::json> npm_install_dependencies(ipc::EventSink& app, const std::
                          {"message", "依赖安装成功"},
                          {"projectPath", projectPath},
                          {"nodeModulesPath", path_text(project / "node_modules")},
-                         {"usedChineseRegistry", chinese}};
+                         {"usedChineseRegistry", mirrored}};
     log_line("npm依赖安装完成: " + ipc::json_text(reply));
     return reply;
 }
@@ -181,11 +199,9 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
         log_line("开始安装项目依赖...");
         emit_build_log(app, "开始安装项目依赖...", "info");
         const bool chinese = options.useChineseRegistry.value_or(false);
-        if (chinese) {
-            log_line("使用中国npm源");
-            emit_build_log(app, "开始执行npm install请耐心等待......", "info");
-        }
-        if (Status installed = run_npm_step(app, install_arguments(chinese, mirror), project, {}, kBuildInstallStep);
+        const bool mirrored = use_mirror(app, chinese, mirror);
+        if (chinese) emit_build_log(app, "开始执行npm install请耐心等待......", "info");
+        if (Status installed = run_npm_step(app, install_arguments(mirrored, mirror), project, {}, kBuildInstallStep);
             !installed)
             return fail(installed.error());
         if (use_cache && cache_root) save_node_modules_cache(cache_root.value(), project);

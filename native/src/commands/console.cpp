@@ -1,17 +1,15 @@
 #include "commands/console.h"
 
-#include <cstdio>
 #include <string>
+
+#include "common/log.h"
 
 namespace orvane::commands {
 
 void log_line(std::string_view text) {
     std::string line = "[Commands] ";
     line.append(text);
-    line.push_back('\n');
-    // One write per line keeps lines from concurrent commands whole.
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    log::line(log::Level::info, line);
 }
 
 }  // namespace orvane::commands

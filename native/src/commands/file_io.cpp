@@ -1,9 +1,11 @@
 #include "commands/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 
@@ -16,6 +18,41 @@ namespace {
 namespace fs = std::filesystem;
 
 Error errno_failure() { return fail(os_error_text(errno)); }
+
+constexpr std::size_t kTempSuffixLength = 8;
+constexpr std::string_view kTempExtension = ".tmp";
+
+fs::path temp_name_beside(const fs::path& folder, const fs::path& file) {
+    return folder / ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) +
+                     std::string(kTempExtension));
+}
+
+bool is_temp_name_of(const std::string& name, const std::string& file_name) {
+    const std::string head = "." + file_name + ".";
+    if (name.size() != head.size() + kTempSuffixLength + kTempExtension.size() || !name.starts_with(head) ||
+        !name.ends_with(kTempExtension))
+        return false;
+    for (size_t i = head.size(); i < head.size() + kTempSuffixLength; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Temporary files an interrupted save of `file` left behind. A save still writing holds a lock
+// on its own temporary file, so only abandoned ones go.
+void remove_stale_temps(const fs::path& folder, const fs::path& file) {
+    std::error_code ec;
+    const std::string file_name = file.filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!is_temp_name_of(name, file_name)) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
 
 }  // namespace
 
@@ -58,27 +95,26 @@ Status replace_file_atomically(const fs::path& file, std::string_view data) {
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder / ("." + file.filename().string() + "." + random_alphanumeric(8) + ".tmp");
+        temp = temp_name_beside(folder, file);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return errno_failure();
+    ::flock(fd, LOCK_EX);
 
     struct stat old {};
     if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    // the descriptor, and with it the lock, is kept until the rename is done
     const bool written = write_all(fd, data) && ::fsync(fd) == 0;
     const int write_error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
+    if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
         const int code = written ? errno : write_error;
         ::unlink(temp.c_str());
+        ::close(fd);
         return fail(os_error_text(code));
     }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const Error e = errno_failure();
-        ::unlink(temp.c_str());
-        return e;
-    }
+    ::close(fd);
+    remove_stale_temps(folder, file);
     return nullptr;
 }
 

@@ -11,17 +11,23 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "commands/file_io.h"
+#include "commands/random_name.h"
+#include "commands/zip_directory.h"
 #include "common/os_error.h"
 
 namespace orvane::commands {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Large reads keep the reader's own copying and the system calls few.
+constexpr size_t kReadBlockSize = 1 << 20;
 
 struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
@@ -41,6 +47,7 @@ public:
     }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -49,6 +56,19 @@ private:
 std::string archive_error(archive* a) {
     const char* text = archive_error_string(a);
     return text ? text : "unknown archive error";
+}
+
+// Runs one step of an entry and puts the step's words in front of its
+// failure, also when memory runs out inside it.
+template <class Run>
+auto step(std::string_view prefix, Run&& run) -> decltype(run()) {
+    try {
+        auto done = run();
+        if (!done) return fail(std::string(prefix) + done.error());
+        return done;
+    } catch (const std::bad_alloc&) {
+        return fail(std::string(prefix) + "内存不足");
+    }
 }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -69,13 +89,16 @@ std::optional<std::vector<std::string>> safe_components(const std::string& name)
     return parts;
 }
 
-// Walks down from the target folder one component at a time, creating
-// what is missing and refusing anything that is not a real folder.
-class Destination {
+// The folders of the last entry stay open: the next entry, mostly in the
+// same or a nearby folder, opens only the components that differ. Each
+// component is created when missing and refused when it is not a real
+// folder.
+class FolderCursor {
 public:
-    explicit Destination(std::string root) : root_(std::move(root)) {}
+    explicit FolderCursor(std::string root) : root_(std::move(root)) {}
 
-    Result<Fd> open_folder(const std::vector<std::string>& parts, size_t count) {
+    // The descriptor of the folder made of the first `count` parts.
+    Result<int> open(const std::vector<std::string>& parts, size_t count) {
         if (!root_fd_.valid()) {
             std::error_code ec;
             fs::create_directories(root_, ec);
@@ -83,74 +106,133 @@ public:
             root_fd_ = Fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!root_fd_.valid()) return fail(os_error_text(errno));
         }
-        Fd current(::dup(root_fd_.get()));
-        for (size_t i = 0; i < count; ++i) {
-            if (::mkdirat(current.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
-                return fail(os_error_text(errno));
-            }
-            Fd next(::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        size_t kept = 0;
+        while (kept < count && kept < names_.size() && names_[kept] == parts[kept]) ++kept;
+        names_.resize(kept);
+        folders_.resize(kept);
+        for (size_t i = kept; i < count; ++i) {
+            const int at = i == 0 ? root_fd_.get() : folders_.back().get();
+            if (::mkdirat(at, parts[i].c_str(), 0777) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+            Fd next(::openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!next.valid()) return fail(os_error_text(errno));
-            current = std::move(next);
+            names_.push_back(parts[i]);
+            folders_.push_back(std::move(next));
         }
-        return current;
+        return count == 0 ? root_fd_.get() : folders_.back().get();
     }
 
 private:
     std::string root_;
     Fd root_fd_;
+    std::vector<std::string> names_;
+    std::vector<Fd> folders_;
 };
 
-Result<std::string> read_entry_data(archive* a, archive_entry* entry) {
-    // The declared size is only a hint: a damaged header may claim anything.
-    constexpr la_int64_t kLargestReservation = la_int64_t(1) << 26;
-    std::string data;
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-        data.reserve(static_cast<size_t>(std::min(archive_entry_size(entry), kLargestReservation)));
-    }
-    for (;;) {
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        const int r = archive_read_data_block(a, &block, &size, &offset);
-        if (r == ARCHIVE_EOF) return data;
-        // A CRC-32 mismatch is only a warning to the reader; here it fails.
-        if (r != ARCHIVE_OK) return fail(archive_error(a));
-        data.append(static_cast<const char*>(block), size);
-    }
+struct Block {
+    const void* data = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int result = ARCHIVE_OK;
+};
+
+Block next_block(archive* a) {
+    Block block;
+    block.result = archive_read_data_block(a, &block.data, &block.size, &block.offset);
+    return block;
 }
 
-Status write_at(int folder, const std::string& name, std::string_view data) {
-    Fd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) return fail(os_error_text(errno));
-    if (!write_all(fd.get(), data)) return fail(os_error_text(errno));
+Status write_block(int fd, const Block& block) {
+    size_t done = 0;
+    while (done < block.size) {
+        const ssize_t n = ::pwrite(fd, static_cast<const char*>(block.data) + done, block.size - done,
+                                   off_t(block.offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(os_error_text(errno));
+        done += size_t(n);
+    }
     return nullptr;
 }
 
-Status extract_entry(archive* a, archive_entry* entry, Destination& destination) {
+// The entry's content goes to a hidden file beside the target, block by
+// block, and takes the target's name only once the reader has checked the
+// whole of it; a failure removes the hidden file and leaves the target as
+// it was.
+class PartFile {
+public:
+    explicit PartFile(int folder) : folder_(folder) {}
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile() {
+        if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+    }
+
+    Status create() {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const std::string name = ".unzip-" + random_alphanumeric(12);
+            fd_ = Fd(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (fd_.valid()) {
+                name_ = name;
+                return nullptr;
+            }
+            if (errno != EEXIST) break;
+        }
+        return fail(os_error_text(errno));
+    }
+
+    int fd() const { return fd_.get(); }
+
+    // Replaces a file at `target`, never what a link there points to.
+    Status commit(const std::string& target) {
+        struct stat st;
+        if (::fstatat(folder_, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return fail(os_error_text(ELOOP));
+        if (::close(fd_.release()) != 0) return fail(os_error_text(errno));
+        if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return fail(os_error_text(errno));
+        name_.clear();
+        return nullptr;
+    }
+
+private:
+    int folder_;
+    std::string name_;
+    Fd fd_;
+};
+
+// The first block is read before anything is created: it is where the
+// reader finds that it cannot read the entry at all (an unknown method).
+Status extract_file(archive* a, const std::vector<std::string>& parts, FolderCursor& folders) {
+    Block block = next_block(a);
+    if (block.result == ARCHIVE_FAILED) return fail("读取ZIP条目失败: " + archive_error(a));
+    const Result<int> folder = step("创建父目录失败: ", [&] { return folders.open(parts, parts.size() - 1); });
+    if (!folder) return fail(folder.error());
+    PartFile part(*folder);
+    if (Status created = step("写入文件失败: ", [&] { return part.create(); }); !created) return created;
+    while (block.result != ARCHIVE_EOF) {
+        // A CRC-32 mismatch is only a warning to the reader; here it fails.
+        if (block.result != ARCHIVE_OK) return fail("读取文件内容失败: " + archive_error(a));
+        if (Status written = step("写入文件失败: ", [&] { return write_block(part.fd(), block); }); !written)
+            return written;
+        block = next_block(a);
+    }
+    return step("写入文件失败: ", [&] { return part.commit(parts.back()); });
+}
+
+Status extract_entry(archive* a, archive_entry* entry, FolderCursor& folders) {
     const char* utf8 = archive_entry_pathname_utf8(entry);
     const char* raw = archive_entry_pathname(entry);
     std::string name = utf8 ? utf8 : (raw ? raw : "");
-    for (char& c : name) {
-        if (c == '\\') c = '/';
-    }
+    std::replace(name.begin(), name.end(), '\\', '/');
     if (archive_entry_is_encrypted(entry)) return fail("读取ZIP条目失败: 条目已加密: " + name);
     const std::optional<std::vector<std::string>> parts = safe_components(name);
     if (!parts) return fail("读取ZIP条目失败: 条目路径超出解压目录: " + name);
 
     if (!name.empty() && name.back() == '/') {
-        Result<Fd> folder = destination.open_folder(*parts, parts->size());
-        if (!folder) return fail("创建目录失败: " + folder.error());
+        const Result<int> folder = step("创建目录失败: ", [&] { return folders.open(*parts, parts->size()); });
+        if (!folder) return fail(folder.error());
         return nullptr;
     }
     if (parts->empty()) return fail("写入文件失败: 条目没有文件名: " + name);
-    Result<Fd> parent = destination.open_folder(*parts, parts->size() - 1);
-    if (!parent) return fail("创建父目录失败: " + parent.error());
-    Result<std::string> data = read_entry_data(a, entry);
-    if (!data) return fail("读取文件内容失败: " + data.error());
-    if (Status written = write_at(parent->get(), parts->back(), *data); !written) {
-        return fail("写入文件失败: " + written.error());
-    }
-    return nullptr;
+    return extract_file(a, *parts, folders);
 }
 
 // The reader turns names into the thread's character set: make it UTF-8
@@ -178,24 +260,27 @@ private:
 Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to) {
     Fd file(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return fail("打开ZIP文件失败: " + os_error_text(errno));
+    Result<ZipDirectory> directory = check_zip_directory(file.get());
+    if (!directory) return fail("读取ZIP文件失败: " + directory.error());
+    if (directory->entries == 0) return nullptr;
 
     const Utf8ThreadLocale utf8;
     ArchivePtr reader(archive_read_new());
-    // The seekable reader follows the central directory; the streaming one
-    // only ever wins for an archive without entries.
-    archive_read_support_format_zip(reader.get());
+    // Only the reader that follows the central directory: the streaming one
+    // would take a damaged archive's local headers at their word.
+    archive_read_support_format_zip_seekable(reader.get());
     // Names without the UTF-8 flag are code page 437, whatever the locale.
     archive_read_set_format_option(reader.get(), "zip", "hdrcharset", "CP437");
-    if (archive_read_open_fd(reader.get(), file.get(), 65536) != ARCHIVE_OK) {
+    if (archive_read_open_fd(reader.get(), file.get(), kReadBlockSize) != ARCHIVE_OK) {
         return fail("读取ZIP文件失败: " + archive_error(reader.get()));
     }
-    Destination destination(extract_to);
+    FolderCursor folders(extract_to);
     for (;;) {
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(reader.get(), &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return fail("读取ZIP条目失败: " + archive_error(reader.get()));
-        if (Status done = extract_entry(reader.get(), entry, destination); !done) return done;
+        if (Status done = extract_entry(reader.get(), entry, folders); !done) return done;
     }
     return nullptr;
 }

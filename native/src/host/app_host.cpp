@@ -9,7 +9,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/log.h"
 #include "host/asset_resolver.h"
+#include "host/main_thread.h"
 #include "paths/app_dirs.h"
 
 namespace orvane::host {
@@ -66,11 +68,13 @@ void serve_app_asset(WebKitURISchemeRequest* request, gpointer) {
     finish(request, r.status, r.content_type, std::move(r.body), origin.c_str());
 }
 
-// No disk path is in the asset protocol's scope: every request is refused.
+// No disk path is in the asset protocol's scope: every request is refused, visibly to the app's
+// own pages.
 void refuse_disk_asset(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    std::cerr << "asset protocol not configured to allow the path: " << (path ? path : "") << std::endl;
-    finish(request, 403, "text/plain", {}, nullptr);
+    log::line(log::Level::warn, std::string("asset protocol not configured to allow the path: ") + (path ? path : ""));
+    const std::string origin(kAssetOrigin);
+    finish(request, 403, "text/plain", {}, origin.c_str());
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer) { return g_host.view; }
@@ -103,6 +107,7 @@ WebKitWebContext* make_web_context() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
 
     if (automation_requested()) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
@@ -164,6 +169,7 @@ int run_host(const GeneratedContext& context, const HostHooks& hooks) {
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(GTK_WIDGET(g_host.view));
     gtk_main();
+    close_main_queue();
     return 0;
 }
 

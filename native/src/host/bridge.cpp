@@ -3,17 +3,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <iostream>
 #include <random>
 #include <string>
 
+#include "common/log.h"
 #include "config/app_config.h"
 #include "host/bridge_script.h"
 #include "host/event_registry.h"
 #include "host/file_dialogs.h"
 #include "host/main_thread.h"
-#include "host/page_script.h"
-#include "host/link_script.h"
+#include "host/navigation.h"
 #include "host/plugin_commands.h"
 #include "host/window_group.h"
 #include "ipc/dispatch.h"
@@ -42,7 +41,11 @@ const std::string& invoke_key() {
     return key;
 }
 
-void drop(const char* why) { std::cerr << "[Bridge] " << why << "; the call was dropped" << std::endl; }
+// A dropped call is never answered.
+gboolean drop(const char* why) {
+    log::line(log::Level::warn, std::string("[Bridge] ") + why + "; the call was dropped");
+    return TRUE;
+}
 
 // scheme://host of the page now shown in the view.
 std::string page_origin(WebKitWebView* view) {
@@ -60,12 +63,24 @@ std::string window_label(WebKitWebView* view) {
     return name ? name : "";
 }
 
-// Answers reach the page on the main thread, in the order they were posted.
-std::function<void(ipc::Answer)> responder(WebKitWebView* view, long long call_id) {
-    return [view, call_id](ipc::Answer answer) {
-        post_to_main([view, call_id, answer = std::move(answer)] {
-            const std::string value = answer.ok ? answer.text : ipc::json_text(answer.text);
-            run_in_page(view, settle_script(call_id, answer.ok, value));
+// The reply of one call. The host answers it on the main thread, where its value is made in the
+// script context the call came from; a reply left over when the window is gone stays untouched.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+};
+
+std::function<void(ipc::Answer)> responder(WebKitScriptMessageReply* reply, JSCContext* context) {
+    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+    return [pending](ipc::Answer answer) {
+        post_to_main([pending, answer = std::move(answer)] {
+            const std::string text = reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text));
+            JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
+            webkit_script_message_reply_return_value(pending->reply, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(pending->reply);
+            g_object_unref(pending->context);
+            delete pending;
         });
     };
 }
@@ -82,9 +97,10 @@ ipc::Payload payload_of(const json& message) {
     return bytes;
 }
 
-void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// Only the bridge world of a top-level app page can post here (the channel lives in that world
+// alone); the key and the view's page are checked all the same.
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* view = static_cast<WebKitWebView*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return drop("a bridge message that is not text arrived");
     char* text = jsc_value_to_string(value);
     const json message = json::parse(text, nullptr, false);
@@ -95,46 +111,70 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     if (!key.is_string() || key.get<std::string>() != invoke_key()) {
         return drop("a call with a wrong invoke key arrived");
     }
-    const json id = message.value("id", json());
     const json name = message.value("cmd", json());
-    if (!id.is_number_integer() || !name.is_string()) return drop("a call without an id or a name arrived");
+    if (!name.is_string()) return drop("a call without a name arrived");
 
     ipc::Call call{name.get<std::string>(), payload_of(message), EventRegistry::shared().app_handle(),
-                   responder(view, id.get<long long>())};
+                   responder(reply, jsc_value_get_context(value))};
     const std::string label = window_label(view);
+    const char* uri = webkit_web_view_get_uri(view);
     const bool local_page = page_origin(view) == kAssetOrigin;
     if (call.name.starts_with(kPluginPrefix)) {
         // The window's one view carries the window's label.
-        const char* uri = webkit_web_view_get_uri(view);
-        return dispatch_plugin_command(std::move(call), {{label, label, {local_page, uri ? uri : ""}}, view});
+        dispatch_plugin_command(std::move(call), {{label, label, {local_page, uri ? uri : ""}}, view});
+    } else if (label != kMainWindow || !local_page) {
+        call.respond(ipc::Answer::failure(ipc::not_allowed_message(call.name)));
+    } else if (!ipc::invoke_handler(std::move(call))) {
+        call.respond(ipc::Answer::failure(ipc::not_found_message(call.name)));
     }
-    if (label != kMainWindow || !local_page) {
-        return call.respond(ipc::Answer::failure(ipc::not_allowed_message(call.name)));
-    }
-    if (!ipc::invoke_handler(std::move(call))) call.respond(ipc::Answer::failure(ipc::not_found_message(call.name)));
+    return TRUE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_COMMITTED) EventRegistry::shared().clear();
 }
 
+// A page that is gone can no longer agree to close the window.
+void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) { EventRegistry::shared().clear(); }
+
+// Once the view is destroyed (the window closed) no reply or event may reach it, even while
+// the main loop is still winding down.
+void on_view_destroyed(GtkWidget*, gpointer) {
+    close_main_queue();
+    EventRegistry::shared().clear();
+    EventRegistry::shared().set_view(nullptr);
+}
+
 void attach(WebKitWebView* view, WebKitUserContentManager* content, void*) {
     install_file_dialogs();
     EventRegistry::shared().set_view(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_page_gone), nullptr);
+    g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
 
     const std::string channel(kBridgeChannel);
-    const std::string signal = "script-message-received::" + channel;
+    const std::string world(kBridgeWorld);
+    const std::string signal = "script-message-with-reply-received::" + channel;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), view);
-    webkit_user_content_manager_register_script_message_handler(content, channel.c_str());
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), world.c_str());
 
-    const std::string source = bridge_script(invoke_key());
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    add_link_script(content);
-    notify_resizes(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+    const std::string pattern(kAppPagePattern);
+    const char* app_pages[] = {pattern.c_str(), nullptr};
+    const std::string page = page_script();
+    const std::string bridge = bridge_world_script(invoke_key());
+    for (WebKitUserScript* script :
+         {webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_pages, nullptr),
+          webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_pages,
+                                           nullptr)}) {
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    guard_navigation(view);
+    GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    notify_resizes(window);
+    ask_page_before_closing(window);
     follow_title_drags(GTK_WIDGET(view));
 }
 

@@ -5,28 +5,45 @@
 namespace orvane::host {
 namespace {
 
-constexpr std::string_view kScript = R"JS((() => {
+// Both scripts name the two document events they talk through.
+constexpr std::string_view kRequestEvent = "orvane-bridge-request";
+constexpr std::string_view kAnswerEvent = "orvane-bridge-answer";
+
+// A request's detail is "<id>,<call JSON>", an answer's "<id>,<reply text>": plain texts cross
+// between script worlds unchanged.
+constexpr std::string_view kPageScript = R"JS((() => {
   if (window.__ORVANE_INTERNALS__) return;
-  const key = __INVOKE_KEY__;
-  const channel = window.webkit.messageHandlers[__CHANNEL__];
   const callbacks = new Map();
   const pending = new Map();
   let nextId = 1;
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
   const asBytes = (v) => Array.from(v instanceof ArrayBuffer ? new Uint8Array(v)
     : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+  document.addEventListener(__ANSWER__, (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const comma = text.indexOf(',');
+    const id = Number(text.slice(0, comma));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    const value = JSON.parse(text.slice(comma + 2));
+    (text[comma + 1] === 'o' ? call.resolve : call.reject)(value);
+  });
   const internals = {
     invoke(cmd, args = {}) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
-        pending.set(id, { resolve, reject });
         const bytes = isBytes(args);
+        let call;
         try {
-          channel.postMessage(JSON.stringify({ key, id, cmd, bytes, payload: bytes ? asBytes(args) : args }));
+          call = JSON.stringify({ cmd, bytes, payload: bytes ? asBytes(args) : args });
         } catch (e) {
-          pending.delete(id);
           reject(e);
+          return;
         }
+        pending.set(id, { resolve, reject });
+        document.dispatchEvent(new CustomEvent(__REQUEST__, { detail: id + ',' + call }));
       });
     },
     transformCallback(fn, once = false) {
@@ -36,12 +53,6 @@ constexpr std::string_view kScript = R"JS((() => {
     },
     unregisterCallback(id) {
       callbacks.delete(id);
-    },
-    __settle(id, ok, value) {
-      const call = pending.get(id);
-      if (!call) return;
-      pending.delete(id);
-      (ok ? call.resolve : call.reject)(value);
     },
     __emit(id, event) {
       const entry = callbacks.get(id);
@@ -53,27 +64,51 @@ constexpr std::string_view kScript = R"JS((() => {
   Object.defineProperty(window, '__ORVANE_INTERNALS__', { value: Object.freeze(internals) });
 })();)JS";
 
-void replace(std::string& text, std::string_view marker, const std::string& value) {
-    text.replace(text.find(marker), marker.size(), value);
+// A call the host dropped gets no reply text; it stays unsettled, as a dropped call does.
+constexpr std::string_view kBridgeWorldScript = R"JS((() => {
+  const channel = window.webkit.messageHandlers[__CHANNEL__];
+  const head = '{"key":' + JSON.stringify(__INVOKE_KEY__) + ',';
+  const answer = (id, reply) => {
+    if (typeof reply === 'string') document.dispatchEvent(new CustomEvent(__ANSWER__, { detail: id + ',' + reply }));
+  };
+  document.addEventListener(__REQUEST__, (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const comma = text.indexOf(',');
+    const id = text.slice(0, comma);
+    channel.postMessage(head + text.slice(comma + 2))
+      .then((reply) => answer(id, reply), (error) => answer(id, 'e' + JSON.stringify(String(error))));
+  });
+})();)JS";
+
+void replace(std::string& text, std::string_view marker, std::string_view value) {
+    const std::string quoted = nlohmann::json(std::string(value)).dump();
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + quoted.size()))
+        text.replace(at, marker.size(), quoted);
+}
+
+std::string with_events(std::string_view source) {
+    std::string script(source);
+    replace(script, "__REQUEST__", kRequestEvent);
+    replace(script, "__ANSWER__", kAnswerEvent);
+    return script;
 }
 
 }  // namespace
 
-std::string bridge_script(std::string_view invoke_key) {
-    std::string script(kScript);
-    replace(script, "__INVOKE_KEY__", nlohmann::json(std::string(invoke_key)).dump());
-    replace(script, "__CHANNEL__", nlohmann::json(std::string(kBridgeChannel)).dump());
+std::string page_script() { return with_events(kPageScript); }
+
+std::string bridge_world_script(std::string_view invoke_key) {
+    std::string script = with_events(kBridgeWorldScript);
+    replace(script, "__INVOKE_KEY__", invoke_key);
+    replace(script, "__CHANNEL__", kBridgeChannel);
     return script;
 }
 
-std::string settle_script(long long call_id, bool ok, std::string_view value_json) {
-    return "window.__ORVANE_INTERNALS__&&window.__ORVANE_INTERNALS__.__settle(" + std::to_string(call_id) + "," +
-           (ok ? "true" : "false") + "," + std::string(value_json) + ")";
-}
-
-std::string event_script(unsigned handler_id, std::string_view event_json) {
-    return "window.__ORVANE_INTERNALS__&&window.__ORVANE_INTERNALS__.__emit(" + std::to_string(handler_id) + "," +
-           std::string(event_json) + ")";
+std::string reply_text(bool ok, std::string_view json_text) {
+    std::string text(1, ok ? 'o' : 'e');
+    text.append(json_text);
+    return text;
 }
 
 }  // namespace orvane::host

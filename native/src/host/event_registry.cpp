@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/bridge_script.h"
 #include "host/main_thread.h"
 #include "host/page_script.h"
 #include "ipc/reply.h"
@@ -19,9 +18,10 @@ public:
 
 }  // namespace
 
+// Never destroyed: commands still running while the process ends may emit.
 EventRegistry& EventRegistry::shared() {
-    static EventRegistry registry;
-    return registry;
+    static EventRegistry* registry = new EventRegistry();
+    return *registry;
 }
 
 void EventRegistry::set_view(WebKitWebView* view) { view_ = view; }
@@ -39,6 +39,8 @@ void EventRegistry::unlisten(const std::string& event, std::uint32_t event_id) {
     if (it->second.empty()) listeners_.erase(it);
 }
 
+bool EventRegistry::has_listener(std::string_view event) const { return listeners_.find(event) != listeners_.end(); }
+
 void EventRegistry::clear() { listeners_.clear(); }
 
 void EventRegistry::deliver(const std::string& event, const nlohmann::json& payload) {
@@ -46,7 +48,7 @@ void EventRegistry::deliver(const std::string& event, const nlohmann::json& payl
     if (it == listeners_.end()) return;
     for (const Listener& l : it->second) {
         const nlohmann::json message = {{"event", event}, {"id", l.id}, {"payload", payload}};
-        run_in_page(view_, event_script(l.handler, ipc::json_text(message)));
+        emit_in_page(view_, l.handler, ipc::json_text(message));
     }
 }
 

@@ -24,6 +24,7 @@ public:
 
     std::uint32_t listen(const std::string& event, std::uint32_t handler);
     void unlisten(const std::string& event, std::uint32_t event_id);
+    bool has_listener(std::string_view event) const;
     // A new page brings its own callbacks; the old ones are gone.
     void clear();
 

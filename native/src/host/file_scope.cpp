@@ -2,15 +2,19 @@
 
 #include <system_error>
 
+#include "common/os_error.h"
 #include "paths/wildcard.h"
 
 namespace orvane::host {
 namespace {
 
-std::filesystem::path resolved_form(const std::filesystem::path& p) {
+// A path whose links cannot be followed (a loop, a chain past the system's limits) has no
+// resolved form: its text says nothing about where it leads, so it is never matched.
+Result<std::filesystem::path> resolved_form(const std::filesystem::path& p) {
     std::error_code ec;
     std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
-    return ec ? p.lexically_normal() : r;
+    if (ec) return fail("cannot resolve path: " + p.string() + ": " + os_error_text(ec));
+    return r;
 }
 
 }  // namespace
@@ -40,7 +44,9 @@ bool scope_entry_admits(const acl::ScopeValue& entry, const std::filesystem::pat
         if (!dir) return false;
         const auto folder = paths::resolve_base_directory(*dir);
         if (!folder) return false;
-        base = resolved_form(*folder).string();
+        const auto resolved_folder = resolved_form(*folder);
+        if (!resolved_folder) return false;
+        base = resolved_folder->string();
         tail.remove_prefix(end);
     }
     const std::string text = resolved.string();

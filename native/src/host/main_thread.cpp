@@ -8,37 +8,54 @@
 namespace orvane::host {
 namespace {
 
-std::mutex g_mutex;
-std::deque<std::function<void()>> g_queue;
-bool g_scheduled = false;
+struct MainQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    bool scheduled = false;
+    bool closed = false;
+};
 
+// Never destroyed: workers may still post while the process ends.
+MainQueue& queue() {
+    static MainQueue* q = new MainQueue();
+    return *q;
+}
+
+// Takes the whole queue at once, so a burst of replies costs one lock and one turn of the loop.
 gboolean drain(gpointer) {
+    MainQueue& q = queue();
     for (;;) {
-        std::function<void()> task;
+        std::deque<std::function<void()>> batch;
         {
-            std::lock_guard lock(g_mutex);
-            if (g_queue.empty()) {
-                g_scheduled = false;
+            std::lock_guard lock(q.mutex);
+            if (q.tasks.empty() || q.closed) {
+                q.scheduled = false;
                 return G_SOURCE_REMOVE;
             }
-            task = std::move(g_queue.front());
-            g_queue.pop_front();
+            batch.swap(q.tasks);
         }
-        task();
+        for (auto& task : batch) task();
     }
 }
 
 }  // namespace
 
-// A single queue drained by one idle source keeps replies and events in the
-// order they were posted, whichever thread posted them.
 void post_to_main(std::function<void()> task) {
-    std::lock_guard lock(g_mutex);
-    g_queue.push_back(std::move(task));
-    if (!g_scheduled) {
-        g_scheduled = true;
+    MainQueue& q = queue();
+    std::lock_guard lock(q.mutex);
+    if (q.closed) return;
+    q.tasks.push_back(std::move(task));
+    if (!q.scheduled) {
+        q.scheduled = true;
         g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
     }
+}
+
+void close_main_queue() {
+    MainQueue& q = queue();
+    std::lock_guard lock(q.mutex);
+    q.closed = true;
+    q.tasks.clear();
 }
 
 }  // namespace orvane::host

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +148,12 @@ Result<nlohmann::json> run_to_end(const ShellProgram& program) {
 }
 
 Result<nlohmann::json> launch_console(const ShellProgram& program, const std::filesystem::path& log) {
+    // the script runs as written there: a link would run whatever it points at
+    for (const std::string& script : program.args) {
+        struct stat st {};
+        if (::lstat(script.c_str(), &st) != 0) return fail(os_error_text(errno));
+        if (!S_ISREG(st.st_mode)) return fail("the console script is not a plain file (links are refused): " + script);
+    }
     std::vector<std::string> argv{program.cmd};
     argv.insert(argv.end(), program.args.begin(), program.args.end());
     int log_fd = -1;

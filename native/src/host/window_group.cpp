@@ -284,6 +284,14 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
     return FALSE;
 }
 
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
+    EventRegistry& events = EventRegistry::shared();
+    const std::string event(kCloseRequestedEvent);
+    if (!events.has_listener(event)) return FALSE;
+    events.deliver(event, nullptr);
+    return TRUE;
+}
+
 }  // namespace
 
 std::span<const PluginCommand> window_group_commands() { return kCommands; }
@@ -295,6 +303,10 @@ void follow_title_drags(GtkWidget* view) {
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), nullptr);
     g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), nullptr);
     g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), nullptr);
+}
+
+void ask_page_before_closing(GtkWindow* window) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
 }
 
 void notify_resizes(GtkWindow* window) {

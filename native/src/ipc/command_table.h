@@ -6,12 +6,14 @@
 
 namespace orvane::ipc {
 
+// Where a body runs: the pool of quick commands; the lane of bodies that wait on the user or a
+// child program; or, for a body that mostly waits on the network, a thread of its own.
+enum class Lane { quick, blocking, own_thread };
+
 struct CommandRow {
     std::string_view name;
     Answer (*run)(const Call& call);
-    // A body that mostly waits on the network runs on a thread of its own
-    // instead of holding a worker of the pool.
-    bool own_thread = false;
+    Lane lane = Lane::quick;
 };
 
 // The row whose name equals `name` byte for byte, or null.

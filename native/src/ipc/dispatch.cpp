@@ -19,8 +19,11 @@ bool invoke_handler(Call&& call) {
         }
         call.respond(std::move(answer));
     };
-    if (row->own_thread) std::thread(std::move(task)).detach();
-    else WorkerPool::shared().submit(std::move(task));
+    switch (row->lane) {
+        case Lane::quick: WorkerPool::shared().submit(std::move(task)); break;
+        case Lane::blocking: WorkerPool::blocking().submit(std::move(task)); break;
+        case Lane::own_thread: std::thread(std::move(task)).detach(); break;
+    }
     return true;
 }
 

@@ -1,27 +1,36 @@
 #include "ipc/worker_pool.h"
 
 #include <chrono>
-#include <iostream>
+#include <string>
 #include <thread>
+
+#include "common/log.h"
 
 namespace orvane::ipc {
 namespace {
 
 constexpr std::size_t kKeptThreads = 4;
+// Far above what a user keeps waiting at once, far below what a flood of calls would ask for.
+constexpr std::size_t kMaxThreadsPerLane = 64;
 constexpr auto kIdleLinger = std::chrono::seconds(30);
 
 }  // namespace
 
 // Never destroyed: the process ends without waiting for running commands.
 WorkerPool& WorkerPool::shared() {
-    static WorkerPool* pool = new WorkerPool();
+    static WorkerPool* pool = new WorkerPool(kMaxThreadsPerLane);
+    return *pool;
+}
+
+WorkerPool& WorkerPool::blocking() {
+    static WorkerPool* pool = new WorkerPool(kMaxThreadsPerLane);
     return *pool;
 }
 
 void WorkerPool::submit(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
-    if (queue_.size() > idle_) {
+    if (queue_.size() > idle_ && threads_ < max_threads_) {
         ++threads_;
         std::thread([this] { work(); }).detach();
     } else {
@@ -52,7 +61,7 @@ void WorkerPool::work() {
         try {
             task();
         } catch (const std::exception& e) {
-            std::cerr << "[Bridge] command task ended abnormally: " << e.what() << std::endl;
+            log::line(log::Level::error, std::string("[Bridge] command task ended abnormally: ") + e.what());
         }
         task = nullptr;
         lock.lock();

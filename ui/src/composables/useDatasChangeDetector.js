@@ -2,6 +2,15 @@ import { watch } from 'vue'
 import { deepClone } from '@/utils/deepClone.js'
 import { deepEqual } from '@/utils/deepEqual.js'
 
+const TEXT_INPUT_TYPES = new Set(['text', 'search', 'url', 'email', 'number', 'password', 'tel', ''])
+const isTyping = () => {
+  const el = document.activeElement
+  return el?.tagName === 'TEXTAREA' || (el?.tagName === 'INPUT' && TEXT_INPUT_TYPES.has(el.type))
+}
+
+const changedKeys = (datas, before) =>
+  [...new Set([...Object.keys(datas), ...Object.keys(before ?? {})])].filter((key) => !deepEqual(datas[key], before?.[key]))
+
 // A library editor changes the node's `datas` in place. Each real change
 // becomes one store update whose undo step is the tree as it was before the
 // edit: the current tree with the last recorded `datas` put back.
@@ -40,9 +49,12 @@ export function useDatasChangeDetector(store, node, active) {
         return
       }
       const before = treeBeforeEdit(current.id)
+      const changed = changedKeys(datas, snapshot)
       snapshot = deepClone(datas)
+      // Typing in one text field of the editor changes one key, keystroke after keystroke: one step.
+      const field = changed.length === 1 && isTyping() ? `${current.id}:datas.${changed[0]}` : null
       try {
-        store.updateComponentProps(current.id, { datas }, before)
+        store.updateComponentProps(current.id, { datas }, before, { field })
       } catch (error) {
         console.error('[RightPanel] Store更新调用失败:', error)
       }

@@ -147,6 +147,8 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     if (target.classList?.contains('resize-handle')) return
     if (store.isComponentLocked(node.id)) return
     if (node.type === 'el-radio' || node.type === 'el-checkbox') return
+    // A Ctrl or Meta press picks nodes, which its click toggles: it neither drags nor selects.
+    if (event.ctrlKey || event.metaKey) return
     const wrapper = elementRef.value
     if (wrapper?.contains(target) && !target.closest('.drag-handle') && target.closest(INTERACTIVE_SELECTOR)) {
       if (store.selectedComponentId !== node.id) store.selectComponent(node.id)
@@ -225,22 +227,32 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     const canvas = document.querySelector('.canvas-content')
     let x
     let y
+    // Where the frame's origin lies in canvas coordinates, the guides' frame.
+    let frameOffset = { left: 0, top: 0 }
+    const inCanvas = (r, scrollLeft, scrollTop) => {
+      const c = canvas ? canvasOrigin(canvas) : { left: 0, top: 0 }
+      return { left: r.left - c.left + (canvas?.scrollLeft ?? 0) - scrollLeft, top: r.top - c.top + (canvas?.scrollTop ?? 0) - scrollTop }
+    }
     if (section) {
       const s = section.getBoundingClientRect()
-      x = Math.max(0, x0 - s.left - grab.x) + Math.max(0, section.scrollLeft)
-      y = Math.max(0, y0 - s.top - grab.y) + Math.max(0, section.scrollTop)
+      const scroll = { left: Math.max(0, section.scrollLeft), top: Math.max(0, section.scrollTop) }
+      x = Math.max(0, x0 - s.left - grab.x) + scroll.left
+      y = Math.max(0, y0 - s.top - grab.y) + scroll.top
+      frameOffset = inCanvas(s, scroll.left, scroll.top)
     } else {
       const frame = wrapper ?? canvas
       const f = wrapper ? wrapper.getBoundingClientRect() : canvas ? canvasOrigin(canvas) : { left: 0, top: 0 }
       const scroll = (v) => (wrapper ? Math.max(0, v) : v)
       x = Math.max(0, x0 - f.left - grab.x + scroll(frame?.scrollLeft ?? 0))
       y = Math.max(0, y0 - f.top - grab.y + scroll(frame?.scrollTop ?? 0))
+      if (wrapper) frameOffset = inCanvas(f, scroll(wrapper.scrollLeft), scroll(wrapper.scrollTop))
     }
     if (cache.componentWidth && cache.componentHeight) {
-      const suggestion = alignmentGuideService.updateDragPosition(
-        { left: x, top: y, width: cache.componentWidth, height: cache.componentHeight }, store.canvasComponents)
-      if (suggestion.left !== undefined) x = suggestion.left
-      if (suggestion.top !== undefined) y = suggestion.top
+      const suggestion = alignmentGuideService.updateDragPosition({
+        left: x + frameOffset.left, top: y + frameOffset.top, width: cache.componentWidth, height: cache.componentHeight
+      }, store.canvasComponents)
+      if (suggestion.left !== undefined) x = suggestion.left - frameOffset.left
+      if (suggestion.top !== undefined) y = suggestion.top - frameOffset.top
     }
     const g = store.gridSize
     cache.exactPosition = { left: snapToGrid(x, g), top: snapToGrid(y, g) }
@@ -275,10 +287,12 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     cleanupMouseListeners()
     event.preventDefault()
     event.stopImmediatePropagation()
+    // The second look only fills a selection that something cleared; one the
+    // user made meanwhile (a Ctrl+click right after) stays.
     setTimeout(() => {
       store.selectComponent(id)
       setTimeout(() => {
-        if (store.selectedComponentId !== id) store.selectComponent(id)
+        if (store.selectedComponentId === null && !store.isMultiSelectMode) store.selectComponent(id)
       }, 50)
     }, 10)
   }

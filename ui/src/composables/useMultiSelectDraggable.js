@@ -30,6 +30,9 @@ export function useMultiSelectDraggable(callbacks = {}) {
   let recorded = new Map()
   let target = null
   let burstTimer = null
+  // A press that moves nothing is no edit: the gesture's one undo step is
+  // recorded by its first move that changes a position.
+  let moved = false
 
   const selectedComponents = computed(() =>
     store.isMultiSelectMode
@@ -109,12 +112,13 @@ export function useMultiSelectDraggable(callbacks = {}) {
     isMultiDragging.value = true
     dragStart = { x: event.clientX, y: event.clientY, bounds: getMultiSelectBounds() }
     recorded = new Map(selectedComponents.value.map((n) => [n.id, {
+      node: n,
       left: parseWholeLength(n.style?.left),
       top: parseWholeLength(n.style?.top),
       parentId: store.findParentComponent(store.canvasComponents, n.id)?.id ?? null,
       sectionId: n.targetSectionId ?? null
     }]))
-    store.recordHistory()
+    moved = false
     if (dragStart.bounds) alignmentGuideService.startDrag(GROUP_ID)
     document.addEventListener('mousemove', onMove)
     document.addEventListener('mouseup', onUp)
@@ -140,7 +144,11 @@ export function useMultiSelectDraggable(callbacks = {}) {
         left = Math.max(0, left)
         top = Math.max(0, top)
       }
-      store.updateComponentStyle(id, { left: `${snapToGrid(left, g)}px`, top: `${snapToGrid(top, g)}px` }, { record: false })
+      const style = { left: `${snapToGrid(left, g)}px`, top: `${snapToGrid(top, g)}px` }
+      if (style.left === m.node.style?.left && style.top === m.node.style?.top) continue
+      if (!moved) store.recordHistory()
+      moved = true
+      store.updateComponentStyle(id, style, { record: false })
     }
     callbacks.onDragMove?.({ dx, dy })
   }
@@ -165,7 +173,7 @@ export function useMultiSelectDraggable(callbacks = {}) {
   function onUp(event) {
     if (!isMultiDragging.value) return
     isMultiDragging.value = false
-    for (const [id, m] of recorded) {
+    for (const [id, m] of moved ? recorded : []) {
       if (m.parentId === (target?.id ?? null)) continue
       try {
         reparent(id, m, event)

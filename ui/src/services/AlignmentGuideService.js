@@ -166,6 +166,10 @@ export class AlignmentGuideService {
       console.warn(`${TAG} 没有当前操作的组件`)
       return []
     }
+    // Other top-level nodes stay where they are for the whole operation, so
+    // they are measured once; the moves of one operation find them at once.
+    const measured = this.measured
+    if (measured?.components === components && measured.id === id && measured.count === components.length) return measured.rects
     const node = this.findComponentInComponents(components, id)
     if (!node || !elementOf(id)) {
       console.warn(`${TAG} 无法找到当前操作组件信息:`, id)
@@ -176,12 +180,8 @@ export class AlignmentGuideService {
     if (container) {
       return this.measureRects([...this.getSiblingComponentsInContainer(components, container, node.targetSectionId, id).map((n) => n.id), container.id])
     }
-    // Other top-level nodes stay where they are for the whole operation, so they are measured once.
-    const candidates = components.filter((n) => n.id !== id && !n.targetSectionId).map((n) => n.id)
-    const key = candidates.join('\n')
-    if (this.measured?.components === components && this.measured.key === key) return this.measured.rects
-    const rects = this.measureRects(candidates)
-    this.measured = { components, key, rects }
+    const rects = this.measureRects(components.filter((n) => n.id !== id && !n.targetSectionId).map((n) => n.id))
+    this.measured = { components, id, count: components.length, rects }
     console.log(`${TAG} 找到对齐目标组件数量:`, rects.length)
     return rects
   }

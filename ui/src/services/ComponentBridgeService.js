@@ -565,7 +565,8 @@ class ComponentBridgeService {
     const sends = []
     const status = []
     for (const [name, transport] of this.transports) {
-      if (!transport.isConnected()) {
+      // A WebSocket whose host went away tries once more to reach it with this event.
+      if (!transport.isConnected() && !transport.canReconnect?.()) {
         console.warn(`${TAG} ${name} 传输未连接，跳过消息发送`)
         status.push(`${name}: 未连接`)
         continue
@@ -607,12 +608,15 @@ class ComponentBridgeService {
     return this._startTransport('webview', TransportAdapterFactory.createWebViewAdapter(), `${TAG} WebView传输错误:`)
   }
 
-  _initWebSocketTransport() {
-    return this._startTransport(
-      'websocket',
-      TransportAdapterFactory.createWebSocketAdapter({ port: this.transportOptions.webSocketPort }),
-      `${TAG} WebSocket传输错误:`
-    )
+  // The adapter still connecting is kept, so that a disable meanwhile stops it.
+  async _initWebSocketTransport() {
+    const adapter = TransportAdapterFactory.createWebSocketAdapter({ port: this.transportOptions.webSocketPort })
+    this._startingWebSocket = adapter
+    try {
+      return await this._startTransport('websocket', adapter, `${TAG} WebSocket传输错误:`)
+    } finally {
+      if (this._startingWebSocket === adapter) this._startingWebSocket = null
+    }
   }
 
   // An adapter enters the table once it has started; one that fails to start
@@ -631,7 +635,13 @@ class ComponentBridgeService {
     return adapter
   }
 
-  async enableWebSocketTransport(port = DEFAULT_WEBSOCKET_PORT) {
+  // Overlapping calls share one start, and so one connection.
+  enableWebSocketTransport(port = DEFAULT_WEBSOCKET_PORT) {
+    this._enablingWebSocket ??= this._enableWebSocketTransport(port).finally(() => { this._enablingWebSocket = null })
+    return this._enablingWebSocket
+  }
+
+  async _enableWebSocketTransport(port) {
     const running = this.transports.get('websocket')
     if (running) {
       const connected = running.isConnected()
@@ -661,7 +671,7 @@ class ComponentBridgeService {
   }
 
   async disableWebSocketTransport() {
-    const running = this.transports.get('websocket')
+    const running = this.transports.get('websocket') ?? this._startingWebSocket
     if (!running) return { success: true, message: 'WebSocket传输未运行，无需禁用', wasRunning: false }
     try {
       console.log(`${TAG} 正在禁用WebSocket传输...`)

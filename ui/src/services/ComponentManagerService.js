@@ -121,9 +121,10 @@ export class ComponentManagerService {
       console.warn(`${TAG} 无法找到组件路径: ${type}`)
       return null
     }
+    // A type ships a preview or export module only when it needs one; none is the usual case.
+    const load = componentModules[`../components/library/${path}/${kind}.js`]
+    if (!load) return null
     try {
-      const load = componentModules[`../components/library/${path}/${kind}.js`]
-      if (!load) throw new Error(`${path}/${kind}.js`)
       const module = await load()
       return module.default ?? module
     } catch (error) {

@@ -37,6 +37,8 @@ export const COMPONENT_MESSAGE_EVENT = 'orvane:component-message'
 export const MINIBRIDGE_EVENT = 'componentMessage'
 export const DEFAULT_WEBSOCKET_PORT = 8888
 export const RECONNECT_DELAY_MS = 3000
+// After the quick attempts a host that went away is still looked for, slowly.
+export const SLOW_RECONNECT_DELAY_MS = 30000
 export const CONNECT_TIMEOUT_MS = 5000
 export const MAX_RECONNECT_ATTEMPTS = 5
 
@@ -156,12 +158,16 @@ export class WebSocketTransportAdapter implements TransportAdapter {
   reconnectInterval: ReturnType<typeof setTimeout> | null = null
   maxReconnectAttempts = MAX_RECONNECT_ATTEMPTS
   reconnectAttempts = 0
+  reconnectDelayMs: number
+  slowReconnectDelayMs: number
   // At most one attempt is under way; later callers share it.
   private pendingConnect: Promise<void> | null = null
 
-  constructor(options: { port?: number | string } = {}) {
+  constructor(options: { port?: number | string, reconnectDelayMs?: number, slowReconnectDelayMs?: number } = {}) {
     this.port = resolvePort(options?.port)
     this.connectionUrl = loopbackWebSocketUrl(this.port)
+    this.reconnectDelayMs = options?.reconnectDelayMs ?? RECONNECT_DELAY_MS
+    this.slowReconnectDelayMs = options?.slowReconnectDelayMs ?? SLOW_RECONNECT_DELAY_MS
   }
 
   async initialize(options: TransportOptions = {}): Promise<void> {
@@ -215,6 +221,8 @@ export class WebSocketTransportAdapter implements TransportAdapter {
         console.log(`[WebSocketTransport] 成功连接到WebSocket服务器: ${this.connectionUrl}`)
         this.connected = true
         this.reconnectAttempts = 0
+        if (this.reconnectInterval) clearTimeout(this.reconnectInterval)
+        this.reconnectInterval = null
         this.options.onConnect?.()
         settle()
       }
@@ -252,17 +260,25 @@ export class WebSocketTransportAdapter implements TransportAdapter {
     this.options.onMessage?.(message)
   }
 
+  // Quick attempts first, then one every slow interval until the adapter is
+  // disconnected: a host that comes back is found again without a reload.
   private scheduleReconnect(): void {
-    if (this.reconnectAttempts >= this.maxReconnectAttempts) {
-      console.log('[WebSocketTransport] 已达到最大重连次数，停止重连')
-      return
+    if (this.reconnectInterval) return
+    const quick = this.reconnectAttempts < this.maxReconnectAttempts
+    if (this.reconnectAttempts === this.maxReconnectAttempts) {
+      console.log(`[WebSocketTransport] 已达到最大重连次数，之后每 ${this.slowReconnectDelayMs / 1000} 秒重连一次`)
     }
     this.reconnectAttempts += 1
     console.log(`[WebSocketTransport] 尝试第 ${this.reconnectAttempts} 次重连...`)
     this.reconnectInterval = setTimeout(() => {
       this.reconnectInterval = null
       this.connect().catch((error) => console.error('[WebSocketTransport] 重连失败:', error))
-    }, RECONNECT_DELAY_MS)
+    }, quick ? this.reconnectDelayMs : this.slowReconnectDelayMs)
+  }
+
+  // Given up on for now but not disconnected: a send makes one more attempt.
+  canReconnect(): boolean {
+    return this.initialized && !this.isConnected()
   }
 
   async send(message: TransportMessage): Promise<void> {

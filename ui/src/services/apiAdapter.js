@@ -144,6 +144,19 @@ export class ApiAdapter {
     return invoke('get_current_app_info')
   }
 
+  static async writeUpdateLog(logData) {
+    return invoke('write_update_log', { logData })
+  }
+
+  static async restartApplication() {
+    return invoke('restart_application')
+  }
+
+  // Resolves with the function that ends the subscription.
+  static onDownloadProgress(callback) {
+    return listen('download-progress', (event) => callback(event.payload))
+  }
+
   // No native command sends "build-progress"; the subscription is kept for
   // callers that listen for it and lasts for the life of the page.
   static onBuildProgress(callback) {

@@ -15,13 +15,17 @@ const COMPOSABLES = import.meta.glob('/src/composables/*.{js,ts}', { query: '?ra
 // extension of the program's own copy.
 export const SHIPPED_COMPOSABLES = Object.freeze([
   'useAutoUpdate.ts',
+  'useChartComponent.ts',
   'useComponentBridge.ts',
   'useComponentRenderer.ts',
   'useContainerInteraction.ts',
   'useDraggable.ts',
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
-  'useTheme.ts'
+  'useResizeLoopFilter.ts',
+  'useTableRows.ts',
+  'useTheme.ts',
+  'useVirtualTableHost.ts'
 ])
 
 const stemOf = (fileName) => fileName.replace(/\.[^.]+$/, '')

@@ -1,15 +1,6 @@
-import { invoke, isNativeAvailable } from './hostBridge.js'
-
-// External addresses go to the host's shell opener inside the program and to a
-// new browser window in a plain browser.
+// An address meant for the outside opens as a new window: inside the program the host answers
+// that request by handing http, https and mailto addresses to the user's default browser or mail
+// program (and refuses any other); in a plain browser it is a new tab.
 export async function openExternal(url) {
-  if (!isNativeAvailable()) {
-    window.open(url, '_blank')
-    return
-  }
-  try {
-    await invoke('plugin:shell|open', { path: url })
-  } catch (error) {
-    console.error('[ExternalLink] 打开外部链接失败:', error)
-  }
+  window.open(url, '_blank', 'noopener')
 }

@@ -89,6 +89,9 @@ export class HttpClient {
       await this.handleUnauthorized(sentToken).catch((e) => console.error('Token refresh failed:', e.message))
       throw error
     }
+    // A `quiet` request is one the page makes on its own, whose caller tells
+    // the user in its own way.
+    if (config.quiet) throw error
     if (!response) {
       ElMessage.error('网络连接失败，请检查网络设置')
       throw error

@@ -48,7 +48,8 @@ export class ImageApiService {
     return value
   }
 
-  getImages(params = {}) {
+  // `quiet`: no toast, for look-ups the page makes without being asked.
+  getImages(params = {}, { quiet = false } = {}) {
     return this.attempt('获取图片列表失败', async () => {
       console.log('📸 获取图片列表:', params)
       const query = new URLSearchParams()
@@ -61,10 +62,10 @@ export class ImageApiService {
       for (const key of ['sort_by', 'sort_order']) {
         if (given(params[key])) query.append(key, String(params[key]))
       }
-      const body = await this.client.get(`/images?${query}`)
+      const body = await this.client.get(`/images?${query}`, quiet ? { quiet } : undefined)
       if (body?.success) console.log('✅ 获取图片列表成功:', body.data?.images?.length ?? 0)
       return body
-    })
+    }, { quiet })
   }
 
   getImageById(id) {

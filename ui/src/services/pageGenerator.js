@@ -2,7 +2,7 @@
 // design is data: every text of it reaches the generated sources as a quoted
 // literal or escaped markup, never as code, and names that stand bare in a
 // template (ids, tags, slot names) must pass a fixed character set.
-import { deepClone } from '@/utils/deepClone'
+import { toRaw } from 'vue'
 import { toPascalCase } from '@/utils/pascalCase'
 
 const TAG = '[VueProjectTemplateGenerator]'
@@ -121,27 +121,77 @@ export class SourceExpression {
 }
 
 // A JSON literal that cannot end a script block or open a tag.
-export const stringLiteral = (text) => JSON.stringify(String(text)).replace(/</g, '\\u003c')
+export const stringLiteral = (text) => {
+  const literal = JSON.stringify(String(text))
+  return literal.includes('<') ? literal.replace(/</g, '\\u003c') : literal
+}
+
+// Members that a JSON document cannot hold: left out of objects and written
+// as null in lists, as JSON text would have them.
+const notJson = (value) => value === undefined || typeof value === 'function' || typeof value === 'symbol'
+
+const indents = []
+const indent = (depth) => (indents[depth] ??= ' '.repeat(2 * depth))
+
+// Pieces go to one list joined once: joining at every level would copy a
+// deep value's text once per level.
+function writeValue(value, depth, out) {
+  if (value === null) out.push('null')
+  else if (value === undefined) out.push('undefined')
+  else if (value instanceof SourceExpression) out.push(value.code)
+  else if (typeof value === 'boolean') out.push(String(value))
+  else if (typeof value === 'number') out.push(Number.isFinite(value) ? String(value) : 'null')
+  else if (typeof value === 'string') out.push(stringLiteral(value))
+  else if (typeof value !== 'object') out.push('undefined')
+  else if (Array.isArray(value)) writeList(value, depth, out)
+  else writeObject(value, depth, out)
+}
+
+function writeList(list, depth, out) {
+  if (list.length === 0) {
+    out.push('[]')
+    return
+  }
+  out.push('[\n')
+  for (let i = 0; i < list.length; i += 1) {
+    if (i > 0) out.push(',\n')
+    out.push(indent(depth + 1))
+    if (notJson(list[i])) out.push('null')
+    else writeValue(list[i], depth + 1, out)
+  }
+  out.push('\n', indent(depth), ']')
+}
+
+function writeObject(object, depth, out) {
+  let first = true
+  for (const key of Object.keys(object)) {
+    const item = object[key]
+    if (notJson(item)) continue
+    out.push(first ? '{\n' : ',\n', indent(depth + 1), stringLiteral(key), ': ')
+    writeValue(item, depth + 1, out)
+    first = false
+  }
+  out.push(first ? '{}' : `\n${indent(depth)}}`)
+}
+
+const holdsExpression = (value) =>
+  value instanceof SourceExpression ||
+  (typeof value === 'object' && value !== null && Object.values(value).some(holdsExpression))
+
+// Without a source expression inside, the engine's JSON writer gives the
+// same text, indented below `depth`, in a fraction of the time.
+function jsonText(value, depth) {
+  const text = JSON.stringify(value, null, 2)
+  if (text === undefined) return 'undefined'
+  const escaped = text.includes('<') ? text.replace(/</g, '\\u003c') : text
+  return depth === 0 ? escaped : escaped.replace(/\n/g, `\n${indent(depth)}`)
+}
 
 export function serializeWithExpressions(value, depth = 0) {
-  if (value === null) return 'null'
-  if (value === undefined) return 'undefined'
-  if (value instanceof SourceExpression) return value.code
-  if (typeof value === 'boolean') return String(value)
-  if (typeof value === 'number') return String(value)
-  if (typeof value === 'string') return stringLiteral(value)
-  if (typeof value !== 'object') return 'undefined'
-  const inner = ' '.repeat(2 * (depth + 1))
-  const outer = ' '.repeat(2 * depth)
-  if (Array.isArray(value)) {
-    if (value.length === 0) return '[]'
-    const items = value.map((item) => inner + serializeWithExpressions(item, depth + 1))
-    return `[\n${items.join(',\n')}\n${outer}]`
-  }
-  const keys = Object.keys(value)
-  if (keys.length === 0) return '{}'
-  const lines = keys.map((key) => `${inner}${stringLiteral(key)}: ${serializeWithExpressions(value[key], depth + 1)}`)
-  return `{\n${lines.join(',\n')}\n${outer}}`
+  if (!holdsExpression(value)) return jsonText(value, depth)
+  const out = []
+  writeValue(value, depth, out)
+  return out.join('')
 }
 
 // ---------------------------------------------------------------------------
@@ -163,18 +213,35 @@ export function tagOf(type) {
   return aliased
 }
 
-function writableNode(node) {
-  if (!node?.type) return false
+// Why a node cannot stand in a page's template ("type" or "id"), or null.
+function unwritableReason(node) {
+  if (!node?.type) return 'type'
   const type = aliasType(String(node.type))
-  if (!SAFE_TAG.test(type) || REFUSED_TAGS.has(type.toLowerCase())) {
-    console.warn(`${TAG} 跳过无法写入模板的组件类型:`, node.type)
-    return false
+  if (!SAFE_TAG.test(type) || REFUSED_TAGS.has(type.toLowerCase())) return 'type'
+  if (!isSafeName(node.id)) return 'id'
+  return null
+}
+
+function writableNode(node) {
+  const reason = unwritableReason(node)
+  if (reason === 'type' && node?.type) console.warn(`${TAG} 跳过无法写入模板的组件类型:`, node.type)
+  if (reason === 'id') console.warn(`${TAG} 跳过无法写入模板的组件ID:`, node.id)
+  return reason === null
+}
+
+// The nodes a page leaves out, each with why; a skipped node's subtree goes
+// with it and is not listed again.
+export function skippedNodes(components) {
+  const skipped = []
+  const visit = (nodes) => {
+    for (const node of nodes) {
+      const reason = unwritableReason(node)
+      if (reason) skipped.push({ id: node?.id, type: node?.type, reason })
+      else if (Array.isArray(node.children)) visit(node.children)
+    }
   }
-  if (!isSafeName(node.id)) {
-    console.warn(`${TAG} 跳过无法写入模板的组件ID:`, node.id)
-    return false
-  }
-  return true
+  visit(componentList(components))
+  return skipped
 }
 
 function hasStyle(node) {
@@ -242,6 +309,7 @@ function forEachWritten(nodes, visit) {
 
 // Every text that is exactly a packed image's address becomes its import.
 function bindImages(value, imageVariables) {
+  if (imageVariables.size === 0) return value
   if (typeof value === 'string') return imageVariables.has(value) ? new SourceExpression(imageVariables.get(value)) : value
   if (Array.isArray(value)) return value.map((item) => bindImages(item, imageVariables))
   if (value && typeof value === 'object') {
@@ -255,11 +323,11 @@ function componentData(components, imageVariables) {
   const props = {}
   forEachWritten(components, (node) => {
     if (hasStyle(node)) styles[node.id] = node.style
-    const entry = node.props && typeof node.props === 'object' ? node.props : { datas: {} }
-    if (!entry.datas || typeof entry.datas !== 'object') entry.datas = {}
-    entry.datas.id = node.id
-    entry.datas.name = node.name ?? ''
-    props[node.id] = bindImages(entry, imageVariables)
+    // Copies that the node's own id and name go into; Object.assign, as
+    // spreading these objects costs many times more.
+    const entry = node.props && typeof node.props === 'object' ? node.props : {}
+    const datas = Object.assign({}, entry.datas && typeof entry.datas === 'object' ? entry.datas : {}, { id: node.id, name: node.name ?? '' })
+    props[node.id] = bindImages(Object.assign({}, entry, { datas }), imageVariables)
   })
   return { styles, props }
 }
@@ -365,7 +433,9 @@ const EMPTY_STATE = `      <div class="empty-canvas-notice">
 export function generatePageVue(projectName, canvas, pageName, imageMapping = {}) {
   try {
     if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(pageName)) throw new Error(`页面名称无效: ${pageName}`)
-    const page = deepClone(canvas) ?? {}
+    // Read, never changed: the design itself, without a copy per page and
+    // without its reactive wrapper.
+    const page = toRaw(canvas) ?? {}
     const components = Array.isArray(page.components) ? page.components : []
     const sectionNames = {}
     const markupLines = []

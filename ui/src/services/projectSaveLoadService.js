@@ -84,8 +84,10 @@ export class ProjectSaveLoadService {
     return this.projectName
   }
 
+  // The title bar shows a new name at once; the file learns it at the next save.
   setProjectName(name) {
     this.projectName = name
+    this.announceState()
   }
 
   getHasUnsavedChanges() {
@@ -125,6 +127,7 @@ export class ProjectSaveLoadService {
     this.projectName = UNTITLED_PROJECT
     this.lastSaveTime = null
     this.hasUnsavedChanges = false
+    this.announceState()
     ElMessage.success('已创建新项目')
   }
 
@@ -152,28 +155,41 @@ export class ProjectSaveLoadService {
     return this.saveSucceeded()
   }
 
+  // The project takes the chosen file's name, in the title and in the file
+  // written, so that opening the file again shows the same name.
   async saveProjectAs() {
-    let text
-    try {
-      text = this.buildDocument(new Date())
-    } catch (error) {
-      console.error('另存为项目失败:', error)
-      ElMessage.error('另存为项目失败，请重试')
-      return false
+    const build = () => {
+      try {
+        return this.buildDocument(new Date())
+      } catch (error) {
+        console.error('另存为项目失败:', error)
+        ElMessage.error('另存为项目失败，请重试')
+        return null
+      }
     }
     if (!isNativeAvailable()) {
+      const text = build()
+      if (text === null) return false
       offerDownload(text, this.projectName)
       return this.saveSucceeded()
     }
+    const previousName = this.projectName
     try {
       const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`)
       if (!chosen) return false
+      this.projectName = projectNameFromPath(chosen)
+      const text = build()
+      if (text === null) {
+        this.projectName = previousName
+        return false
+      }
       await ApiAdapter.saveProjectFile(chosen, text)
       this.currentProjectPath = chosen
-      this.projectName = projectNameFromPath(chosen)
     } catch (error) {
+      this.projectName = previousName
       return this.saveFailed(error)
     }
+    this.announceState()
     return this.saveSucceeded()
   }
 
@@ -222,7 +238,8 @@ export class ProjectSaveLoadService {
   }
 
   processProjectFileContent(text, path) {
-    const parsed = parseProjectFile(text)
+    // A file without a name of its own is called after itself.
+    const parsed = parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {})
     if (parsed.error === 'syntax') {
       console.error('处理项目文件内容失败:', parsed.cause)
       ElMessage.error('项目文件格式无效或已损坏')
@@ -233,39 +250,61 @@ export class ProjectSaveLoadService {
       return false
     }
     const project = parsed.value
+    const store = useDesignStore()
+    const previous = this.snapshotProject(store)
     try {
-      const store = useDesignStore()
-      this.projectBackup = {
-        canvasList: deepClone(store.canvasList),
-        currentProjectPath: this.currentProjectPath,
-        projectName: this.projectName,
-        lastSaveTime: this.lastSaveTime,
-        hasUnsavedChanges: this.hasUnsavedChanges,
-        autoSaveInterval: this.autoSaveInterval
-      }
       store.$reset()
       this.showCanvases(store, project.canvasList)
       this.currentProjectPath = path
       this.projectName = project.projectName
       this.lastSaveTime = project.updatedAt
       this.hasUnsavedChanges = false
-      this.announceState()
       if (project.autoSaveMinutes !== undefined) {
         this.setAutoSaveInterval(project.autoSaveMinutes)
         console.log(`${TAG} 加载自动保存设置: ${project.autoSaveMinutes}分钟`)
       }
-      ElMessage.success(`已成功加载项目: ${this.projectName}`)
-      return true
     } catch (error) {
+      // The store was already emptied: the project the user had comes back
+      // whole, so neither the editor nor the next save sees a half-opened file.
       console.error('处理项目文件内容失败:', error)
+      this.restoreProject(store, previous, previous.currentCanvasId)
       ElMessage.error('项目文件格式无效或已损坏')
       return false
     }
+    this.projectBackup = previous
+    this.announceState()
+    ElMessage.success(`已成功加载项目: ${this.projectName}`)
+    return true
   }
 
-  showCanvases(store, canvasList) {
+  snapshotProject(store) {
+    return {
+      canvasList: deepClone(store.canvasList),
+      currentCanvasId: store.currentCanvasId,
+      currentProjectPath: this.currentProjectPath,
+      projectName: this.projectName,
+      lastSaveTime: this.lastSaveTime,
+      hasUnsavedChanges: this.hasUnsavedChanges,
+      autoSaveInterval: this.autoSaveInterval
+    }
+  }
+
+  restoreProject(store, backup, currentId) {
+    store.$reset()
+    this.showCanvases(store, deepClone(backup.canvasList), currentId)
+    this.currentProjectPath = backup.currentProjectPath
+    this.projectName = backup.projectName
+    this.lastSaveTime = backup.lastSaveTime
+    this.hasUnsavedChanges = backup.hasUnsavedChanges
+    if (this.autoSaveInterval !== backup.autoSaveInterval) {
+      this.autoSaveInterval = backup.autoSaveInterval
+      this.startAutoSave()
+    }
+  }
+
+  showCanvases(store, canvasList, currentId) {
     store.canvasList.push(...canvasList)
-    if (canvasList.length > 0) store.switchCanvas(canvasList[0].id)
+    if (canvasList.length > 0) store.switchCanvas(canvasList.some((c) => c.id === currentId) ? currentId : canvasList[0].id)
     else store.initializeDesigner(NEW_WINDOW_NAME)
     store.recomputeMaxZIndex()
   }
@@ -283,17 +322,7 @@ export class ProjectSaveLoadService {
       return false
     }
     try {
-      const store = useDesignStore()
-      store.$reset()
-      this.showCanvases(store, deepClone(backup.canvasList))
-      this.currentProjectPath = backup.currentProjectPath
-      this.projectName = backup.projectName
-      this.lastSaveTime = backup.lastSaveTime
-      this.hasUnsavedChanges = backup.hasUnsavedChanges
-      if (this.autoSaveInterval !== backup.autoSaveInterval) {
-        this.autoSaveInterval = backup.autoSaveInterval
-        this.startAutoSave()
-      }
+      this.restoreProject(useDesignStore(), backup)
       this.projectBackup = null
       this.announceState()
       ElMessage.success('已撤销项目加载')

@@ -2,7 +2,6 @@
 // memory, and delivers it: to a file the user picks, to the temporary folder
 // for a build, or back to the caller. Progress goes out as "export-progress"
 // document events; results and failures are told with toasts.
-import JSZip from 'jszip'
 import { saveAs } from 'file-saver'
 import { ElMessage, ElNotification } from 'element-plus'
 import ApiAdapter from '@/services/apiAdapter'
@@ -11,12 +10,16 @@ import { imageCacheService } from '@/services/imageCacheService'
 import { vueProjectComponentProcessor } from '@/services/vueProjectComponentProcessor'
 import { vueProjectFileUtils, writeConfigFiles } from '@/services/vueProjectFileUtils'
 import { vueProjectTemplateGenerator } from '@/services/vueProjectTemplateGenerator'
-import { planPages } from '@/services/pageGenerator'
+import { planPages, skippedNodes } from '@/services/pageGenerator'
+import { ExportArchive } from '@/utils/exportArchive'
 
 const TAG = '[VueProjectExportService]'
 const DEFAULT_PROJECT_NAME = 'my-vue-app'
 const IDLE_DELAY = 500
 const NOTICE_DELAY = 500
+
+const MAX_LISTED_SKIPPED = 10
+const SKIP_REASONS = { id: 'ID含有无法写入页面的字符', type: '类型无法写入页面' }
 
 // "list", "table" ... in a type name suggest a business component.
 const BUSINESS_HINTS = ['table', 'form', 'chart', 'list', 'data']
@@ -55,12 +58,13 @@ export class VueProjectExportService {
     message = ElMessage,
     notify = ElNotification,
     download = saveAs,
-    createArchive = () => new JSZip()
+    createArchive = () => new ExportArchive()
   } = {}) {
     Object.assign(this, { registry, imageCache, processor, fileUtils, generator, api, message, notify, download, createArchive })
     this.initialized = false
     this.componentTypeToPathMap = {}
     this.usedComponentTypes = []
+    this.skippedNodes = []
     this.exportProgress = 0
     this.exportStatus = ''
     this.isExporting = false
@@ -132,6 +136,7 @@ export class VueProjectExportService {
     this.isExporting = true
     this.exportProgress = 0
     this.exportStatus = ''
+    this.skippedNodes = []
     try {
       const refusal = this.fileUtils.checkProjectName(projectName)
       if (refusal) throw new Error(refusal)
@@ -227,9 +232,25 @@ export class VueProjectExportService {
       this.sendProgressUpdate(`生成页面 (${i + 1}/${pages.length}): ${canvas.name ?? ''}`, 45 + Math.floor((i / pages.length) * 10))
       const text = this.generator.generatePageVue(projectName, canvas, pageName, imageMapping)
       archive.file(`${projectName}/src/views/${pageName}.vue`, text)
+      for (const skipped of skippedNodes(canvas.components)) this.skippedNodes.push({ canvas: canvas.name ?? '', ...skipped })
     })
+    this.reportSkippedNodes()
     this.sendProgressUpdate('生成路由配置...')
     archive.file(`${projectName}/src/router/index.js`, this.generator.generateRouterJs(importLines, routes))
+  }
+
+  // A node whose id or type could not stand in a page is left out of the
+  // export; the user is told which, so a missing control is no surprise.
+  reportSkippedNodes() {
+    const skipped = this.skippedNodes
+    if (skipped.length === 0) return
+    const listed = skipped
+      .slice(0, MAX_LISTED_SKIPPED)
+      .map(({ canvas, id, type, reason }) => `${canvas} › ${String(id ?? '')} (${String(type ?? '')}): ${SKIP_REASONS[reason]}`)
+    if (skipped.length > MAX_LISTED_SKIPPED) listed.push(`…等共 ${skipped.length} 个`)
+    const message = `${skipped.length} 个组件未导出: ${listed.join('; ')}`
+    this.sendProgressUpdate(message)
+    this.later(NOTICE_DELAY, () => this.notify({ title: '部分组件未导出', message, type: 'warning', duration: 8000 }))
   }
 
   async copyComponents(archive, projectName, usedTypes) {

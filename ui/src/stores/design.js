@@ -27,6 +27,8 @@ const DEFAULT_CANVAS_STYLE = {
 
 const shortId = () => uuidv4().slice(0, 8)
 const newNodeId = (type) => `${type}-${shortId()}`
+// A file's z-index may be any JSON value; what does not read as a number counts as 0.
+const zIndexOf = (value) => parseIntLength(value, 0)
 
 export function canvasFileName(name) {
   return name.replace(/\s+/g, '_').toLowerCase().replace(/[^a-z0-9_]/g, '')
@@ -70,7 +72,7 @@ function maxZIndexOf(canvasList) {
   let max = 0
   const visit = (nodes) => {
     for (const node of nodes ?? []) {
-      const z = parseInt(node.style?.zIndex, 10)
+      const z = zIndexOf(node.style?.zIndex)
       if (z > max) max = z
       visit(node.children)
     }
@@ -145,6 +147,8 @@ export const useDesignStore = defineStore('design', () => {
   let undoStack = []
   let redoStack = []
   let applyingHistory = false
+  // The property field whose typing made the last undo step, if it still has the focus.
+  let fieldInEdit = null
   let clipboard = null
 
   const currentCanvas = computed(() => canvasList.value.find((c) => c.id === currentCanvasId.value))
@@ -191,21 +195,31 @@ export const useDesignStore = defineStore('design', () => {
   function clearHistory() {
     undoStack = []
     redoStack = []
+    fieldInEdit = null
     touchHistory()
   }
 
   // `before` is a snapshot the caller took before changing the tree in place
   // (the property editors change `datas` directly); without it the state
-  // right now is the state before the edit.
-  function recordHistory(before) {
+  // right now is the state before the edit. An edit that names the `field`
+  // of the last step belongs to that step: typing in one field is one step
+  // until the field lets go (`endFieldEdit`) or anything else is recorded.
+  function recordHistory(before, { field = null } = {}) {
     if (applyingHistory) return
-    undoStack.push(before ? deepClone(before) : deepClone(canvasComponents.value))
-    if (undoStack.length > MAX_HISTORY_LENGTH) undoStack.shift()
-    redoStack = []
+    if (!field || field !== fieldInEdit) {
+      undoStack.push(before ? deepClone(before) : deepClone(canvasComponents.value))
+      if (undoStack.length > MAX_HISTORY_LENGTH) undoStack.shift()
+      redoStack = []
+    }
+    fieldInEdit = field
     touchHistory()
     console.log('[Store] 记录历史状态，标记项目为未保存')
     projectSaveLoadService.markAsUnsaved()
     setTimeout(() => dispatch('design-store-changed', { action: 'recordHistory' }), 10)
+  }
+
+  function endFieldEdit() {
+    fieldInEdit = null
   }
 
   function assignStyle(node, style) {
@@ -213,8 +227,8 @@ export const useDesignStore = defineStore('design', () => {
     node.style ??= {}
     Object.assign(node.style, style)
     if (style && 'zIndex' in style) {
-      const z = parseInt(style.zIndex, 10)
-      if (z !== parseInt(previousZ, 10) && z > currentMaxZIndex.value) currentMaxZIndex.value = z
+      const z = zIndexOf(style.zIndex)
+      if (z !== zIndexOf(previousZ) && z > currentMaxZIndex.value) currentMaxZIndex.value = z
     }
   }
 
@@ -354,7 +368,7 @@ export const useDesignStore = defineStore('design', () => {
     if (parent) (parent.children ??= []).push(added)
     else canvasComponents.value.push(added)
 
-    const addedZ = parseInt(added.style.zIndex, 10)
+    const addedZ = zIndexOf(added.style.zIndex)
     if (addedZ > currentMaxZIndex.value) currentMaxZIndex.value = addedZ
     return added.id
   }
@@ -369,8 +383,8 @@ export const useDesignStore = defineStore('design', () => {
 
   // A gesture (resize, group move) records its one step at its start and
   // writes its moves with `record` false, so one undo takes back the gesture.
-  function updateComponentStyle(id, style, { record = true } = {}) {
-    if (record) recordHistory()
+  function updateComponentStyle(id, style, { record = true, field = null } = {}) {
+    if (record) recordHistory(undefined, { field })
     const node = findIn(canvasComponents.value, id)
     if (!node) {
       console.warn(`[Store] 找不到要更新的组件: ${id}`)
@@ -379,16 +393,17 @@ export const useDesignStore = defineStore('design', () => {
     assignStyle(node, style)
   }
 
-  function updateComponentProps(id, props, before) {
-    recordHistory(before)
+  function updateComponentProps(id, props, before, { field = null } = {}) {
+    recordHistory(before, { field })
     const node = findIn(canvasComponents.value, id)
     if (!node) return
     node.props ??= {}
     Object.assign(node.props, props)
   }
 
-  function updateComponentRootProps(id, { name, visible, locked } = {}) {
-    recordHistory()
+  // A name the editor gives on its own (`record` false) belongs to the edit that made the node.
+  function updateComponentRootProps(id, { name, visible, locked } = {}, { record = true, field = null } = {}) {
+    if (record) recordHistory(undefined, { field })
     const node = findIn(canvasComponents.value, id)
     if (!node) return
     if (name !== undefined) node.name = name
@@ -492,6 +507,11 @@ export const useDesignStore = defineStore('design', () => {
       clearMultiSelection()
       selectedComponentId.value = id
     } else {
+      // Ctrl adds to the selection there is: a single selected node is its first member.
+      const single = selectedComponentId.value
+      if (!isMultiSelectMode.value && single && single !== 'canvas' && single !== id && findIn(canvasComponents.value, single)) {
+        selectedComponentIds.value = [single]
+      }
       isMultiSelectMode.value = true
       const ids = selectedComponentIds.value
       const at = ids.indexOf(id)
@@ -559,6 +579,7 @@ export const useDesignStore = defineStore('design', () => {
 
   function undo() {
     if (undoStack.length === 0) return
+    fieldInEdit = null
     applyingHistory = true
     redoStack.push(deepClone(canvasComponents.value))
     applySnapshot(undoStack.pop())
@@ -566,6 +587,7 @@ export const useDesignStore = defineStore('design', () => {
 
   function redo() {
     if (redoStack.length === 0) return
+    fieldInEdit = null
     applyingHistory = true
     undoStack.push(deepClone(canvasComponents.value))
     applySnapshot(redoStack.pop())
@@ -706,6 +728,7 @@ export const useDesignStore = defineStore('design', () => {
     findParentComponent,
     isComponentLocked,
     recordHistory,
+    endFieldEdit,
     addComponent,
     deleteComponent,
     updateComponentStyle,

@@ -10,8 +10,10 @@ export function parsePx(value) {
 }
 
 // The integer reading takes the leading digits ("100%" gives 100) and falls
-// back when there are none.
+// back when there are none, as it does for what is neither a number nor a
+// text (an object from a file may not even turn into a text).
 export function parseIntLength(value, fallback) {
+  if (typeof value !== 'number' && typeof value !== 'string') return fallback
   const n = parseInt(value, 10)
   return Number.isNaN(n) ? fallback : n
 }

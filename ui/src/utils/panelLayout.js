@@ -10,15 +10,3 @@ const clamp = (value, { min, max }) => Math.max(min, Math.min(max, value))
 // edge: moving the pointer right widens the left panel and narrows the right.
 export const resizedLeftWidth = (width, delta) => clamp(width + delta, PANELS.left)
 export const resizedRightWidth = (width, delta) => clamp(width - delta, PANELS.right)
-
-const CANVAS_MARGIN = 10
-const CANVAS_GUTTER = 100
-const PANEL_FLOOR = 250
-
-// The fixed width the centre area needs to show the whole canvas, or null when
-// it fits in the space the panels leave.
-export function fixedCentreWidth({ canvasWidth, windowWidth, leftWidth, rightWidth }) {
-  const needed = canvasWidth + CANVAS_MARGIN + CANVAS_GUTTER
-  const available = windowWidth - Math.max(leftWidth, PANEL_FLOOR) - Math.max(rightWidth, PANEL_FLOOR)
-  return needed > available ? needed : null
-}

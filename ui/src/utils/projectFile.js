@@ -27,15 +27,49 @@ export function projectNameFromPath(path) {
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
 const isSize = (value) => Number.isFinite(value)
 
+// Deeper trees than any window is built of are refused: the copies and walks
+// of the tree recurse, and a hostile file must not overflow them.
+export const MAX_NODE_DEPTH = 100
+
+const isText = (value) => typeof value === 'string' && value !== ''
+const isOptionalObject = (value) => value === undefined || isObject(value)
+
+function isValidNodeShape(node) {
+  return (
+    isObject(node) &&
+    isText(node.id) &&
+    isText(node.type) &&
+    isOptionalObject(node.style) &&
+    isOptionalObject(node.props) &&
+    (node.children === undefined || Array.isArray(node.children))
+  )
+}
+
+// Walks with a stack of its own, so a file nested past the limit is refused
+// instead of overflowing the check itself.
+function areValidNodes(nodes) {
+  const pending = [{ nodes, depth: 1 }]
+  while (pending.length > 0) {
+    const { nodes: list, depth } = pending.pop()
+    if (depth > MAX_NODE_DEPTH) return false
+    for (const node of list) {
+      if (!isValidNodeShape(node)) return false
+      if (node.children?.length) pending.push({ nodes: node.children, depth: depth + 1 })
+    }
+  }
+  return true
+}
+
 function isValidCanvas(canvas) {
   return (
     isObject(canvas) &&
-    typeof canvas.id === 'string' &&
-    canvas.id !== '' &&
+    isText(canvas.id) &&
     Array.isArray(canvas.components) &&
     isObject(canvas.canvasSize) &&
     isSize(canvas.canvasSize.width) &&
-    isSize(canvas.canvasSize.height)
+    isSize(canvas.canvasSize.height) &&
+    isOptionalObject(canvas.canvasStyle) &&
+    areValidNodes(canvas.components)
   )
 }
 
@@ -49,7 +83,7 @@ function autoSaveMinutesOf(settings) {
 
 // Checks the whole document before anything is opened, so a bad file leaves
 // the open project as it is. Gives {value} or {error: "syntax" | "shape"}.
-export function parseProjectFile(text) {
+export function parseProjectFile(text, { fallbackName = IMPORTED_PROJECT_NAME } = {}) {
   let data
   try {
     data = JSON.parse(text.replace(/^\uFEFF/, ''))
@@ -64,7 +98,7 @@ export function parseProjectFile(text) {
   }
   return {
     value: {
-      projectName: data.projectName || IMPORTED_PROJECT_NAME,
+      projectName: data.projectName || fallbackName,
       canvasList: data.canvasList,
       autoSaveMinutes: autoSaveMinutesOf(data.settings),
       updatedAt: data.updatedAt ? new Date(data.updatedAt) : new Date()

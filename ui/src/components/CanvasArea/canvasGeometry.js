@@ -1,4 +1,5 @@
 import { parsePx } from '@/utils/length.js'
+import { colorWithOpacity } from '@/utils/colorOpacity.js'
 
 export const MIN_COMPONENT_SIZE = 30
 export const MIN_WINDOW_SIZE = 100
@@ -47,22 +48,6 @@ export function droppedNode(data, point, grid, config, isContainer) {
   return node
 }
 
-export function translucent(color, opacity) {
-  if (!(typeof opacity === 'number' && opacity !== 0 && opacity < 100)) return color
-  const alpha = opacity / 100
-  const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(color)
-  if (hex) {
-    const digits = hex[1].length === 3 ? [...hex[1]].map((d) => d + d).join('') : hex[1]
-    const [r, g, b] = [0, 2, 4].map((i) => parseInt(digits.slice(i, i + 2), 16))
-    return `rgba(${r}, ${g}, ${b}, ${alpha})`
-  }
-  if (color.startsWith('rgb')) {
-    const [r, g, b] = (color.match(/\d+/g) ?? []).map((n) => parseInt(n, 10))
-    return `rgba(${r}, ${g}, ${b}, ${alpha})`
-  }
-  return color
-}
-
 export const DEFAULT_WINDOW_LOOK = Object.freeze({
   background: '#ffffff',
   borderRadius: '4px',
@@ -70,10 +55,14 @@ export const DEFAULT_WINDOW_LOOK = Object.freeze({
   boxShadow: '0 4px 12px rgba(0, 0, 0, 0.1)'
 })
 
-// The stored look of a window as inline style of the canvas content.
+const missing = (value) => value === undefined || value === null || value === ''
+
+// The stored look of a window as inline style of the canvas content, the one
+// rule for the canvas and its settings: a missing opacity is opaque and a
+// missing corner radius 4 px, while a stored 0 means 0.
 export function windowLook(style = {}) {
   const look = {}
-  if (style.backgroundColor) look.backgroundColor = translucent(style.backgroundColor, style.opacity)
+  if (style.backgroundColor) look.backgroundColor = colorWithOpacity(style.backgroundColor, missing(style.opacity) ? 100 : style.opacity)
   if (style.backgroundImage) {
     Object.assign(look, {
       backgroundImage: `url(${style.backgroundImage})`,
@@ -84,7 +73,7 @@ export function windowLook(style = {}) {
   } else {
     look.backgroundImage = 'none'
   }
-  look.borderRadius = `${style.borderRadius || 4}px`
+  look.borderRadius = `${missing(style.borderRadius) ? 4 : style.borderRadius}px`
   look.boxShadow = style.borderWidth > 0 ? `inset 0 0 0 ${style.borderWidth}px ${style.borderColor || '#cccccc'}` : 'none'
   return look
 }
@@ -104,6 +93,23 @@ export function resizedRect(direction, { left, top, width, height }, dx, dy) {
     next.top = top + d
   }
   return next
+}
+
+// The style a resize writes: only the edges the grip moves change, so an east
+// grip changes the width alone, whatever the guides suggest for the others;
+// each changed value lies on the grid.
+export function resizedStyle(direction, rect, grid) {
+  const moves = {
+    left: direction.includes('w'),
+    top: direction.includes('n'),
+    width: direction.includes('e') || direction.includes('w'),
+    height: direction.includes('n') || direction.includes('s')
+  }
+  const style = {}
+  for (const key of Object.keys(moves)) {
+    if (moves[key] && rect[key] !== undefined) style[key] = `${snapToGrid(rect[key], grid)}px`
+  }
+  return style
 }
 
 // The window keeps its place: a west or north grip drawn outwards grows it

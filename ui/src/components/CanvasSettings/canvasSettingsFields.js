@@ -1,6 +1,6 @@
 // The canvas settings' fields: their start values, choices, how they are read
 // from a stored window style or the drawn canvas, and the look they give it.
-import { colorWithOpacity } from '@/utils/colorOpacity.js'
+import { windowLook } from '@/components/CanvasArea/canvasGeometry.js'
 
 export const CANVAS_STYLE_START = Object.freeze({
   backgroundColor: '#ffffff',
@@ -57,21 +57,9 @@ export function fieldsFromComputedStyle(computed, fields) {
   }
 }
 
-// The border is drawn as an inset shadow so that it takes no room from the
-// window's content.
+// The window look of the canvas (one rule with the canvas area's), over any
+// frame and opacity the element was drawn with: the border is drawn as an
+// inset shadow so that it takes no room from the window's content.
 export function canvasElementLook(fields) {
-  const look = { backgroundColor: colorWithOpacity(fields.backgroundColor, fields.opacity), opacity: '', border: 'none' }
-  if (fields.backgroundImage) {
-    Object.assign(look, {
-      backgroundImage: `url(${fields.backgroundImage})`,
-      backgroundRepeat: fields.backgroundRepeat,
-      backgroundSize: fields.backgroundSize,
-      backgroundPosition: fields.backgroundPosition
-    })
-  } else {
-    look.backgroundImage = 'none'
-  }
-  look.borderRadius = `${fields.borderRadius}px`
-  look.boxShadow = fields.borderWidth > 0 ? `inset 0 0 0 ${fields.borderWidth}px ${fields.borderColor}` : 'none'
-  return look
+  return { ...windowLook(fields), opacity: '', border: 'none' }
 }

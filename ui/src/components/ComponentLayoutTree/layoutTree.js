@@ -29,6 +29,7 @@ function nodeRow(node, registry) {
     name: node.name,
     visible,
     locked: node.locked ?? false,
+    icon: iconOf(node.type, registry),
     label: nodeLabel({ id: node.id, name: node.name, visible }, kindOf(node.type, registry)),
     children: (node.children ?? []).map((child) => nodeRow(child, registry))
   }
@@ -36,6 +37,20 @@ function nodeRow(node, registry) {
 
 export function buildTreeRows(canvas, components, registry) {
   const name = canvas?.name || '画布'
-  const windowRow = { id: 'canvas', type: 'canvas', name, visible: true, locked: false, label: `${name} (画布)`, isCanvas: true }
+  const windowRow = { id: 'canvas', type: 'canvas', name, visible: true, locked: false, icon: iconOf('canvas', registry), label: `${name} (画布)`, isCanvas: true }
   return [windowRow, ...components.map((node) => nodeRow(node, registry))]
+}
+
+// The rows that hold others, at any depth.
+export function containerRowIds(rows) {
+  const ids = []
+  const visit = (list) => {
+    for (const row of list) {
+      if (!row.children?.length) continue
+      ids.push(row.id)
+      visit(row.children)
+    }
+  }
+  visit(rows)
+  return ids
 }

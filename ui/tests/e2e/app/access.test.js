@@ -4,6 +4,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
+import { waitFor } from '../support/ports.js'
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-access-'))
 let app
@@ -63,4 +64,16 @@ test('the file scope admits the cache folder and refuses the rest', async () => 
     ok: false,
     error: 'Command plugin:shell|open not allowed by ACL'
   })
+})
+
+test('the disk-asset scheme refuses every path with 403 and says so on the console', async () => {
+  const secret = path.join(home, 'secret.txt')
+  fs.writeFileSync(secret, 'not for the page')
+  const outcome = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     fetch('asset://localhost' + arguments[0]).then(async (r) => done({ status: r.status, body: await r.text() }), (e) => done({ error: String(e) }))`,
+    [secret]
+  )
+  assert.deepEqual(outcome, { status: 403, body: '' })
+  await waitFor(() => app.log().includes(`WARN asset protocol not configured to allow the path: ${secret}`), { what: 'the refusal on the console' })
 })

@@ -5,15 +5,77 @@ import http from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
+import { waitFor } from '../support/ports.js'
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bridge-checks-'))
+// A recording stand-in for the desktop's opener, first on the program's PATH: one line per
+// start, the number of arguments and then each argument.
+const bin = path.join(home, 'bin')
+const opened = path.join(home, 'opened.txt')
+fs.mkdirSync(bin)
+fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s|%s\\n' "$#" "$*" >> '${opened}'\n`, { mode: 0o755 })
+const openedLines = () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : [])
+
+// A server of another origin: a top-level page, and a frame that tries every road to the
+// bridge and reports what it found to the app page that holds it.
+const FRAME = `<!doctype html><title>foreign frame</title><script>
+  const file = new URLSearchParams(location.search).get('file');
+  const call = JSON.stringify({ cmd: 'write_text_file', bytes: false, payload: { filePath: file, content: 'x' } });
+  const attempt = (run) => { try { run(); return 'sent' } catch (e) { return e.name } };
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const texts = Object.getOwnPropertyNames(window).map((n) => { try { return String(window[n]) } catch { return '' } });
+  parent.postMessage({ foreignFrame: {
+    internals: typeof window.__ORVANE_INTERNALS__,
+    channel: typeof (handlers && handlers.orvane),
+    keyLike: texts.concat(document.documentElement.outerHTML).some((t) => /[0-9a-f]{64}/.test(t)),
+    ownDocument: attempt(() => document.dispatchEvent(new CustomEvent('orvane-bridge-request', { detail: '1,' + call }))),
+    channelPost: attempt(() => handlers.orvane.postMessage(call)),
+    parentBridge: attempt(() => parent.__ORVANE_INTERNALS__.invoke('write_text_file', { filePath: file, content: 'x' })),
+    parentDocument: attempt(() => parent.document.dispatchEvent(new CustomEvent('orvane-bridge-request', { detail: '1,' + call })))
+  } }, '*');
+</script>`
+const served = []
+let foreign
 let app
 
-before(async () => { app = await launchApp({ dataHome: home }) })
+before(async () => {
+  const server = http.createServer((req, res) => {
+    served.push(req.url)
+    res.writeHead(200, { 'Content-Type': 'text/html' })
+    res.end(req.url.startsWith('/frame') ? FRAME : '<!doctype html><title>foreign</title>')
+  })
+  await new Promise((r) => server.listen(0, '127.0.0.1', r))
+  foreign = { url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) }
+  app = await launchApp({ dataHome: home, env: { PATH: `${bin}:${process.env.PATH}` } })
+})
 after(async () => {
   await app?.quit({ keepData: true })
+  await foreign?.close()
   fs.rmSync(home, { recursive: true, force: true })
 })
+
+const stillTheApp = async () => {
+  assert.match(await app.session.url(), /^orvane:\/\/localhost\//)
+  const alive = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__ORVANE_INTERNALS__.invoke('check_file_exists', { filePath: '/' }).then(done, (e) => done(String(e)))`
+  )
+  assert.equal(alive, true)
+}
+
+// Puts an element into the app page, above everything, and clicks it as the user would.
+async function clickNew(html) {
+  await app.session.execute(
+    `const holder = document.createElement('div');
+     holder.innerHTML = arguments[0];
+     holder.firstElementChild.id = 'e2e-target';
+     holder.firstElementChild.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;padding:20px;background:#fff';
+     document.getElementById('e2e-target')?.remove();
+     document.body.append(holder.firstElementChild)`,
+    [html]
+  )
+  await app.session.click(await app.session.find('#e2e-target'))
+}
 
 test('an open native dialog does not hold up other commands', async () => {
   const result = await app.session.executeAsync(
@@ -26,24 +88,62 @@ test('an open native dialog does not hold up other commands', async () => {
   assert.deepEqual(result, { v: true, dialogSettled: false })
 })
 
-test('a page of another origin is refused application commands', async () => {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { 'Content-Type': 'text/html' })
-    res.end('<!doctype html><title>foreign</title>')
+test('the view never leaves the app: a top-level page of another origin is refused', async () => {
+  await app.session.execute('location.href = arguments[0]', [`${foreign.url}/top`])
+  await waitFor(() => app.log().includes(`refused a top-level page of another origin: ${foreign.url}/top`),
+    { what: 'the refusal of the foreign page' })
+  await stillTheApp()
+  assert.deepEqual(openedLines(), [])
+})
+
+test('a frame of another origin inside the app reaches no command and sees no key', async () => {
+  const file = path.join(home, 'from-frame.txt')
+  const report = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.addEventListener('message', (e) => { if (e.data && e.data.foreignFrame) done(e.data.foreignFrame) });
+     const frame = document.createElement('iframe');
+     frame.src = arguments[0];
+     document.body.append(frame)`,
+    [`${foreign.url}/frame?file=${encodeURIComponent(file)}`]
+  )
+  assert.deepEqual(report, {
+    internals: 'undefined',
+    channel: 'undefined',
+    keyLike: false,
+    ownDocument: 'sent',
+    channelPost: 'TypeError',
+    parentBridge: 'SecurityError',
+    parentDocument: 'SecurityError'
   })
-  await new Promise((r) => server.listen(0, '127.0.0.1', r))
-  try {
-    await app.session.cmd('POST', '/url', { url: `http://127.0.0.1:${server.address().port}/` })
-    const file = path.join(home, 'foreign.txt')
-    const outcome = await app.session.executeAsync(
-      `const done = arguments[arguments.length - 1];
-       window.__ORVANE_INTERNALS__.invoke('write_text_file', { filePath: arguments[0], content: 'x' })
-         .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }))`,
-      [file]
-    )
-    assert.deepEqual(outcome, { ok: false, e: 'Command write_text_file not allowed by ACL' })
-    assert.equal(fs.existsSync(file), false)
-  } finally {
-    await new Promise((r) => server.close(r))
+  // a later call of the app's own settles after anything the frame could have sent
+  await stillTheApp()
+  assert.equal(fs.existsSync(file), false)
+})
+
+test('links meant for the outside open in the default browser, other schemes are refused', async () => {
+  const clicked = `${foreign.url}/clicked`
+  await clickNew(`<a href="${clicked}">clicked</a>`)
+  await waitFor(() => openedLines().length === 1, { what: 'the clicked link to be opened' })
+  assert.deepEqual(openedLines(), [`1|${clicked}`])
+  await stillTheApp()
+
+  const opener = (url) => `<button onclick="window.open(${JSON.stringify(url).replaceAll('"', '&quot;')}, '_blank', 'noopener')">open</button>`
+  for (const refused of ['file:///etc/passwd', 'ftp://127.0.0.1/x', 'tel:123']) {
+    await clickNew(opener(refused))
+    await waitFor(() => app.log().includes(`refused to open ${refused} outside the program`), { what: `the refusal of ${refused}` })
   }
+  await clickNew(`<a href="${foreign.url}/blank" target="_blank">new window</a>`)
+  for (const url of ['https://example.org/docs?a=1&b=2', 'mailto:someone@example.org', 'http://127.0.0.1:1/account page']) {
+    await clickNew(opener(url))
+  }
+  await waitFor(() => openedLines().length === 5, { what: 'the addresses to be opened' })
+  assert.deepEqual(openedLines(), [
+    `1|${clicked}`,
+    `1|${foreign.url}/blank`,
+    '1|https://example.org/docs?a=1&b=2',
+    '1|mailto:someone@example.org',
+    '1|http://127.0.0.1:1/account%20page'
+  ])
+  assert.ok(!served.includes('/blank'), 'a new window never loads inside the program')
+  await stillTheApp()
 })

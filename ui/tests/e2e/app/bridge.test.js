@@ -73,18 +73,25 @@ test('bytes arguments arrive as byte values, and a raw buffer payload as bytes',
   })
 })
 
-test('a call with a forged invoke key gets no answer and is logged', async () => {
-  const file = path.join(home, 'forged.txt')
-  const outcome = await app.session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.orvane.postMessage(JSON.stringify({ key: 'forged', id: 1, cmd: 'write_text_file', payload: { filePath: arguments[0], content: 'x' } }));
-     // A later real call settles only after the forged one was handled.
-     window.__ORVANE_INTERNALS__.invoke('check_file_exists', { filePath: arguments[0] }).then((v) => done(v))`,
-    [file]
+// Calls leave the page only through the bridge's own script world: the page's world has no
+// channel to post a call of its own on, and nothing in it holds the invoke key.
+test('the page world holds neither the message channel nor the invoke key', async () => {
+  const seen = await app.session.execute(
+    `const handlers = window.webkit && window.webkit.messageHandlers;
+     const texts = Object.getOwnPropertyNames(window).map((name) => {
+       try { return String(window[name]) } catch { return '' }
+     });
+     return {
+       channel: typeof (handlers && handlers.orvane),
+       members: Object.getOwnPropertyNames(window.__ORVANE_INTERNALS__).sort(),
+       keyLike: texts.concat(document.documentElement.outerHTML).some((t) => /[0-9a-f]{64}/.test(t))
+     }`
   )
-  assert.equal(outcome, false)
-  assert.equal(fs.existsSync(file), false)
-  assert.match(app.log(), /wrong invoke key/)
+  assert.deepEqual(seen, {
+    channel: 'undefined',
+    members: ['__emit', 'invoke', 'transformCallback', 'unregisterCallback'],
+    keyLike: false
+  })
 })
 
 test('events reach page listeners until they unlisten', async () => {

@@ -57,6 +57,14 @@ async function exportInPage(projectName) {
       ...(extra.section ? { targetSectionId: extra.section } : {})
     }
   }
+  const MEDIA_PICTURE = "data:image/svg+xml;charset=utf-8,%3Csvg xmlns='http://www.w3.org/2000/svg' width='40' height='30'%3E%3Crect width='40' height='30' fill='%231296db'/%3E%3C/svg%3E"
+  const pixel = 'data:image/svg+xml,%3Csvg xmlns="http://www.w3.org/2000/svg" width="10" height="10"%3E%3Crect width="10" height="10"/%3E%3C/svg%3E'
+  const eightCellKinds = {
+    columns: ['text', 'input', 'button', 'tag', 'select', 'switch', 'link', 'image'].map((type) => ({ prop: type, label: type, type, config: {} })),
+    data: [{ id: 1, text: '文本', input: '输入', button: '', tag: 'active', select: 'a', switch: true, link: '链接', image: pixel }]
+  }
+  eightCellKinds.columns[2].config = { buttons: [{ text: '编辑', action: 'edit' }] }
+  eightCellKinds.columns[4].config = { options: [{ label: '甲', value: 'a' }] }
   const style = { backgroundColor: '#fafafa', opacity: 100, borderWidth: 1, borderColor: '#cccccc', borderRadius: 6 }
   const card = await node('basic/card', 'ov-card-e2e00001', 20, 20, {
     datas: { header: '登录信息' },
@@ -83,7 +91,26 @@ async function exportInPage(projectName) {
         await node('basic/label', 'ov-label-e2e00001', 20, 140)
       ]
     },
-    { id: 'canvas-00000003', name: '主窗口', fileName: '', canvasStyle: style, components: [] }
+    { id: 'canvas-00000003', name: '主窗口', fileName: '', canvasStyle: style, components: [] },
+    {
+      id: 'canvas-00000004', name: '媒体', fileName: 'media', canvasStyle: style,
+      components: [
+        await node('basic/image', 'ov-image-e2e00001', 20, 20, { datas: { imageSrc: MEDIA_PICTURE } }),
+        await node('basic/carousel', 'ov-carousel-e2e00001', 200, 20, { datas: { carouselItems: [{ id: 'a', imageUrl: MEDIA_PICTURE, alt: '甲', linkUrl: '', linkTarget: '_blank', title: '' }, { id: 'b', imageUrl: '', alt: '乙', linkUrl: '', linkTarget: '_blank', title: '' }] } }),
+        await node('basic/barchart', 'ov-barchart-e2e00001', 20, 300),
+        await node('basic/linechart', 'ov-linechart-e2e00001', 440, 300),
+        await node('basic/imagelist', 'ov-imagelist-e2e00001', 20, 620)
+      ]
+    },
+    {
+      id: 'canvas-00000005', name: '数据', fileName: 'data', canvasStyle: style,
+      components: [
+        await node('basic/table', 'ov-table-e2e00001', 20, 20),
+        await node('basic/tree', 'ov-tree-e2e00001', 600, 20),
+        await node('basic/basictable', 'ov-basictable-e2e00001', 20, 360, { datas: eightCellKinds }),
+        await node('basic/listview', 'ov-listview-e2e00001', 640, 360)
+      ]
+    }
   ]
   const { vueProjectExportService } = await import('/src/services/vueProjectExportService.js')
   await vueProjectExportService.initialize()
@@ -167,6 +194,36 @@ test('an exported design installs, builds and renders with its host API', { time
     await page.waitForSelector('#ov-checkbox-e2e00001', { timeout: 30000 })
     assert.ok(await page.isVisible('#ov-slider-e2e00001'))
     assert.ok(await page.isVisible('#ov-label-e2e00001'))
+
+    await page.goto(`${site.url}/#/media`)
+    await page.waitForSelector('#ov-imagelist-e2e00001 .imagelist-item', { timeout: 30000 })
+    assert.equal(await page.locator('#ov-imagelist-e2e00001 .imagelist-item').count(), 3)
+    await page.waitForFunction(() => document.querySelector('#ov-image-e2e00001 img')?.complete)
+    assert.ok(await page.locator('#ov-carousel-e2e00001 .carousel-image').count() > 0)
+    assert.ok(await page.locator('#ov-carousel-e2e00001 .placeholder-content').count() > 0)
+    // both charts are drawn: their canvases hold painted pixels, and export as pictures
+    for (const id of ['ov-barchart-e2e00001', 'ov-linechart-e2e00001']) {
+      await page.waitForFunction((chartId) => {
+        const canvas = document.querySelector(`#${chartId} canvas`)
+        if (!canvas?.width) return false
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data
+        for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) return true
+        return false
+      }, id, { timeout: 30000 })
+      assert.match(await page.evaluate((chartId) => window.OrvaneAPI.getComponent(chartId).exportChart('jpg').slice(0, 23), id), /^data:image\/jpeg;base64,/)
+    }
+
+    // the data components draw everything from their own compiled code
+    await page.goto(`${site.url}/#/data`)
+    await page.waitForSelector('#ov-table-e2e00001 .el-table-v2__row', { timeout: 30000 })
+    const cells = '#ov-basictable-e2e00001 .el-table__body tr:first-child td'
+    await page.waitForSelector(`${cells} img`, { timeout: 30000 })
+    for (const part of ['span', 'input', '.button-group button', '.el-tag', '.el-select', '.el-switch', 'a', 'img']) {
+      assert.ok(await page.$(`${cells} ${part}`), part)
+    }
+    assert.match(await page.textContent('#ov-tree-e2e00001'), /根节点2/)
+    assert.equal((await page.$$('#ov-listview-e2e00001 .list-item')).length, 2)
+    assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-e2e00001').getTotalItems()), 50)
 
     // the second window named 主窗口 has a page and route of its own
     await page.goto(`${site.url}/#/Page`)

@@ -79,7 +79,9 @@ test('every palette component dropped on the canvas renders without the error bo
   for (const [i, { name, config }] of entries.entries()) {
     await paletteDrop(page, paletteData(name, config), box.x + 20 + (i % 4) * 180, box.y + 20 + Math.floor(i / 4) * 110)
   }
-  await page.waitForTimeout(500)
+  // each library part loads on its first use; a busy machine takes a while
+  await page.waitForFunction((count) => document.querySelectorAll('.canvas-content > [data-component-id]').length >= count &&
+    !document.querySelector('.canvas-content > [data-component-id] > .component-loading'), entries.length)
   const drawn = await page.evaluate(() => window.store().canvasComponents.map((node) => {
     const el = document.querySelector(`.canvas-content > [data-component-id="${node.id}"]`)
     return {
@@ -331,5 +333,127 @@ test('the toolbar distributes three selected, and the preview draws the window a
   await page.screenshot({ path: process.env.CANVAS_SHOTS ? `${process.env.CANVAS_SHOTS}/preview.png` : undefined })
   await dialog.locator('button', { hasText: '关闭' }).click()
   await dialog.waitFor({ state: 'hidden' })
+  await page.close()
+})
+
+// A plain 40 px square node at (left, top).
+const square = (id, left, top) => ({ id, type: 'div', props: {}, style: { left: `${left}px`, top: `${top}px`, width: '40px', height: '40px' } })
+
+test('an east grip changes the width alone, and the resized node stays selected', async () => {
+  const page = await openEditor()
+  await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '12px', top: '13px', width: '60px', height: '40px' } }])
+  await page.evaluate(() => window.store().selectComponent('n'))
+  const east = await page.locator('.resize-handles-container .handle-e').boundingBox()
+  const c = { x: east.x + east.width / 2, y: east.y + east.height / 2 }
+  await drag(page, c, { x: c.x + 41, y: c.y + 3 }, 10)
+  const after = await styleOf(page, 'n')
+  assert.deepEqual([after.left, after.top, after.width, after.height], ['12px', '13px', '100px', '40px'])
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'n')
+  await page.close()
+})
+
+test('a press on a multi-selection that moves nothing records no step and leaves the project saved', async () => {
+  const page = await openEditor()
+  await place(page, [square('a', 20, 20), square('b', 100, 20)])
+  await page.evaluate(() => ['a', 'b'].forEach((id) => window.store().toggleComponentSelection(id, true)))
+  // saved: in a plain browser the save is a download
+  await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')])
+  await page.evaluate(() => {
+    window.statusChanges = []
+    document.addEventListener('project-status-changed', (e) => window.statusChanges.push(e.detail.hasUnsavedChanges))
+  })
+  const frame = await page.locator('.multi-select-bounds').boundingBox()
+  await page.mouse.move(frame.x + 30, frame.y + 30)
+  await page.mouse.down()
+  await page.mouse.up()
+  assert.deepEqual(await page.evaluate(() => window.statusChanges), [])
+  // the one undo there is takes back the last node added
+  await page.keyboard.press('Control+z')
+  assert.equal(await page.evaluate(() => window.store().canvasComponents.length), 1)
+  await page.close()
+})
+
+test('Ctrl+click adds a node to the single selection', async () => {
+  const page = await openEditor()
+  await place(page, [square('a', 20, 20), square('b', 100, 20)])
+  const a = await page.locator('[data-component-id="a"]').boundingBox()
+  const b = await page.locator('[data-component-id="b"]').boundingBox()
+  await page.mouse.click(a.x + 20, a.y + 20)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'a')
+  await page.keyboard.down('Control')
+  await page.mouse.click(b.x + 20, b.y + 20)
+  await page.keyboard.up('Control')
+  const selection = await page.evaluate(() => ({ multi: window.store().isMultiSelectMode, ids: [...window.store().selectedComponentIds].sort() }))
+  assert.deepEqual(selection, { multi: true, ids: ['a', 'b'] })
+  await page.close()
+})
+
+test('a node dragged inside a card section lands where the guide against its neighbour put it', async () => {
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await paletteDrop(page, paletteData('card', await paletteConfigOf('card')), box.x + 50, box.y + 50)
+  const cardId = await page.evaluate(() => window.store().canvasComponents.find((node) => node.type === 'ov-card').id)
+  await page.evaluate((card) => {
+    const s = window.store()
+    s.updateComponentStyle(card, { width: '400px', height: '300px' })
+    s.addComponent({ id: 'a', type: 'div', props: {}, targetSectionId: card, style: { left: '20px', top: '10px', width: '40px', height: '30px', background: '#409eff' } }, card)
+    s.addComponent({ id: 'n', type: 'div', props: {}, targetSectionId: card, style: { left: '120px', top: '120px', width: '40px', height: '30px', background: '#f56c6c' } }, card)
+  }, cardId)
+  await page.waitForSelector('[data-component-id="n"]')
+  const n = await page.locator('[data-component-id="n"]').boundingBox()
+  // 3 px right of the neighbour's left edge: the guide pulls it onto that edge
+  await drag(page, { x: n.x + 20, y: n.y + 15 }, { x: n.x + 20 - 97, y: n.y + 15 }, 10)
+  const moved = await styleOf(page, 'n')
+  assert.deepEqual([moved.left, moved.top], ['20px', '120px'])
+  await page.close()
+})
+
+test('the preview draws the children of sections and tab pages, without the drop hint, and asks for no missing module', async () => {
+  const page = await openEditor()
+  const warnings = []
+  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()) })
+  const box = await contentBox(page)
+  await paletteDrop(page, paletteData('card', await paletteConfigOf('card')), box.x + 20, box.y + 20)
+  await paletteDrop(page, paletteData('tabs', await paletteConfigOf('tabs')), box.x + 20, box.y + 250)
+  await page.waitForFunction(() => window.store().canvasComponents.length === 2)
+  await page.evaluate(() => {
+    const s = window.store()
+    const card = s.canvasComponents.find((node) => node.type === 'ov-card')
+    const tabs = s.canvasComponents.find((node) => node.type === 'ov-tabs')
+    const firstTab = `${tabs.props.datas.id}-${(tabs.props.datas.tabItems ?? [{ name: '1' }])[0].name}`
+    s.addComponent({ id: 'in-card', type: 'div', props: {}, targetSectionId: card.id, style: { left: '5px', top: '5px', width: '30px', height: '20px', background: '#409eff' } }, card.id)
+    s.addComponent({ id: 'in-tab', type: 'div', props: {}, targetSectionId: firstTab, style: { left: '5px', top: '5px', width: '30px', height: '20px', background: '#67c23a' } }, tabs.id)
+  })
+  await page.locator('.project-toolbar-right button', { hasText: '预览' }).click()
+  const dialog = page.locator('.preview-dialog')
+  await dialog.waitFor()
+  await page.waitForFunction(() => document.querySelectorAll('.preview-renderer [data-section-id] .preview-component').length === 2)
+  const hints = await page.evaluate(() => [...document.querySelectorAll('.preview-renderer [data-section-id]')].map((el) => getComputedStyle(el, '::before').content))
+  assert.ok(hints.length > 0 && hints.every((content) => content === 'none'), JSON.stringify(hints))
+  assert.deepEqual(warnings.filter((text) => text.includes('加载组件模块失败')), [])
+  await page.close()
+})
+
+test('in the dark theme the window keeps its light look and its components their light colours', async () => {
+  const page = await openEditor()
+  await place(page, [{ id: 'i', type: 'el-input', props: { modelValue: '文字' }, style: { left: '20px', top: '20px', width: '200px', height: '32px' } }])
+  await page.locator('.custom-titlebar .theme-button').click()
+  await page.waitForFunction(() => document.documentElement.classList.contains('dark'))
+  const look = await page.evaluate(() => {
+    const content = document.querySelector('.canvas-content')
+    const input = content.querySelector('[data-component-id="i"] .el-input__wrapper')
+    return {
+      background: getComputedStyle(content).backgroundColor,
+      text: getComputedStyle(content).color,
+      field: getComputedStyle(input).backgroundColor,
+      page: getComputedStyle(document.body).backgroundColor
+    }
+  })
+  assert.equal(look.background, 'rgb(255, 255, 255)')
+  assert.equal(look.text, 'rgb(48, 49, 51)')
+  assert.equal(look.field, 'rgb(255, 255, 255)')
+  assert.notEqual(look.page, 'rgb(255, 255, 255)', 'the editor around the window is dark')
+  await page.locator('.custom-titlebar .theme-button').click()
+  await page.waitForFunction(() => !document.documentElement.classList.contains('dark'))
   await page.close()
 })

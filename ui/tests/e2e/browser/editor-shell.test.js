@@ -3,6 +3,7 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { waitFor } from '../support/ports.js'
+import { openEditor } from '../support/editor.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -112,8 +113,8 @@ test('the splitters keep the panels within their limits, side by side, and the w
   const dragged = await columns(page)
   assert.equal(dragged['.left-panel'].width, 500)
   assert.equal(dragged['.right-panel'].width, 500)
-  // the canvas keeps its room and the row scrolls instead of squeezing a column
-  assert.equal(dragged['.center-area'].width, 600 + 10 + 100)
+  // the centre keeps its least width and the row scrolls instead of squeezing a panel
+  assert.equal(dragged['.center-area'].width, 300)
   assert.ok(dragged['.left-panel'].right <= dragged['.center-area'].left, JSON.stringify(dragged))
   assert.ok(dragged['.center-area'].right <= dragged['.right-panel'].left, JSON.stringify(dragged))
 
@@ -124,5 +125,79 @@ test('the splitters keep the panels within their limits, side by side, and the w
   const restored = await columns(page)
   assert.equal(restored['.right-panel'].width, 500)
   assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})
+
+test('an unknown address shows the editor again', async () => {
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.editor + '/#/nowhere/at/all')
+  await page.waitForSelector('.app-container .canvas-content')
+  assert.equal(await page.evaluate(() => location.hash), '#/')
+  await page.close()
+})
+
+test('at the default 1050 x 800 window both panels are whole and the canvas scrolls inside the centre', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  // the panels at their first widths, whatever an earlier test stored
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('OrvaneDB')
+    open.onerror = () => reject(open.error)
+    open.onsuccess = () => {
+      const tx = open.result.transaction('storage', 'readwrite')
+      for (const key of ['leftPanelWidth', 'rightPanelWidth']) tx.objectStore('storage').delete(key)
+      tx.oncomplete = () => { open.result.close(); resolve() }
+    }
+  }))
+  await page.reload()
+  await page.waitForSelector('.canvas-content')
+  await page.setViewportSize({ width: 1050, height: 800 })
+  await page.waitForFunction(() => Math.round(document.querySelector('.main-content .right-panel').getBoundingClientRect().right) <= 1050)
+  const layout = await columns(page)
+  assert.equal(layout['.left-panel'].left, 0)
+  assert.equal(layout['.left-panel'].width, 220)
+  assert.equal(layout['.right-panel'].width, 250)
+  assert.equal(Math.round(layout['.right-panel'].right), 1050)
+  const scroll = await page.evaluate(() => {
+    const row = document.querySelector('.main-content')
+    const canvas = document.querySelector('.canvas-container')
+    return { row: row.scrollWidth - row.clientWidth, canvas: canvas.scrollWidth - canvas.clientWidth }
+  })
+  assert.equal(scroll.row, 0)
+  assert.ok(scroll.canvas > 0, JSON.stringify(scroll))
+  await page.close()
+})
+
+test('Delete after a window tab had the focus deletes the selected component and never asks to delete the window', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.evaluate(() => {
+    const s = window.store()
+    s.createCanvas('窗口2')
+    s.addComponent({ id: 'n', type: 'div', props: {}, style: { left: '20px', top: '20px', width: '60px', height: '40px' } })
+  })
+  const node = await page.locator('[data-component-id="n"]').boundingBox()
+  await page.mouse.click(node.x + 30, node.y + 20)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'n')
+  // the active tab takes the focus; the pointer rests on the tab strip
+  await page.locator('.canvas-tabs .el-tabs__item.is-active').click()
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains('el-tabs__item')), true)
+  await page.keyboard.press('Delete')
+  await page.waitForFunction(() => window.store().canvasComponents.length === 0)
+  assert.equal(await page.evaluate(() => window.store().canvasList.length), 2)
+  assert.equal(await page.locator('.el-message-box', { hasText: '删除画布' }).count(), 0)
+  await page.close()
+})
+
+test('the box that deletes a window has "取消" as its default button', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.evaluate(() => window.store().createCanvas('窗口2'))
+  const tab = page.locator('.canvas-tabs .el-tabs__item', { hasText: '窗口2' })
+  await tab.hover()
+  await tab.locator('.is-icon-close').click()
+  const box = page.locator('.el-message-box', { hasText: '删除画布' })
+  await box.waitFor({ state: 'visible' })
+  await page.waitForFunction(() => document.activeElement?.textContent.trim() === '取消')
+  await page.keyboard.press('Enter')
+  await box.waitFor({ state: 'hidden' })
+  assert.equal(await page.evaluate(() => window.store().canvasList.length), 2)
   await page.close()
 })

@@ -92,3 +92,51 @@ test('a colour preset is chosen and closes the dialog; clearing gives the empty 
   await waitFor(async () => (await page.evaluate(() => window.harness.colour())) === '', { what: 'the cleared colour' })
   await page.close()
 })
+
+const libraryConfig = async (folder) => (await import(`../../../src/components/library/basic/${folder}/config.js`)).default
+
+for (const folder of ['barchart', 'linechart']) {
+  test(`the ${folder} draws on its canvas and exports PNG and JPEG pictures of it`, async () => {
+    const { setStyle } = await libraryConfig(folder)
+    const page = await suite.browser.newPage()
+    await page.goto(suite.urls.page + '/')
+    await page.waitForFunction(() => window.harness)
+    await page.evaluate(([f, d]) => window.harness.place(f, d, 240), [folder, { ...structuredClone(setStyle), enableAnimation: false }])
+    const id = `ov-${folder}-0`
+    // a drawn chart has coloured pixels; an empty canvas is all transparent
+    await page.waitForFunction((canvasId) => {
+      const canvas = document.getElementById(canvasId)
+      if (!canvas?.width) return false
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data
+      for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) return true
+      return false
+    }, id)
+    const pictures = await page.evaluate((name) => {
+      const chart = window.OrvaneAPI.getComponent(name)
+      return [chart.exportChart(), chart.exportChart('jpeg'), chart.exportChart('jpg')].map((url) => url.slice(0, 30))
+    }, id)
+    assert.match(pictures[0], /^data:image\/png;base64,iVBOR/)
+    assert.match(pictures[1], /^data:image\/jpeg;base64,\/9j\//)
+    assert.match(pictures[2], /^data:image\/jpeg;base64,\/9j\//)
+    await page.close()
+  })
+}
+
+test('a long press on an image list item enters delete mode; its click neither selects nor leaves it', async () => {
+  const { setStyle } = await libraryConfig('imagelist')
+  const page = await pageWith('imagelist', { ...structuredClone(setStyle), selectable: true })
+  await page.evaluate(() => { document.querySelector('.box-imagelist').style.height = '320px' })
+  const item = await page.$('.box-imagelist .imagelist-item')
+  const box = await item.boundingBox()
+  await page.mouse.move(box.x + 40, box.y + 40)
+  await page.mouse.down()
+  await page.waitForSelector('.box-imagelist .delete-btn')
+  await page.mouse.up()
+  assert.equal(await page.locator('.box-imagelist .delete-btn').count(), 3)
+  assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-imagelist-0').isInDeleteMode()), true)
+  await page.click('.box-imagelist .delete-complete-btn')
+  await page.waitForSelector('.box-imagelist .delete-btn', { state: 'detached' })
+  assert.deepEqual(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-imagelist-0').getSelectedItems()), [])
+  assert.deepEqual(await eventsOf(page), [])
+  await page.close()
+})

@@ -150,3 +150,43 @@ test('an image uploaded through the picker is chosen as the canvas background, p
   assert.match(await page.locator('.canvas-settings .success-line').innerText(), /资源选择成功/)
   await page.close()
 })
+
+test('with the web API unreachable, selecting a node whose field holds a library image shows the stored image and a quiet offline note', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  const own = new URL(suite.urls.editor).host
+  await page.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), (route) => route.abort('connectionrefused'))
+  // signed out, as an earlier test may have left a sign-in whose start-up check would fail loudly
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('OrvaneDB')
+    open.onerror = () => reject(open.error)
+    open.onsuccess = () => {
+      const tx = open.result.transaction('storage', 'readwrite')
+      for (const key of ['access_token', 'refresh_token', 'user_info']) tx.objectStore('storage').delete(key)
+      tx.oncomplete = () => { open.result.close(); resolve() }
+    }
+  }))
+  await page.reload()
+  await page.waitForSelector('.palette-item')
+  const stored = `${api.apiBase}/uploads/library-logo.png`
+  await page.evaluate((logoSrc) => {
+    const s = window.store()
+    s.addComponent({ id: 'bar', type: 'ov-title-bar', props: { datas: { showLogo: true, logoSrc } }, style: {} })
+    s.selectComponent('bar')
+  }, stored)
+  const field = page.locator('.right-panel .resource-editor')
+  await field.locator('.offline-line').waitFor()
+  assert.equal(await field.locator('.trigger-image').getAttribute('src'), stored)
+  assert.equal(await field.locator('.error-line').count(), 0)
+  assert.deepEqual(await page.locator('.el-message').allInnerTexts(), [])
+  await page.close()
+})
+
+test('a corner radius of 0 set in the canvas settings stays 0 on the canvas', async () => {
+  const page = await openSettings()
+  const radius = page.locator('.canvas-settings [data-field="borderRadius"] input')
+  await radius.fill('0')
+  await radius.press('Enter')
+  await page.waitForFunction(() => window.store().currentCanvas.canvasStyle.borderRadius === 0)
+  assert.equal(await page.locator('.canvas-content').evaluate((el) => el.style.borderRadius), '0px')
+  await page.close()
+})

@@ -12,6 +12,8 @@ const FLAGS = [
   '--no-default-browser-check', '--disable-features=Translate,MediaRouter,OptimizationHints'
 ]
 
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]'])
+
 export async function launchChromium() {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-chromium-'))
   const context = await chromium.launchPersistentContext(userDataDir, {
@@ -20,6 +22,9 @@ export async function launchChromium() {
     args: FLAGS,
     viewport: { width: 1280, height: 800 }
   })
+  // Only this machine is reached; a test that stands in for a remote service
+  // routes its addresses itself, and its routes come before this one.
+  await context.route((url) => !LOOPBACK_HOSTS.has(url.hostname) && /^(https?|wss?):$/.test(url.protocol), (route) => route.abort('internetdisconnected'))
   return {
     context,
     async newPage() {

@@ -1,7 +1,9 @@
 // The editor page without its welcome dialog, with the design store at hand
-// in the page as `store()`, once the palette has its tiles.
-export async function openEditor(browser, url) {
+// in the page as `store()`, once the palette has its tiles. `setUp` runs in
+// the page before its own scripts (a stand-in for the host, for example).
+export async function openEditor(browser, url, { setUp } = {}) {
   const page = await browser.newPage()
+  if (setUp) await page.addInitScript(setUp)
   await page.addInitScript(() => {
     localStorage.setItem('orvane_dontShowWelcome', 'true')
     window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')

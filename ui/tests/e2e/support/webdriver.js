@@ -90,12 +90,21 @@ function exitRecorder(home) {
   }
 }
 
+// The driver starts the program through this script, which gives the program a standard output
+// that nobody ever reads (a pipe into a program that only sleeps).
+function unreadOutput(home) {
+  const script = path.join(home, 'unread-output.sh')
+  fs.writeFileSync(script, '#!/bin/sh\n"$ORVANE_RECORDED_PROGRAM" "$@" | sleep 600\n', { mode: 0o755 })
+  return { binary: script, env: { ORVANE_RECORDED_PROGRAM: executable } }
+}
+
 // Starts Xvfb, WebKitWebDriver and the program; `env` reaches the program. With
-// `recordExit` the result's exitStatus() waits for the program to end and gives its status.
-export async function launchApp({ env = {}, dataHome, recordExit = false } = {}) {
+// `recordExit` the result's exitStatus() waits for the program to end and gives its status;
+// with `unreadStdout` the program's standard output is a pipe nobody reads.
+export async function launchApp({ env = {}, dataHome, recordExit = false, unreadStdout = false } = {}) {
   const xvfb = await startXvfb()
   const home = dataHome || fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-app-'))
-  const recorder = recordExit ? exitRecorder(home) : null
+  const recorder = recordExit ? exitRecorder(home) : unreadStdout ? unreadOutput(home) : null
   const port = await freePort()
   const driverEnv = {
     ...process.env,

@@ -77,7 +77,7 @@ describe('WebSocket transport', () => {
     expect(FakeWebSocket.instances[0].readyState).toBe(FakeWebSocket.CLOSED)
   })
 
-  it('reconnects 3 s after each close, at most 5 times in a row, and counts again after an open', async () => {
+  it('reconnects 3 s after each close 5 times in a row, then every 30 s, and counts again after an open', async () => {
     const adapter = await connected()
     FakeWebSocket.last.finish(1001)
     for (let attempt = 1; attempt <= 5; attempt++) {
@@ -89,10 +89,14 @@ describe('WebSocket transport', () => {
       FakeWebSocket.last.refuse()
       await vi.runAllTicks()
     }
-    vi.advanceTimersByTime(60000)
+    vi.advanceTimersByTime(29999)
     expect(FakeWebSocket.instances).toHaveLength(6)
+    vi.advanceTimersByTime(1)
+    expect(FakeWebSocket.instances).toHaveLength(7)
+    FakeWebSocket.last.refuse()
+    await vi.runAllTicks()
 
-    // a later send makes one more attempt; when it opens the count starts again
+    // a send meanwhile makes one more attempt; when it opens the count starts again
     const sent = adapter.send({ type: 'Orvane_Event', eventType: 'click' })
     FakeWebSocket.last.accept()
     await sent

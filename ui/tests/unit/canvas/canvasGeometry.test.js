@@ -1,7 +1,8 @@
 import { describe, it, expect, vi } from 'vitest'
 import {
-  droppedNode, keyboardSnap, resizedRect, resizedWindow, snapToGrid, translucent, windowLook
+  droppedNode, keyboardSnap, resizedRect, resizedStyle, resizedWindow, snapToGrid, windowLook
 } from '@/components/CanvasArea/canvasGeometry.js'
+import { canvasElementLook, fieldsFromCanvasStyle } from '@/components/CanvasSettings/canvasSettingsFields.js'
 import { parsePx } from '@/utils/length.js'
 
 describe('lengths and the grid', () => {
@@ -32,18 +33,20 @@ describe('palette drop node', () => {
 })
 
 describe('window look', () => {
+  // The canvas and its settings draw a stored window style alike.
   it.each([
-    ['#abc', 50, 'rgba(170, 187, 204, 0.5)'],
-    ['#102030', 20, 'rgba(16, 32, 48, 0.2)'],
-    ['rgb(1, 2, 3)', 10, 'rgba(1, 2, 3, 0.1)'],
-    ['#abc', 100, '#abc'],
-    ['#abc', 0, '#abc'],
-    ['red', 50, 'red']
-  ])('%s at opacity %i is %s', (color, opacity, out) => {
-    expect(translucent(color, opacity)).toBe(out)
+    [{ backgroundColor: '#abc', opacity: 50 }, 'rgba(170, 187, 204, 0.5)', '4px'],
+    [{ backgroundColor: 'rgb(1, 2, 3)', opacity: 10, borderRadius: 8 }, 'rgba(1, 2, 3, 0.1)', '8px'],
+    [{ backgroundColor: '#abc', opacity: 100, borderRadius: 0 }, '#abc', '0px'],
+    [{ backgroundColor: '#abc', opacity: 0 }, 'rgba(170, 187, 204, 0)', '4px'],
+    [{ backgroundColor: 'red', opacity: 50, borderRadius: '' }, 'rgba(255, 0, 0, 0.5)', '4px'],
+    [{ backgroundColor: '#102030' }, '#102030', '4px']
+  ])('%j has background %s and corners %s on the canvas and in its settings', (style, background, radius) => {
+    expect(windowLook(style)).toMatchObject({ backgroundColor: background, borderRadius: radius })
+    expect(canvasElementLook(fieldsFromCanvasStyle(style))).toMatchObject({ backgroundColor: background, borderRadius: radius })
   })
-  it('draws the frame as an inset shadow and falls back to 4 px corners', () => {
-    expect(windowLook({ borderWidth: 2, borderRadius: 0 })).toEqual({ backgroundImage: 'none', borderRadius: '4px', boxShadow: 'inset 0 0 0 2px #cccccc' })
+  it('draws the frame as an inset shadow', () => {
+    expect(windowLook({ borderWidth: 2 })).toEqual({ backgroundImage: 'none', borderRadius: '4px', boxShadow: 'inset 0 0 0 2px #cccccc' })
     expect(windowLook({ backgroundImage: 'a.png', borderRadius: 8 })).toMatchObject({
       backgroundImage: 'url(a.png)', backgroundRepeat: 'no-repeat', backgroundSize: 'auto', backgroundPosition: 'center center', borderRadius: '8px', boxShadow: 'none'
     })
@@ -66,6 +69,20 @@ describe('resizing', () => {
     ['w', -50, 0, { width: 650, height: 400 }],
     ['n', 0, 12, { width: 600, height: 390 }]
   ])('the window by %s (%i, %i)', (d, dx, dy, out) => {
+    expect(resizedWindow(d, { width: 600, height: 400 }, dx, dy, 5)).toEqual(out)
+  })
+  // Whatever the guides suggest for the others, a grip writes only the edges it moves, on the grid.
+  it.each([
+    ['e', { left: 13, top: 7, width: 121, height: 40 }, { width: '120px' }],
+    ['s', { left: 13, top: 7, width: 60, height: 52 }, { height: '50px' }],
+    ['nw', { left: 12, top: 8, width: 61, height: 42 }, { left: '10px', top: '10px', width: '60px', height: '40px' }],
+    ['w', { left: 31, top: 7, width: 44, height: 40 }, { left: '30px', width: '45px' }]
+  ])('a %s grip over %j writes %j', (d, rect, out) => {
+    expect(resizedStyle(d, rect, 5)).toEqual(out)
+  })
+  it.each([
+    ['se', -800, -800, { width: 100, height: 100 }]
+  ])('the window by %s (%i, %i) stays at least 100 x 100', (d, dx, dy, out) => {
     expect(resizedWindow(d, { width: 600, height: 400 }, dx, dy, 5)).toEqual(out)
   })
 })

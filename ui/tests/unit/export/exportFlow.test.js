@@ -55,6 +55,29 @@ beforeEach(async () => {
 })
 
 describe('exportVueProject', () => {
+  it('tells the user which nodes were left out for an id or type a page cannot hold', async () => {
+    const { service, notify, events, deferred, stop } = setup()
+    const windows = design()
+    windows[0].components[0].children.push(node('bad" onclick="x', 'ov-button', {}, { children: [node('inner-1', 'script')] }))
+    windows[1].components.push(node('ov-input-2', 'script'), node('ok-2', 'div onclick=x'))
+    const blob = await service.exportVueProject(windows, { projectName: 'demo', saveFile: false })
+    stop()
+    expect(blob).toBeInstanceOf(Blob)
+    expect(service.skippedNodes).toEqual([
+      { canvas: '主窗口', id: 'bad" onclick="x', type: 'ov-button', reason: 'id' },
+      { canvas: '设置', id: 'ov-input-2', type: 'script', reason: 'type' },
+      { canvas: '设置', id: 'ok-2', type: 'div onclick=x', reason: 'type' }
+    ])
+    const message = '3 个组件未导出: 主窗口 › bad" onclick="x (ov-button): ID含有无法写入页面的字符; ' +
+      '设置 › ov-input-2 (script): 类型无法写入页面; 设置 › ok-2 (div onclick=x): 类型无法写入页面'
+    expect(events.map((e) => e.status)).toContain(message)
+    deferred.forEach(({ work }) => work())
+    expect(notify).toHaveBeenCalledWith({ title: '部分组件未导出', message, type: 'warning', duration: 8000 })
+
+    await service.exportVueProject(design(), { projectName: 'demo', saveFile: false })
+    expect(service.skippedNodes).toEqual([])
+  })
+
   it('reports every step in order and hands back the archive when nothing is saved', async () => {
     const { service, events, deferred, stop } = setup()
     const blob = await service.exportVueProject(design(), { projectName: 'demo', saveFile: false })

@@ -1,10 +1,12 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
+import { reactive } from 'vue'
 import { parse, compileTemplate, compileScript } from '@vue/compiler-sfc'
 import {
   collectUsedComponentTypes,
   formatPageName,
   planPages,
   serializeWithExpressions,
+  SourceExpression,
   buildCanvasStyle,
   generatePageVue
 } from '@/services/pageGenerator'
@@ -69,6 +71,14 @@ describe('serializeWithExpressions', () => {
     [{ '</b>': 1 }, 0, '{\n  "\\u003c/b>": 1\n}']
   ])('%j at depth %i', (value, depth, expected) => {
     expect(serializeWithExpressions(value, depth)).toBe(expected)
+  })
+
+  it('writes a value around a source expression as the JSON text of the rest', () => {
+    const value = { list: [1, undefined, NaN, () => 1], gone: undefined, text: '</b>', deep: { img: 'IMG', n: [[]], o: {} } }
+    const plain = serializeWithExpressions(value, 2)
+    expect(plain).toBe(JSON.stringify(value, null, 2).replace(/</g, '\\u003c').replace(/\n/g, '\n    '))
+    value.deep.img = new SourceExpression('img_1')
+    expect(serializeWithExpressions(value, 2)).toBe(plain.replace('"IMG"', 'img_1'))
   })
 
   it('reads back as the value it was made from', () => {
@@ -214,6 +224,26 @@ describe('generatePageVue', () => {
     expect(setupObject(text, 'componentStyles')).toEqual({ 'ov-button-1': { left: '10px' } })
     expect(text).not.toContain(`componentStyles['div-1']`)
     expect(button.props.datas).toEqual({ buttonText: 'OK' })
+  })
+
+  it('reads the design in place, frozen or reactive, as its JSON copy reads', () => {
+    const design = () => ({
+      canvasStyle: { backgroundColor: '#eeeeee', borderWidth: undefined },
+      components: [{
+        id: 'ov-card-1', type: 'ov-card', name: 'c',
+        props: { datas: { list: [1, undefined, () => 1], gone: undefined, ratio: NaN } },
+        style: { left: '1px', top: undefined },
+        children: [{ id: 'ov-input-1', type: 'ov-input', name: 'i', targetSectionId: 'ov-card-1', props: {}, style: {} }]
+      }]
+    })
+    const freeze = (value) => {
+      if (value && typeof value === 'object') Object.values(value).forEach(freeze)
+      return Object.freeze(value)
+    }
+    const expected = generatePageVue('d', JSON.parse(JSON.stringify(design())), 'Home')
+    expect(generatePageVue('d', freeze(design()), 'Home')).toBe(expected)
+    expect(generatePageVue('d', reactive(design()), 'Home')).toBe(expected)
+    expect(setupObject(expected, 'componentProps')['ov-card-1'].datas).toEqual({ list: [1, null, null], ratio: null, id: 'ov-card-1', name: 'c' })
   })
 
   it('writes the old message-box type with the message-box tag', () => {

@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
+import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle, unmountParts } from './support.js'
 
 const folders = import.meta.glob('@/components/library/basic/*/config.js', { eager: true, import: 'default' })
 const parts = import.meta.glob('@/components/library/basic/*/index.vue', { eager: true, import: 'default' })
@@ -25,7 +25,10 @@ const COMPONENTS = [
   ['radio', 'getText', 'disabled', 'setDisabled', ''],
   ['datetime', 'getText', 'disabled', 'setDisabled', ''],
   ['timepicker', 'getText', 'placeholder', 'setPlaceholder', null],
-  ['newtabs', 'getValue', 'disabled', 'setActiveTab', null]
+  ['newtabs', 'getValue', 'disabled', 'setActiveTab', null],
+  ['image', 'getValue', 'disabled', 'getDisabled', null],
+  ['carousel', 'getValue', 'carouselItems', 'removeItem', null],
+  ['imagelist', 'getValue', 'selectable', 'selectItem', null]
 ]
 
 // The enhanced tabs share the tabs container's palette image.
@@ -33,6 +36,7 @@ const ICON_OF = { newtabs: 'tabs' }
 
 beforeEach(quiet)
 afterEach(() => {
+  unmountParts()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
 })

@@ -37,8 +37,18 @@ export function newDatas(config, overrides = {}) {
   return reactive({ ...JSON.parse(JSON.stringify(config.setStyle)), id: `${config.component}-${String(serial).padStart(8, '0')}`, ...overrides })
 }
 
+// Parts keep their timers (a carousel's autoplay) until unmounted, so files
+// that mount many unmount them after each test.
+const mountedParts = []
 export function mountPart(component, datas) {
-  return mount(component, { props: { datas }, global: { plugins }, attachTo: document.body })
+  const wrapper = mount(component, { props: { datas }, global: { plugins }, attachTo: document.body })
+  mountedParts.push(wrapper)
+  return wrapper
+}
+export function unmountParts() {
+  for (const wrapper of mountedParts.splice(0)) {
+    if (wrapper.vm) wrapper.unmount()
+  }
 }
 
 export function mountEditor(editor, datas) {
@@ -49,3 +59,16 @@ export const command = (datas, action, data, messageId = 'm-1') =>
   componentBridgeService._handleTransportMessage('webview', { targetId: datas.id, action, data, messageId })
 
 export const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+// A run-time part mounted on new datas, with the instance hosts reach.
+export function placePart(component, config, overrides = {}) {
+  const datas = newDatas(config, overrides)
+  const wrapper = mountPart(component, datas)
+  return { datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
+}
+
+// The same, with the events the part sends recorded.
+export function placeRecorded(component, config, overrides = {}) {
+  const events = recordEvents()
+  return { events, ...placePart(component, config, overrides) }
+}

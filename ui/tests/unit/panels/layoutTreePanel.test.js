@@ -42,11 +42,13 @@ describe('ComponentLayoutTree in the panel', () => {
     expect(activeTab(wrapper)).toBe('布局')
     expect(currentRowId(wrapper)).toBe('btn-00000003')
 
+    expect(row(wrapper, 'canvas').find('.row-delete').exists()).toBe(false)
     await row(wrapper, 'canvas').find('.row-select').trigger('click')
     await flushPromises()
     expect(editor.store.selectedComponentId).toBe('canvas')
     expect(activeTab(wrapper)).toBe('属性')
-    expect(row(wrapper, 'canvas').find('.row-delete').exists()).toBe(false)
+    // the hidden tree is not kept drawn behind the properties
+    expect(wrapper.find('.layout-tree').exists()).toBe(false)
   })
 
   it('deleting a selected container takes its subtree once and one undo restores it', async () => {
@@ -71,5 +73,20 @@ describe('ComponentLayoutTree in the panel', () => {
     expect(btn.find('.row-label').text()).toBe('按钮 (Button) - 00000003 [隐藏]')
     expect(btn.find('.el-tag').text()).toBe('隐藏')
     expect(btn.find('.row-lock').exists()).toBe(true)
+  })
+
+  it('draws only the rows in view of a large window and keeps them through an undo', async () => {
+    const { store } = editor
+    for (let i = 0; i < 300; i++) store.addComponent({ id: `many-${i}`, type: 'ov-button', name: `n${i}`, props: {} })
+    const wrapper = await openTree()
+    const drawn = () => wrapper.findAll('.tree-row').map((r) => r.attributes('data-row-id'))
+    expect(drawn().slice(0, 3)).toEqual(['canvas', 'card-00000001', 'btn-00000003'])
+    expect(drawn().length).toBeLessThan(60)
+    const before = wrapper.findComponent({ name: 'ElTreeV2' }).props('data')
+    store.updateComponentStyle('many-1', { left: '40px' })
+    store.undo()
+    await flushPromises()
+    expect(wrapper.findComponent({ name: 'ElTreeV2' }).props('data')).toBe(before)
+    expect(drawn().length).toBeLessThan(60)
   })
 })

@@ -90,7 +90,7 @@ describe('ApiAdapter', () => {
     const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
       (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
     )
-    expect(asyncMethods).toHaveLength(31)
+    expect(asyncMethods).toHaveLength(34)
     const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
     expect(results.every((r) => r.status === 'rejected')).toBe(true)
     expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })

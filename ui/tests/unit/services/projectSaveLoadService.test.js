@@ -145,13 +145,116 @@ describe('the document', () => {
   })
 })
 
+// Nested `depth` levels down from one top-level node.
+const nestedTree = (depth) => {
+  const root = { id: 'n-1', type: 'div' }
+  let node = root
+  for (let level = 2; level <= depth; level++) node = (node.children = [{ id: `n-${level}`, type: 'div' }])[0]
+  return [root]
+}
+
+// The same as a text, for depths past what JSON.stringify can write.
+const nestedNodeText = (depth) =>
+  Array.from({ length: depth }, (_, i) => `{"id":"n-${i}","type":"div","children":[`).join('') + ']}'.repeat(depth)
+
+describe('hostile project files', () => {
+  const button = { id: 'b', type: 'el-button', style: {}, props: {} }
+  const inCanvas = (components) => projectText({ projectName: 'hostile', canvasList: [canvas('canvas-00000009', components)] })
+
+  // The user's own project, saved to its file and edited since.
+  async function openProject() {
+    store.createCanvas('mine')
+    store.addComponent({ id: 'own', type: 'ov-button' })
+    await service.saveProject('/p/mine.ovproject')
+    store.addComponent({ id: 'edited', type: 'ov-button' })
+    return { file: host.files.get('/p/mine.ovproject'), tree: JSON.stringify(store.canvasList), canvasId: store.currentCanvasId }
+  }
+
+  function expectUntouched(before) {
+    expect(JSON.stringify(store.canvasList)).toBe(before.tree)
+    expect(store.currentCanvasId).toBe(before.canvasId)
+    expect(service.currentProjectPath).toBe('/p/mine.ovproject')
+    expect(service.getProjectName()).toBe('未命名项目')
+    expect(service.getHasUnsavedChanges()).toBe(true)
+  }
+
+  // Neither save nor auto-save writes anything of the refused file: the
+  // user's file gets the project that stayed open.
+  async function expectOnlyOwnProjectSaved() {
+    vi.useFakeTimers()
+    service.setAutoSaveInterval(1)
+    await vi.advanceTimersByTimeAsync(60000)
+    const written = JSON.parse(host.files.get('/p/mine.ovproject'))
+    expect(written.canvasList.map((c) => c.name)).toEqual(['mine'])
+    expect(written.canvasList[0].components.map((n) => n.id)).toEqual(['own', 'edited'])
+    await service.saveProject()
+    expect(host.files.get('/p/mine.ovproject')).toContain('"edited"')
+    expect([...host.files.keys()]).toEqual(['/p/mine.ovproject'])
+  }
+
+  it.each([
+    ['a null node', inCanvas([null])],
+    ['a node that is a text', inCanvas(['el-button'])],
+    ['children that are an object', inCanvas([{ ...button, children: { 0: button } }])],
+    ['a node without an id', inCanvas([{ type: 'el-button' }])],
+    ['a node whose id is a number', inCanvas([{ ...button, id: 7 }])],
+    ['a node without a type', inCanvas([{ id: 'b' }])],
+    ['a style that is a text', inCanvas([{ ...button, style: 'color: red' }])],
+    ['props that are an array', inCanvas([{ ...button, props: [] }])],
+    ['a bad node deep in a container', inCanvas([{ ...button, children: [{ ...button, id: 'c', children: [{ id: 'd', style: null }] }] }])],
+    ['a bad node in the second window', projectText({ canvasList: [canvas('canvas-00000001', [button]), canvas('canvas-00000002', [{ id: 'x', type: 'div', children: null }])] })],
+    ['a canvas style that is a text', projectText({ canvasList: [canvas('canvas-00000001', [], { canvasStyle: 'white' })] })],
+    ['nesting just past the deepest window', inCanvas(nestedTree(101))],
+    ['nesting deep enough to overflow a recursive walk', inCanvas(['deep']).replace('"deep"', nestedNodeText(20000))]
+  ])('refuses %s and keeps the open project, its path, its state and its file', async (_, text) => {
+    const before = await openProject()
+    vi.clearAllMocks()
+    expect(service.processProjectFileContent(text, '/p/hostile.ovproject')).toBe(false)
+    expect(ElMessage.error).toHaveBeenCalledWith('项目文件格式无效')
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    expectUntouched(before)
+    expect(service.undoProjectLoad()).toBe(false)
+    await expectOnlyOwnProjectSaved()
+  })
+
+  it('opens a tree as deep as a window may be, and odd values that pass are read safely', () => {
+    const tree = nestedTree(100)
+    tree.push({ id: 'odd', type: 'div', style: { zIndex: { toString: 1, valueOf: 1 }, left: [], width: {} }, name: 5, children: [] })
+    expect(service.processProjectFileContent(projectText({ canvasList: [canvas('canvas-00000001', tree)] }), '/p/deep.ovproject')).toBe(true)
+    expect(store.findComponentById(store.canvasComponents, 'n-100')).not.toBeNull()
+    expect(store.findParentComponent(store.canvasComponents, 'n-100').id).toBe('n-99')
+    expect(store.allComponentsFlatList).toHaveLength(101)
+    expect(store.currentMaxZIndex).toBe(0)
+    store.selectAllComponents()
+    store.alignSelectedComponents('left')
+    store.copyComponent('odd')
+    expect(store.findComponentById(store.canvasComponents, store.pasteComponent()).style.zIndex).toBe(1)
+  })
+
+  it('brings the project back when opening fails while the windows are shown', async () => {
+    const before = await openProject()
+    vi.spyOn(store, 'switchCanvas').mockImplementationOnce(() => {
+      throw new Error('render failed')
+    })
+    const text = projectText({ projectName: 'other', settings: { autoSave: false } })
+    expect(service.processProjectFileContent(text, '/p/other.ovproject')).toBe(false)
+    expect(ElMessage.error).toHaveBeenCalledWith('项目文件格式无效或已损坏')
+    expectUntouched(before)
+    expect(service.getAutoSaveInterval()).toBe(0)
+    expect(store.canvasComponents.map((n) => n.id)).toEqual(['own', 'edited'])
+    await expectOnlyOwnProjectSaved()
+    store.addComponent({ type: 'ov-button' })
+    expect(store.canvasComponents.at(-1).style.zIndex).toBe(3)
+  })
+})
+
 describe('opening', () => {
-  it('names a file without a project name and opens an empty one with a fresh canvas', () => {
+  it('names a file without a project name after the file and opens an empty one with a fresh canvas', () => {
     expect(service.processProjectFileContent(projectText({ canvasList: [] }), '/p/e.ovproject')).toBe(true)
-    expect(service.getProjectName()).toBe('导入的项目')
+    expect(service.getProjectName()).toBe('e')
     expect(store.canvasList.map((c) => c.name)).toEqual(['新建窗口'])
     expect(service.getHasUnsavedChanges()).toBe(false)
-    expect(ElMessage.success).toHaveBeenCalledWith('已成功加载项目: 导入的项目')
+    expect(ElMessage.success).toHaveBeenCalledWith('已成功加载项目: e')
   })
 
   it('switches to the first canvas, announces the state and places new nodes above the loaded ones', () => {
@@ -245,15 +348,26 @@ describe('saving', () => {
     expect(service.getHasUnsavedChanges()).toBe(true)
   })
 
-  it('save as renames the project after the file, which still holds the old name', async () => {
+  it('save as renames the project after the file, writes that name and announces it', async () => {
+    store.createCanvas()
+    service.setProjectName('old')
+    const announced = vi.fn()
+    document.addEventListener('project-state-changed', announced)
+    host.saveDialogAnswer = 'C:\\work\\demo.ovproject'
+    expect(await service.saveProjectAs()).toBe(true)
+    document.removeEventListener('project-state-changed', announced)
+    expect(service.getProjectName()).toBe('demo')
+    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('demo')
+    expect(announced.mock.calls.at(-1)[0].detail).toMatchObject({ projectName: 'demo', projectPath: 'C:\\work\\demo.ovproject' })
+  })
+
+  it('a save as whose write fails keeps the old name', async () => {
     store.createCanvas()
     service.setProjectName('old')
     host.saveDialogAnswer = 'C:\\work\\demo.ovproject'
-    expect(await service.saveProjectAs()).toBe(true)
-    expect(service.getProjectName()).toBe('demo')
-    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('old')
-    await service.saveProject()
-    expect(JSON.parse(host.files.get('C:\\work\\demo.ovproject')).projectName).toBe('demo')
+    host.failures = { save_project_file: '保存文件失败: disk full' }
+    expect(await service.saveProjectAs()).toBe(false)
+    expect(service.getProjectName()).toBe('old')
   })
 
   it('dates a later save from the previous one', async () => {

@@ -1,5 +1,5 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
-import { fixedCentreWidth, resizedLeftWidth, resizedRightWidth } from '@/utils/panelLayout.js'
+import { resizedLeftWidth, resizedRightWidth } from '@/utils/panelLayout.js'
 import { usePanelWidths } from '@/composables/usePanelWidths.js'
 import { memoryStore } from '../support/memoryStore.js'
 
@@ -16,19 +16,6 @@ describe('panel width clamps', () => {
   ])('%s panel %i moved by %i is %i', (side, width, delta, expected) => {
     const resize = side === 'left' ? resizedLeftWidth : resizedRightWidth
     expect(resize(width, delta)).toBe(expected)
-  })
-})
-
-describe('centre width', () => {
-  it.each([
-    [{ canvasWidth: 900, windowWidth: 1200, leftWidth: 220, rightWidth: 250 }, 1010],
-    [{ canvasWidth: 500, windowWidth: 1200, leftWidth: 220, rightWidth: 250 }, null],
-    // panels narrower than 250 still count as 250: available 1200 - 250 - 250 = 700
-    [{ canvasWidth: 590, windowWidth: 1200, leftWidth: 220, rightWidth: 250 }, null],
-    [{ canvasWidth: 591, windowWidth: 1200, leftWidth: 220, rightWidth: 250 }, 701],
-    [{ canvasWidth: 600, windowWidth: 1200, leftWidth: 500, rightWidth: 250 }, 710]
-  ])('%o gives %s', (layout, expected) => {
-    expect(fixedCentreWidth(layout)).toBe(expected)
   })
 })
 

@@ -1,0 +1,136 @@
+#include "host/navigation.h"
+
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <cctype>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "common/log.h"
+#include "config/app_config.h"
+#include "host/external_links.h"
+
+namespace orvane::host {
+namespace {
+
+// Frames inside an app page may show pages of any web origin; these schemes are what such
+// frames load. Everything else is refused before it loads.
+constexpr std::array<std::string_view, 5> kFrameSchemes{"http:", "https:", "about:", "data:", "blob:"};
+constexpr std::string_view kMailto = "mailto:";
+// Link clicks whose page is still to be judged; a few are plenty.
+constexpr size_t kRememberedClicks = 8;
+
+bool in_app(std::string_view uri) {
+    return uri.starts_with(kAssetOrigin) &&
+           (uri.size() == kAssetOrigin.size() || std::string_view("/?#").find(uri[kAssetOrigin.size()]) !=
+                                                     std::string_view::npos);
+}
+
+bool starts_with_scheme(std::string_view uri, std::string_view scheme) {
+    if (uri.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(uri[i])) != scheme[i]) return false;
+    return true;
+}
+
+bool frame_scheme(std::string_view uri) {
+    for (std::string_view scheme : kFrameSchemes)
+        if (starts_with_scheme(uri, scheme)) return true;
+    return false;
+}
+
+// Only the response says whether a load is the top-level page, so a link click is remembered
+// until its page answers.
+std::deque<std::string>& clicked_links() {
+    static std::deque<std::string> links;
+    return links;
+}
+
+bool take_clicked(const std::string& uri) {
+    auto& links = clicked_links();
+    for (auto it = links.begin(); it != links.end(); ++it) {
+        if (*it != uri) continue;
+        links.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void refuse(WebKitPolicyDecision* decision, std::string_view what, std::string_view uri) {
+    webkit_policy_decision_ignore(decision);
+    log::line(log::Level::warn, "[Navigation] refused " + std::string(what) + ": " + std::string(uri));
+}
+
+const char* request_uri(WebKitNavigationPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    return uri ? uri : "";
+}
+
+gboolean decide_navigation(WebKitPolicyDecision* decision) {
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    const std::string uri = request_uri(navigation);
+    if (in_app(uri)) return FALSE;
+    if (starts_with_scheme(uri, kMailto)) {
+        webkit_policy_decision_ignore(decision);
+        (void)open_external_address(uri);
+        return TRUE;
+    }
+    if (!frame_scheme(uri)) {
+        refuse(decision, "a page of an unknown kind", uri);
+        return TRUE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        auto& links = clicked_links();
+        links.push_back(uri);
+        if (links.size() > kRememberedClicks) links.pop_front();
+    }
+    return FALSE;
+}
+
+gboolean decide_response(WebKitPolicyDecision* decision) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* raw = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const std::string uri = raw ? raw : "";
+    if (in_app(uri)) return FALSE;
+    refuse(decision, "a top-level page of another origin", uri);
+    if (take_clicked(uri)) (void)open_external_address(uri);
+    return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            return decide_navigation(decision);
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            const std::string uri = request_uri(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            webkit_policy_decision_ignore(decision);
+            (void)open_external_address(uri);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return decide_response(decision);
+        default:
+            return FALSE;
+    }
+}
+
+// window.open: the view never opens a second window.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    (void)open_external_address(uri ? uri : "");
+    return nullptr;
+}
+
+}  // namespace
+
+void guard_navigation(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+}
+
+}  // namespace orvane::host

@@ -1,0 +1,42 @@
+// What the update indicator shows and does, by priority.
+import { formatProgress } from '@/composables/useAutoUpdate.js'
+
+export function indicatorState({ checking, hasUpdate, progress }) {
+  if (checking) return 'checking'
+  if (hasUpdate) return 'has-update'
+  if (progress.status === 'downloading') return 'downloading'
+  return 'up-to-date'
+}
+
+export function indicatorText({ checking, hasUpdate, progress, info }, compact) {
+  const version = info?.latest_version?.version_number ?? ''
+  switch (progress.status) {
+    case 'downloading': return compact ? `下载更新 ${progress.percentage}%` : `下载更新 ${version} ${formatProgress(progress)}`
+    case 'completed': return compact ? '下载完成' : `下载完成 ${version}`
+    case 'error': return compact ? '下载失败' : '下载失败，点击重试'
+  }
+  if (checking) return compact ? '检查中' : '正在检查更新...'
+  if (hasUpdate) return compact ? '有更新' : `新版本 ${version}`
+  return compact ? '最新' : '已是最新版本'
+}
+
+export function indicatorTooltip({ checking, hasUpdate, progress, info }) {
+  switch (progress.status) {
+    case 'downloading': return `正在下载更新，进度: ${formatProgress(progress)}\n点击取消下载`
+    case 'completed': return '更新下载完成\n点击安装更新'
+    case 'error': return `下载失败: ${progress.error}\n点击重试下载`
+  }
+  if (checking) return '正在检查更新，请稍候...'
+  const latest = info?.latest_version
+  if (hasUpdate && latest) return `发现新版本 ${latest.version_number}: ${latest.version_name}\n点击查看详情`
+  return '当前已是最新版本\n点击检查更新\n右键打开设置'
+}
+
+// 'cancel', 'install', 'retry', 'details' or 'check'.
+export function clickAction({ checking, hasUpdate, progress }) {
+  if (progress.status === 'downloading') return 'cancel'
+  if (progress.status === 'completed') return 'install'
+  if (progress.status === 'error') return 'retry'
+  if (hasUpdate) return 'details'
+  return checking ? null : 'check'
+}

@@ -1,0 +1,233 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { AutoUpdateService, formatFileSize } from '@/services/AutoUpdateService.js'
+import { formatProgress, formatSpeed } from '@/composables/useAutoUpdate.js'
+import { clickAction, indicatorState, indicatorText } from '@/components/UpdateStatusIndicator/indicatorState.js'
+import { EnvManager } from '@/utils/envManager.js'
+import { memoryStorage } from '../services/memoryStorage.js'
+
+const RELEASE = {
+  has_update: true,
+  latest_version: { version_number: '1.3.0', version_name: '春季版', download_url: 'https://updates.test/app-1.3.0.zip', file_hash: 'ab'.repeat(32), file_size: 1024 }
+}
+
+// A recording stand-in of the native commands.
+function fakeApi(overrides = {}) {
+  const calls = []
+  let progressListener = null
+  const record = (name, answer) => async (...args) => {
+    calls.push([name, ...args])
+    return typeof answer === 'function' ? answer(...args) : answer
+  }
+  const api = {
+    calls,
+    emitProgress: (payload) => progressListener?.(payload),
+    getCurrentAppInfo: record('getCurrentAppInfo', { platform: 'linux', architecture: 'arm64', app_directory: '/opt/orvane' }),
+    createTempDir: record('createTempDir', (() => { let n = 0; return () => `/tmp/orvane-0/orvane_t${++n}` })()),
+    onDownloadProgress: async (listener) => {
+      calls.push(['onDownloadProgress'])
+      progressListener = listener
+      return async () => { calls.push(['stopProgress']); progressListener = null }
+    },
+    downloadUpdateFile: record('downloadUpdateFile', true),
+    cleanupUpdateFiles: record('cleanupUpdateFiles', true),
+    extractUpdateFile: record('extractUpdateFile', true),
+    installUpdate: record('installUpdate', { success: true, message: 'ok', installed_path: '/opt/orvane/orvane_new', backup_path: null }),
+    writeUpdateLog: record('writeUpdateLog', null),
+    restartApplication: record('restartApplication', null),
+    ...overrides
+  }
+  return api
+}
+
+const feedback = () => {
+  const note = Object.assign(vi.fn(() => ({ close: vi.fn() })), { info: vi.fn(() => ({ close: vi.fn() })), success: vi.fn(), error: vi.fn() })
+  return {
+    notify: note,
+    message: { success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() },
+    messageBox: { alert: vi.fn(async () => 'confirm') }
+  }
+}
+
+function service({ api = fakeApi(), replies = [RELEASE], env = {}, confirmUnsaved = async () => 'saved', answerAfterMs = 0 } = {}) {
+  const requests = []
+  const fetchImpl = vi.fn(async (address) => {
+    requests.push(address)
+    if (answerAfterMs) await new Promise((resolve) => setTimeout(resolve, answerAfterMs))
+    const reply = replies.shift() ?? RELEASE
+    return { ok: true, status: 200, statusText: 'OK', json: async () => reply }
+  })
+  const table = { VITE_APP_VERSION: '1.2.7', VITE_UPDATE_API_BASE_URL: 'https://updates.test', VITE_UPDATE_CHECK_ENDPOINT: '/api/v1/versions/check', ...env }
+  const manager = new EnvManager(table)
+  manager.isDevelopment = () => false
+  const ui = feedback()
+  const s = new AutoUpdateService({ api, storage: memoryStorage(), env: manager, fetchImpl, confirmUnsaved, ...ui })
+  return { s, api, requests, ui }
+}
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+})
+afterEach(() => vi.useRealTimers())
+
+describe('update check', () => {
+  it('asks with the version, the platform and architecture of the running program, and the client id', async () => {
+    const { s, requests } = service()
+    const info = await s.checkForUpdate(true)
+    expect(info).toEqual(RELEASE)
+    const url = new URL(requests[0])
+    expect(url.origin + url.pathname).toBe('https://updates.test/api/v1/versions/check')
+    expect([...url.searchParams.keys()]).toEqual(['current_version', 'platform', 'architecture', 'client_id'])
+    expect(url.searchParams.get('platform')).toBe('linux')
+    expect(url.searchParams.get('architecture')).toBe('arm64')
+    expect(url.searchParams.get('client_id')).toMatch(/^client_[a-z0-9]+_[a-z0-9]+$/)
+    expect(s.hasUpdate.value).toBe(true)
+  })
+
+  it.each([
+    [{ success: true, data: { has_update: false } }, { has_update: false }],
+    [{ has_update: false }, { has_update: false }],
+    [{ success: false, message: 'x' }, null]
+  ])('reply %o gives %o', async (reply, expected) => {
+    const { s, ui } = service({ replies: [reply] })
+    expect(await s.checkForUpdate(true)).toEqual(expected)
+    if (expected) expect(ui.message.success).toHaveBeenCalledWith('当前已是最新版本')
+    else expect(ui.message.error).toHaveBeenCalledWith('检查更新失败: API响应格式不正确')
+  })
+
+  it('two checks at once send one request; a switched-off check starts no timer', async () => {
+    vi.useFakeTimers()
+    const { s, requests } = service({ answerAfterMs: 100 })
+    await s.configLoaded
+    s.startAutoCheck()
+    s.startAutoCheck()
+    await vi.advanceTimersByTimeAsync(5100)
+    expect(requests).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(60 * 60 * 1000)
+    expect(requests).toHaveLength(2)
+
+    await s.updateConfig({ enabled: false })
+    await vi.advanceTimersByTimeAsync(3 * 60 * 60 * 1000)
+    expect(requests).toHaveLength(2)
+    s.destroy()
+  })
+})
+
+describe('download', () => {
+  it('goes to a fresh private folder under a fixed name and follows the progress events', async () => {
+    const api = fakeApi({
+      downloadUpdateFile: async (...args) => {
+        api.calls.push(['downloadUpdateFile', ...args])
+        api.emitProgress({ downloaded: 512, total: 1024, percentage: 50, speed: 256, status: 'downloading' })
+        return true
+      }
+    })
+    const { s } = service({ api })
+    expect(await s.downloadUpdate(RELEASE.latest_version.download_url, RELEASE.latest_version.file_hash)).toBe(true)
+    const names = api.calls.map(([name]) => name).filter((name) => name !== 'getCurrentAppInfo')
+    expect(names).toEqual(['createTempDir', 'onDownloadProgress', 'downloadUpdateFile', 'stopProgress'])
+    expect(api.calls.find(([n]) => n === 'downloadUpdateFile')).toEqual(['downloadUpdateFile', RELEASE.latest_version.download_url, '/tmp/orvane-0/orvane_t1/update.zip', 'ab'.repeat(32)])
+    expect(s.downloadProgress).toMatchObject({ downloaded: 512, percentage: 50 })
+    expect(s.downloadedFilePath).toBe('/tmp/orvane-0/orvane_t1/update.zip')
+  })
+
+  it('a failed download clears the stored archive, removes the partial file and says why', async () => {
+    const api = fakeApi()
+    const { s, ui } = service({ api })
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    api.downloadUpdateFile = async () => { throw '下载更新文件失败: HTTP 404' }
+    expect(await s.downloadUpdate('https://updates.test/a.zip', 'ff')).toBe(false)
+    expect(s.downloadedFilePath).toBe(null)
+    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles').at(-1)).toEqual(['cleanupUpdateFiles', ['/tmp/orvane-0/orvane_t2/update.zip']])
+    expect(s.downloadProgress).toMatchObject({ status: 'error', error: '下载更新文件失败: HTTP 404' })
+    expect(ui.notify.error).toHaveBeenCalledWith(expect.objectContaining({ message: '更新下载失败: 下载更新文件失败: HTTP 404' }))
+  })
+
+  it('after a cancel, later events and the result are ignored and the partial file goes', async () => {
+    let finish
+    const api = fakeApi({
+      downloadUpdateFile: (...args) => {
+        api.calls.push(['downloadUpdateFile', ...args])
+        return new Promise((resolve) => { finish = resolve })
+      }
+    })
+    const { s } = service({ api })
+    const running = s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    await vi.waitFor(() => expect(finish).toBeTypeOf('function'))
+    s.cancelDownload()
+    api.emitProgress({ downloaded: 900, total: 1024, percentage: 88, speed: 1, status: 'downloading' })
+    finish(true)
+    expect(await running).toBe(false)
+    expect(s.downloadProgress.status).toBe('cancelled')
+    expect(s.downloadProgress.downloaded).toBe(0)
+    expect(s.downloadedFilePath).toBe(null)
+    expect(api.calls.some(([n, files]) => n === 'cleanupUpdateFiles' && files[0].endsWith('/update.zip'))).toBe(true)
+  })
+})
+
+describe('install and restart', () => {
+  it('installing before a download fails plainly', async () => {
+    await expect(service().s.performUpdateInstall()).rejects.toThrow('没有可用的更新文件，请先下载更新')
+  })
+
+  it('unpacks, installs with the restart flag, logs, cleans up, and restarts once the work is safe', async () => {
+    vi.useFakeTimers()
+    const { s, api, ui } = service()
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    const done = s.performUpdateInstall()
+    await vi.runAllTimersAsync()
+    await done
+    const steps = api.calls.map(([n]) => n).filter((n) => !['getCurrentAppInfo', 'onDownloadProgress', 'stopProgress'].includes(n))
+    expect(steps).toEqual(['createTempDir', 'downloadUpdateFile', 'createTempDir', 'extractUpdateFile', 'installUpdate', 'writeUpdateLog', 'cleanupUpdateFiles', 'writeUpdateLog', 'restartApplication'])
+    expect(api.calls.find(([n]) => n === 'installUpdate')).toEqual(['installUpdate', '/tmp/orvane-0/orvane_t2', null, true])
+    const text = ui.messageBox.alert.mock.calls[0][0]
+    expect(text).toContain('新版本已安装到: /opt/orvane/orvane_new')
+    expect(text).not.toContain('备份位置')
+  })
+
+  it('a refused install logs the error and removes the archive and the unpack folder', async () => {
+    const api = fakeApi({ installUpdate: async () => ({ success: false, message: '签名无效' }) })
+    const { s } = service({ api })
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    await expect(s.performUpdateInstall()).rejects.toThrow('安装失败: 签名无效')
+    const log = api.calls.filter(([n]) => n === 'writeUpdateLog').map(([, text]) => JSON.parse(text).action)
+    expect(log).toEqual(['update_install_error'])
+    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles').at(-1)[1]).toEqual(['/tmp/orvane-0/orvane_t1/update.zip', '/tmp/orvane-0/orvane_t2'])
+  })
+
+  it('no restart while the user keeps unsaved work; a refused restart is told and the program stays', async () => {
+    vi.useFakeTimers()
+    const kept = service({ confirmUnsaved: async () => 'cancelled' })
+    expect(await kept.s.restartApplication()).toBe(false)
+    expect(kept.api.calls.some(([n]) => n === 'restartApplication')).toBe(false)
+    expect(kept.ui.message.warning).toHaveBeenCalled()
+
+    const refused = service({ api: fakeApi({ restartApplication: async () => { throw '启动独立更新程序失败: 签名无效' } }) })
+    const restarting = refused.s.restartApplication()
+    await vi.runAllTimersAsync()
+    expect(await restarting).toBe(false)
+    expect(refused.ui.messageBox.alert).toHaveBeenCalledWith(expect.stringContaining('启动独立更新程序失败: 签名无效'), '重启失败', expect.anything())
+  })
+})
+
+describe('texts', () => {
+  it.each([[0, '0 Bytes'], [1024, '1 KB'], [1536, '1.5 KB'], [52428800, '50 MB']])('%d bytes are %s', (bytes, text) => {
+    expect(formatFileSize(bytes)).toBe(text)
+  })
+
+  it('speeds and progress', () => {
+    expect(formatSpeed(512)).toBe('512 B/s')
+    expect(formatSpeed(1572864)).toBe('1.5 MB/s')
+    expect(formatProgress({ status: 'pending' })).toBe('准备中...')
+    expect(formatProgress({ status: 'downloading', percentage: 42, speed: 2048 })).toBe('42% (2 KB/s)')
+  })
+
+  it('the indicator gives the download priority in its text, checking in its look', () => {
+    const facts = { checking: true, hasUpdate: false, progress: { status: 'downloading', percentage: 30, speed: 0 }, info: RELEASE }
+    expect(indicatorState(facts)).toBe('checking')
+    expect(indicatorText(facts, true)).toBe('下载更新 30%')
+    expect(clickAction(facts)).toBe('cancel')
+    expect(clickAction({ checking: false, hasUpdate: false, progress: { status: 'pending' } })).toBe('check')
+  })
+})
