@@ -3,6 +3,7 @@
 #include "builder_support.h"
 #include "commands/builder_cache.h"
 #include "commands/builder_npm.h"
+#include "common/log.h"
 
 namespace orvane::commands::builder {
 namespace {
@@ -119,6 +120,8 @@ TEST_F(NpmInstall, WritesEachNpmLineToTheConsoleOnce) {
     fake_npm("printf 'first line\\nsecond line\\n'", "");
     ::testing::internal::CaptureStdout();
     Result<nlohmann::json> reply = npm_install_dependencies(sink_, project(), std::nullopt, std::nullopt, kMirror);
+    // console lines are written by the logger's own thread; each call waits a short while at most
+    for (int i = 0; i < 20; ++i) orvane::log::flush_before_exit();
     const std::string console = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(reply.ok()) << reply.error();
     const auto count = [&](const std::string& text) {

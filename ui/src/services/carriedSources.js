@@ -22,7 +22,10 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useDraggable.ts',
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
-  'useTheme.ts'
+  'useResizeLoopFilter.ts',
+  'useTableRows.ts',
+  'useTheme.ts',
+  'useVirtualTableHost.ts'
 ])
 
 const stemOf = (fileName) => fileName.replace(/\.[^.]+$/, '')

@@ -3,11 +3,16 @@
 // shell plug-in. Each rejects with the host's own text.
 import { invoke } from '@/services/hostBridge'
 
-// The host's number for the application cache folder.
+// The host's numbers for its base folders.
 const APP_CACHE_DIRECTORY = 16
+const HOME_DIRECTORY = 21
 
 export function appCacheDir() {
   return invoke('plugin:path|resolve_directory', { directory: APP_CACHE_DIRECTORY })
+}
+
+export function homeDir() {
+  return invoke('plugin:path|resolve_directory', { directory: HOME_DIRECTORY })
 }
 
 export function joinPath(...paths) {

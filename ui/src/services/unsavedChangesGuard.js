@@ -54,10 +54,22 @@ export function createWindowCloseGuard({ hostWindow = getCurrentHostWindow, conf
     await stop?.()
   }
 
+  async function listenForClose() {
+    unlisten = await listen(CLOSE_REQUESTED_EVENT, () => {
+      requestClose().catch((error) => console.error('关闭窗口失败:', error))
+    })
+  }
+
+  // A close the host refuses leaves the guard in place for the next request.
   async function closeWhenAgreed() {
     if ((await confirm()) === 'cancelled') return false
     await stopListening()
-    await hostWindow().close()
+    try {
+      await hostWindow().close()
+    } catch (error) {
+      await listenForClose()
+      throw error
+    }
     return true
   }
 
@@ -72,9 +84,7 @@ export function createWindowCloseGuard({ hostWindow = getCurrentHostWindow, conf
       window.addEventListener('beforeunload', warnBeforeUnload)
       return
     }
-    unlisten = await listen(CLOSE_REQUESTED_EVENT, () => {
-      requestClose().catch((error) => console.error('关闭窗口失败:', error))
-    })
+    await listenForClose()
   }
 
   async function stop() {

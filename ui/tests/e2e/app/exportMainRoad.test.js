@@ -58,6 +58,13 @@ async function exportInPage(projectName) {
     }
   }
   const MEDIA_PICTURE = "data:image/svg+xml;charset=utf-8,%3Csvg xmlns='http://www.w3.org/2000/svg' width='40' height='30'%3E%3Crect width='40' height='30' fill='%231296db'/%3E%3C/svg%3E"
+  const pixel = 'data:image/svg+xml,%3Csvg xmlns="http://www.w3.org/2000/svg" width="10" height="10"%3E%3Crect width="10" height="10"/%3E%3C/svg%3E'
+  const eightCellKinds = {
+    columns: ['text', 'input', 'button', 'tag', 'select', 'switch', 'link', 'image'].map((type) => ({ prop: type, label: type, type, config: {} })),
+    data: [{ id: 1, text: '文本', input: '输入', button: '', tag: 'active', select: 'a', switch: true, link: '链接', image: pixel }]
+  }
+  eightCellKinds.columns[2].config = { buttons: [{ text: '编辑', action: 'edit' }] }
+  eightCellKinds.columns[4].config = { options: [{ label: '甲', value: 'a' }] }
   const style = { backgroundColor: '#fafafa', opacity: 100, borderWidth: 1, borderColor: '#cccccc', borderRadius: 6 }
   const card = await node('basic/card', 'ov-card-e2e00001', 20, 20, {
     datas: { header: '登录信息' },
@@ -93,6 +100,15 @@ async function exportInPage(projectName) {
         await node('basic/barchart', 'ov-barchart-e2e00001', 20, 300),
         await node('basic/linechart', 'ov-linechart-e2e00001', 440, 300),
         await node('basic/imagelist', 'ov-imagelist-e2e00001', 20, 620)
+      ]
+    },
+    {
+      id: 'canvas-00000005', name: '数据', fileName: 'data', canvasStyle: style,
+      components: [
+        await node('basic/table', 'ov-table-e2e00001', 20, 20),
+        await node('basic/tree', 'ov-tree-e2e00001', 600, 20),
+        await node('basic/basictable', 'ov-basictable-e2e00001', 20, 360, { datas: eightCellKinds }),
+        await node('basic/listview', 'ov-listview-e2e00001', 640, 360)
       ]
     }
   ]
@@ -196,6 +212,18 @@ test('an exported design installs, builds and renders with its host API', { time
       }, id, { timeout: 30000 })
       assert.match(await page.evaluate((chartId) => window.OrvaneAPI.getComponent(chartId).exportChart('jpg').slice(0, 23), id), /^data:image\/jpeg;base64,/)
     }
+
+    // the data components draw everything from their own compiled code
+    await page.goto(`${site.url}/#/data`)
+    await page.waitForSelector('#ov-table-e2e00001 .el-table-v2__row', { timeout: 30000 })
+    const cells = '#ov-basictable-e2e00001 .el-table__body tr:first-child td'
+    await page.waitForSelector(`${cells} img`, { timeout: 30000 })
+    for (const part of ['span', 'input', '.button-group button', '.el-tag', '.el-select', '.el-switch', 'a', 'img']) {
+      assert.ok(await page.$(`${cells} ${part}`), part)
+    }
+    assert.match(await page.textContent('#ov-tree-e2e00001'), /根节点2/)
+    assert.equal((await page.$$('#ov-listview-e2e00001 .list-item')).length, 2)
+    assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-e2e00001').getTotalItems()), 50)
 
     // the second window named 主窗口 has a page and route of its own
     await page.goto(`${site.url}/#/Page`)

@@ -336,6 +336,9 @@ test('the toolbar distributes three selected, and the preview draws the window a
   await page.close()
 })
 
+// A plain 40 px square node at (left, top).
+const square = (id, left, top) => ({ id, type: 'div', props: {}, style: { left: `${left}px`, top: `${top}px`, width: '40px', height: '40px' } })
+
 test('an east grip changes the width alone, and the resized node stays selected', async () => {
   const page = await openEditor()
   await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '12px', top: '13px', width: '60px', height: '40px' } }])
@@ -351,10 +354,7 @@ test('an east grip changes the width alone, and the resized node stays selected'
 
 test('a press on a multi-selection that moves nothing records no step and leaves the project saved', async () => {
   const page = await openEditor()
-  await place(page, [
-    { id: 'a', type: 'div', props: {}, style: { left: '20px', top: '20px', width: '40px', height: '40px' } },
-    { id: 'b', type: 'div', props: {}, style: { left: '100px', top: '20px', width: '40px', height: '40px' } }
-  ])
+  await place(page, [square('a', 20, 20), square('b', 100, 20)])
   await page.evaluate(() => ['a', 'b'].forEach((id) => window.store().toggleComponentSelection(id, true)))
   // saved: in a plain browser the save is a download
   await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')])
@@ -375,10 +375,7 @@ test('a press on a multi-selection that moves nothing records no step and leaves
 
 test('Ctrl+click adds a node to the single selection', async () => {
   const page = await openEditor()
-  await place(page, [
-    { id: 'a', type: 'div', props: {}, style: { left: '20px', top: '20px', width: '40px', height: '40px' } },
-    { id: 'b', type: 'div', props: {}, style: { left: '100px', top: '20px', width: '40px', height: '40px' } }
-  ])
+  await place(page, [square('a', 20, 20), square('b', 100, 20)])
   const a = await page.locator('[data-component-id="a"]').boundingBox()
   const b = await page.locator('[data-component-id="b"]').boundingBox()
   await page.mouse.click(a.x + 20, a.y + 20)

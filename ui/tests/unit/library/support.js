@@ -66,3 +66,9 @@ export function placePart(component, config, overrides = {}) {
   const wrapper = mountPart(component, datas)
   return { datas, wrapper, api: window.OrvaneAPI.getComponent(datas.id) }
 }
+
+// The same, with the events the part sends recorded.
+export function placeRecorded(component, config, overrides = {}) {
+  const events = recordEvents()
+  return { events, ...placePart(component, config, overrides) }
+}

@@ -55,12 +55,19 @@ describe('ResourceEditor', () => {
     wrapper.unmount()
   })
 
-  it('shows the load failure under the field', async () => {
+  it.each([
+    ['url', 'http://127.0.0.1/x.png'],
+    ['id', '7']
+  ])('with the library unreachable, mode %s keeps the stored value under a quiet offline note', async (valueMode, stored) => {
     imageApiService.getImages.mockRejectedValueOnce(new Error('offline'))
-    const wrapper = mountIn(ResourceEditor, { resourceType: 'images', valueMode: 'url', modelValue: 'http://127.0.0.1/x.png' })
+    const wrapper = mountIn(ResourceEditor, { resourceType: 'images', valueMode, modelValue: stored })
     await flushPromises()
-    expect(errorLine(wrapper)).toBe('数据加载失败')
+    expect(imageApiService.getImages).toHaveBeenCalledWith(expect.anything(), { quiet: true })
+    expect(wrapper.find('.offline-line').text()).toBe('图片库暂时无法连接，显示已保存的值')
+    expect(wrapper.find('.error-line').exists()).toBe(false)
+    expect(wrapper.findComponent(ResourceSelector).props('modelValue')).toBe(stored)
     expect(wrapper.emitted('error')).toBeUndefined()
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined()
     wrapper.unmount()
   })
 

@@ -1,4 +1,4 @@
-import { describe, it, expect, beforeEach, vi } from 'vitest'
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { askToSave, confirmUnsavedChanges, createWindowCloseGuard } from '@/services/unsavedChangesGuard.js'
 
 // The save box answered: "保存" resolves, the others reject with their action.
@@ -47,5 +47,52 @@ describe('the window close guard in a plain browser', () => {
     unsaved = true
     await guard.stop()
     expect(leave()).toBe(false)
+  })
+})
+
+describe('the window close guard under the host', () => {
+  let steps, closeFails
+  beforeEach(() => {
+    steps = []
+    closeFails = false
+    let next = 1
+    window.__ORVANE_INTERNALS__ = {
+      invoke: vi.fn(async (cmd, args) => {
+        steps.push(`${cmd.replace('plugin:event|', '')} ${args.event}`)
+        return next++
+      }),
+      transformCallback: () => next++,
+      unregisterCallback: () => {}
+    }
+  })
+  afterEach(() => { delete window.__ORVANE_INTERNALS__ })
+
+  const guardAnswering = (answer) => createWindowCloseGuard({
+    hostWindow: () => ({
+      close: async () => {
+        steps.push('close')
+        if (closeFails) throw new Error('Command plugin:window|close not allowed by ACL')
+      }
+    }),
+    confirm: async () => answer
+  })
+
+  it.each([
+    ['cancelled', ['listen window-close-requested'], false],
+    ['discarded', ['listen window-close-requested', 'unlisten window-close-requested', 'close'], true],
+    ['saved', ['listen window-close-requested', 'unlisten window-close-requested', 'close'], true]
+  ])('an answer %s gives the steps %j', async (answer, expected, closed) => {
+    const guard = guardAnswering(answer)
+    await guard.start()
+    expect(await guard.requestClose()).toBe(closed)
+    expect(steps).toEqual(expected)
+  })
+
+  it('listens again when the host refuses the close', async () => {
+    closeFails = true
+    const guard = guardAnswering('discarded')
+    await guard.start()
+    await expect(guard.requestClose()).rejects.toThrow('not allowed')
+    expect(steps.at(-1)).toBe('listen window-close-requested')
   })
 })

@@ -13,6 +13,15 @@ export function uniqueValue(list, index, value) {
   return `${value}_${k}`
 }
 
+// make(n) for the smallest n from 1 that is not taken: ids and keys stay
+// unique however fast entries are added.
+export function firstUnused(taken, make) {
+  const used = new Set(taken)
+  let n = 1
+  while (used.has(make(n))) n += 1
+  return make(n)
+}
+
 export function moveEntry(list, index, offset) {
   const other = index + offset
   if (other < 0 || other >= list.length) return

@@ -1,0 +1,114 @@
+// Export and build from the editor: a design opened from a file is exported
+// through the toolbar's dialog, built by real npm in the program, and copied
+// into the folder the user chooses, where the built site renders.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { launchApp } from '../support/webdriver.js'
+import { launchChromium } from '../support/chromium.js'
+import { serveStatic } from '../support/static-server.js'
+import { waitFor } from '../support/ports.js'
+import { buildDir } from '../support/paths.js'
+import buttonConfig from '../../../src/components/library/basic/button/config.js'
+
+const PROJECT = 'orvane-export'
+const BUTTON_ID = 'ov-button-build001'
+// The program's temporary folder outlives the run: its node_modules cache is
+// kept per dependency fingerprint, so only the first run installs from npm.
+const tempRoot = path.join(buildDir, 'export-e2e', 'app-tmp')
+const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-build-'))
+const projectFile = path.join(home, 'designs', 'build-demo.ovproject')
+const chosen = path.join(home, 'builds')
+// The slow steps of a first run on a busy machine: npm install, then vite build.
+const BUILD_TIMEOUT = 900000
+let app
+let browser
+
+function fixtureDesign() {
+  const button = {
+    id: BUTTON_ID,
+    type: buttonConfig.component,
+    name: BUTTON_ID,
+    props: { datas: { ...structuredClone(buttonConfig.setStyle), id: BUTTON_ID, buttonText: '<b>构建</b>按钮' } },
+    style: { left: '40px', top: '30px', width: '120px', height: '32px', zIndex: 1 },
+    children: []
+  }
+  const canvas = { id: 'canvas-build0001', name: '主窗口', fileName: 'main', components: [button], canvasSize: { width: 800, height: 600 } }
+  return JSON.stringify({ version: '1.0.0', projectName: 'build-demo', canvasList: [canvas], settings: { autoSave: false, autoSaveInterval: 5 } })
+}
+
+before(async () => {
+  fs.mkdirSync(tempRoot, { recursive: true })
+  fs.mkdirSync(path.dirname(projectFile), { recursive: true })
+  fs.mkdirSync(chosen)
+  fs.writeFileSync(projectFile, fixtureDesign())
+  // the open dialog answers first, then the folder chooser of the build
+  const answers = path.join(home, 'dialog-answers.txt')
+  fs.writeFileSync(answers, `${projectFile}\n${chosen}\n`)
+  app = await launchApp({ dataHome: home, env: { ORVANE_DIALOG_ANSWERS: answers, TMPDIR: tempRoot } })
+  browser = await launchChromium()
+})
+
+after(async () => {
+  await browser?.close()
+  await app?.quit()
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
+})
+
+const STORE = `document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')`
+const inPage = (body, args = []) => app.session.execute(body, args)
+
+// Clicks a button by its text inside the element `scope` selects; the welcome dialog may cover it.
+function clickButton(scope, text) {
+  return inPage(
+    `const button = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent.trim() === arguments[1]);
+     if (!button || button.disabled) return false;
+     button.click(); return true`,
+    [scope, text]
+  )
+}
+
+const DIALOG = '.vue-project-export-dialog'
+const logLines = () => inPage(`return [...document.querySelectorAll('${DIALOG} .build-log-line')].map((line) => line.textContent)`)
+
+test('a design is exported, built with npm and saved as "<name>_dist" in the chosen folder', { timeout: BUILD_TIMEOUT + 120000 }, async () => {
+  await waitFor(() => inPage(`return ${STORE}.canvasList.length === 1`), { what: 'the editor' })
+  assert.ok(await clickButton('.project-commands', '打开'))
+  await waitFor(() => inPage(`return ${STORE}.canvasList[0]?.id === 'canvas-build0001'`), { what: 'the fixture design' })
+
+  assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
+  await waitFor(() => inPage(`return !!document.querySelector('${DIALOG} .build-after-export')`), {
+    timeout: 60000, what: 'the build controls after the environment check'
+  })
+  await inPage(`document.querySelector('${DIALOG} .build-after-export').click()`)
+  await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })
+
+  // npm's own output reaches the log while the build still runs
+  await waitFor(async () => {
+    const running = await inPage(`return [...document.querySelectorAll('${DIALOG} button')].some((b) => b.textContent.trim() === '构建中...')`)
+    return running && (await logLines()).some((line) => line.startsWith('npm build: '))
+  }, { timeout: BUILD_TIMEOUT, interval: 200, what: 'npm output in the log during the build' })
+
+  const saved = path.join(chosen, `${PROJECT}_dist`)
+  await waitFor(async () => (await logLines()).includes(`构建成功: ${saved}`), { timeout: BUILD_TIMEOUT, interval: 500, what: 'the build to end' })
+  const lines = await logLines()
+  assert.ok(lines.includes(`构建结果已保存到: ${saved}`), lines.join('\n'))
+  assert.ok(lines.includes('构建流程完成'))
+  assert.ok(fs.existsSync(path.join(saved, 'index.html')))
+
+  const site = await serveStatic(saved)
+  try {
+    const page = await browser.newPage()
+    await page.goto(`${site.url}/#/`)
+    await page.waitForSelector(`#${BUTTON_ID} button`, { timeout: 30000 })
+    assert.equal((await page.textContent(`#${BUTTON_ID} button`)).trim(), '<b>构建</b>按钮')
+    assert.deepEqual(page.consoleErrors, [])
+  } finally {
+    await site.close()
+  }
+
+  assert.ok(await clickButton(DIALOG, '关闭'))
+  await waitFor(() => inPage(`return !document.querySelector('${DIALOG}')`), { what: 'the dialog to go' })
+})

@@ -1,0 +1,138 @@
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
+import { waitFor } from '../support/ports.js'
+import { distDir } from '../support/paths.js'
+import { openEditor } from '../support/editor.js'
+
+const suite = browserSuite({ page: fixturePage('library-controls'), editor: distDir })
+
+async function pageWith(folder, datas, size) {
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
+  await page.waitForFunction(() => window.harness)
+  await page.evaluate(([f, d, s]) => window.harness.place(f, d, s), [folder, datas, size])
+  await page.waitForSelector(`.box-${folder} > *`)
+  return page
+}
+
+const TABLE_SIZE = { width: 700, height: 500 }
+
+test('a table of 100,000 host rows keeps a few dozen in the DOM and scrolls to row 90000', async () => {
+  const page = await pageWith('table', { showPagination: false, fixed: true, data: [], columns: [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }] }, TABLE_SIZE)
+  await page.evaluate(() => {
+    const rows = Array.from({ length: 100000 }, (_, i) => ({ id: `r${i}`, name: `行${i}` }))
+    window.OrvaneAPI.getComponent('ov-table-0').setData(rows)
+  })
+  await page.waitForSelector('.box-table .el-table-v2__row')
+  const rowCount = () => page.evaluate(() => document.querySelectorAll('.box-table .el-table-v2__row').length)
+  const count = await rowCount()
+  assert.ok(count > 0 && count < 60, `${count} rows in the DOM`)
+  assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').getTotalItems()), 100000)
+
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').scrollToRow(90000))
+  await waitFor(() => page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行90000')), { what: 'row 90000 drawn' })
+  assert.ok(await rowCount() < 60)
+  await page.close()
+})
+
+test('checking a row shows at once and reports its data index', async () => {
+  const columns = ['date', 'name'].map((key) => ({ key, dataKey: key, title: key, width: 150 }))
+  const page = await pageWith('table', { showPagination: false, showSelection: true, enableSelectAll: true, selectMode: 'multiple', fixed: true, columns }, TABLE_SIZE)
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').setData(Array.from({ length: 30 }, (_, i) => ({ id: `r${i}`, date: '2024-01-01', name: `n${i}` }))))
+  await page.waitForSelector('.box-table .el-table-v2__row .el-checkbox')
+  await page.click('.box-table .el-table-v2__row:nth-of-type(2) .el-checkbox')
+  await waitFor(() => page.evaluate(() => document.querySelectorAll('.box-table .el-table-v2__row .el-checkbox.is-checked').length === 1), { what: 'one row checked' })
+  await page.waitForSelector('.box-table .el-table-v2__header-row .el-checkbox__input.is-indeterminate')
+  await page.click('.box-table .el-table-v2__row:nth-of-type(3) .table-cell-text')
+  await waitFor(async () => (await page.evaluate(() => window.harness.eventData())).some((event) => event.data.event === 'rowClick'), { what: 'rowClick' })
+  const events = await page.evaluate(() => window.harness.eventData())
+  const selection = events.find((event) => event.data.event === 'selectionChange').data
+  assert.equal(selection.checked, true)
+  const click = events.find((event) => event.data.event === 'rowClick').data
+  assert.equal(click.dataIndex, click.rowIndex)
+  assert.equal(click.row.id, `r${click.dataIndex}`)
+  await page.close()
+})
+
+const TREE = {
+  nodeKey: 'id', showCheckbox: true, showBadge: true, indent: 20, expandOnClickNode: true, height: '100%',
+  treeData: [
+    { id: '1', label: '根目录', children: [{ id: '1-1', label: '文档', children: [{ id: '1-1-1', label: '用户手册.pdf' }] }, { id: '1-2', label: '图片' }] },
+    { id: '2', label: '回收站' }
+  ]
+}
+const visibleLabels = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('.box-tree .el-tree-node')].filter((node) => node.offsetParent !== null).map((node) => node.querySelector(':scope > .el-tree-node__content .node-label').textContent))
+
+test('the tree sends its click, expand and check events with keys, and filters down to a grandchild', async () => {
+  const page = await pageWith('tree', TREE, { width: 300, height: 300 })
+  await page.click('.box-tree .node-label >> text=根目录')
+  await waitFor(async () => (await page.evaluate(() => window.harness.events())).includes('node-expand'), { what: 'node-expand' })
+  await page.click('.box-tree .el-tree-node:has(> .el-tree-node__content .node-label:text-is("图片")) > .el-tree-node__content .el-checkbox')
+  await waitFor(async () => (await page.evaluate(() => window.harness.events())).includes('check'), { what: 'check' })
+  const events = await page.evaluate(() => window.harness.eventData())
+  const byType = (type) => events.filter((event) => event.eventType === type).map((event) => event.data)
+  assert.equal(byType('node-click')[0].nodeKey, '1')
+  assert.deepEqual(byType('node-expand')[0].expandedKeys, ['1'])
+  assert.deepEqual(byType('check')[0].checkedKeys, ['1-2'])
+  assert.deepEqual(byType('check')[0].halfCheckedKeys, ['1'])
+  assert.ok(byType('check-change').some((change) => change.nodeKey === '1-2' && change.checked && change.checkedKeys.includes('1-2')))
+
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-tree-0').filter('手册'))
+  await waitFor(async () => (await visibleLabels(page)).join() === '根目录,文档,用户手册.pdf', { what: 'the filtered path' })
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-tree-0').filter(''))
+  await waitFor(async () => (await visibleLabels(page)).includes('回收站'), { what: 'every root again' })
+  await page.close()
+})
+
+const PIXEL = 'data:image/svg+xml,%3Csvg xmlns="http://www.w3.org/2000/svg" width="10" height="10"%3E%3Crect width="10" height="10" fill="%23409eff"/%3E%3C/svg%3E'
+const EIGHT_KINDS = {
+  selectionType: 'single', showToolbar: true, showSearch: true, showPagination: true, pageSize: 10, pageSizes: [10], paginationLayout: 'total, prev, pager, next',
+  columns: [
+    { prop: 'text', label: '文本', type: 'text' },
+    { prop: 'input', label: '输入', type: 'input', config: { placeholder: '请输入' } },
+    { prop: 'button', label: '按钮', type: 'button', config: { buttons: [{ text: '编辑', type: 'primary', action: 'edit' }] } },
+    { prop: 'tag', label: '标签', type: 'tag', config: { tagMapping: { active: { type: 'success', text: '激活' } } } },
+    { prop: 'select', label: '选择', type: 'select', config: { options: [{ label: '甲', value: 'a' }] } },
+    { prop: 'switch', label: '开关', type: 'switch', config: {} },
+    { prop: 'link', label: '链接', type: 'link', config: { href: 'javascript:alert(1)' } },
+    { prop: 'image', label: '图片', type: 'image', config: {} }
+  ],
+  data: [{ id: 1, text: '<b>纯文本</b>', input: '内容', button: '', tag: 'active', select: 'a', switch: true, link: '打开', image: PIXEL }]
+}
+
+test('the basic table draws all eight cell kinds, text as text and no script address', async () => {
+  const page = await pageWith('basictable', EIGHT_KINDS, { width: 900, height: 300 })
+  const cell = (n) => `.box-basictable .el-table__body tr:first-child td:nth-child(${n + 1})`
+  await page.waitForSelector(`${cell(8)} img`)
+  assert.equal(await page.textContent(`${cell(1)} span`), '<b>纯文本</b>')
+  assert.equal(await page.inputValue(`${cell(2)} input`), '内容')
+  assert.equal((await page.textContent(`${cell(3)} .button-group button`)).trim(), '编辑')
+  assert.equal((await page.textContent(`${cell(4)} .el-tag`)).trim(), '激活')
+  assert.match(await page.textContent(`${cell(5)} .el-select`), /甲/)
+  assert.ok(await page.$(`${cell(6)} .el-switch.is-checked`))
+  const link = await page.$eval(`${cell(7)} a`, (a) => ({ href: a.getAttribute('href'), rel: a.getAttribute('rel'), text: a.textContent.trim() }))
+  assert.deepEqual(link, { href: null, rel: 'noopener noreferrer', text: '打开' })
+  await page.click(`${cell(3)} .button-group button`)
+  await page.click(`${cell(7)} a`)
+  await waitFor(async () => (await page.evaluate(() => window.harness.events())).filter((type) => type === 'button-click').length === 2, { what: 'two button clicks' })
+  const clicks = (await page.evaluate(() => window.harness.eventData())).filter((event) => event.eventType === 'button-click').map((event) => event.data)
+  assert.deepEqual([clicks[0].button.action, clicks[1].action], ['edit', 'link-click'])
+  assert.equal(page.url(), suite.urls.page + '/')
+  await page.close()
+})
+
+test('the table tile dropped on the window draws its rows, and its editor switches on the row numbers', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.locator('.palette-item[data-component-name="table"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 40, y: 40 } })
+  await page.waitForFunction(() => window.store().canvasComponents.length === 1)
+  const id = await page.evaluate(() => window.store().canvasComponents[0].id)
+  await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__row`)
+  await page.waitForSelector('.right-panel .tablestyle')
+  const item = page.locator('.right-panel .tablestyle .el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: /^显示行号$/ }) })
+  await item.locator('.el-switch').click()
+  await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__header-cell[data-key="__index"]`)
+  assert.equal(await page.evaluate((i) => window.store().findComponentById(window.store().canvasComponents, i).props.datas.showIndex, id), true)
+  await page.close()
+})
