@@ -88,6 +88,24 @@ export class Marketplace {
     return record
   }
 
+  // An exported file holds the record's own fields only: who made it and its
+  // number belong to the server that stores it.
+  exported(id, user) {
+    const record = this.find(id, user)
+    return { name: `${record.name || 'component'}-${record.version}.json`, record: pick(record) }
+  }
+
+  imported(user, bytes) {
+    let record
+    try {
+      record = JSON.parse(bytes.toString('utf8'))
+    } catch {
+      throw badRequest('组件文件不是有效的JSON')
+    }
+    if (!record || typeof record !== 'object' || Array.isArray(record)) throw badRequest('组件文件格式无效')
+    return this.create(user, record)
+  }
+
   remove(user, id) {
     this.records.delete(this.owned(id, user).id)
   }

@@ -129,6 +129,12 @@ function buildRoutes({ accounts, images, marketplace, releases, files, origin })
     ['GET', '/components/unique/:uniqueId', 'optional', ({ params, user }) => ok(marketplace.findUnique(params.uniqueId, user))],
     ['POST', '/components/create', 'user', ({ user, body }) => ok(marketplace.create(user, body), '组件创建成功')],
     ['POST', '/components/update', 'user', ({ user, body }) => ok(marketplace.update(user, body), '组件更新成功')],
+    ['POST', '/components/import', 'user', async ({ user, form }) =>
+      ok(marketplace.imported(user, (await formFile(form)).bytes), '组件导入成功')],
+    ['GET', '/components/:id/export', 'optional', ({ params, user }) => {
+      const { name, record } = marketplace.exported(params.id, user)
+      return { download: { name, bytes: Buffer.from(JSON.stringify(record, null, 2)) } }
+    }],
     ['GET', '/components/:id', 'optional', ({ params, user }) => ok(marketplace.find(params.id, user))],
     ['DELETE', '/components/:id', 'user', ({ params, user }) => ok(marketplace.remove(user, params.id), '组件删除成功')],
 
@@ -181,7 +187,15 @@ export async function startWebApi({ accessTokenTtl, refreshTokenTtl } = {}) {
     const user = accounts.authenticate(req.headers.authorization)
     if (route.access === 'user' && !user) throw unauthorized()
     const { body, form } = await parseBody(req)
-    const { data, message } = await route.handler({ body: body ?? {}, form, query: searchParams, params: route.params, user })
+    const { data, message, download } = await route.handler({ body: body ?? {}, form, query: searchParams, params: route.params, user })
+    if (download) {
+      res.writeHead(200, {
+        ...CORS_HEADERS,
+        'Content-Type': 'application/json; charset=utf-8',
+        'Content-Disposition': `attachment; filename="${encodeURIComponent(download.name)}"`
+      })
+      return res.end(download.bytes)
+    }
     send(res, 200, { success: true, message, data: data ?? null })
   }
 

@@ -13,6 +13,7 @@ export const routes = [
   { path: '/', name: 'home', component: EditorRoute },
   { path: '/documentation', name: 'documentation', component: () => import('@/views/DocumentationView/DocumentationView.vue') },
   { path: '/resource-manager', name: 'resourceManager', component: () => import('@/views/ResourceManager/ResourceManager.vue') },
+  { path: '/component-manager', name: 'componentManager', component: () => import('@/views/ComponentManager/ComponentManager.vue') },
   { path: '/image-cache-manager', name: 'imageCacheManager', component: () => import('@/views/ImageCacheManager/ImageCacheManager.vue') },
   UNKNOWN_ROUTE
 ]

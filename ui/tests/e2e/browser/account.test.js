@@ -3,6 +3,7 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
+import { routeToWebApi } from '../support/webApi.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 
 const suite = browserSuite({ editor: distDir })
@@ -26,11 +27,7 @@ async function registerUser() {
 // The editor with the web API's requests sent to the loopback stand-in.
 async function openEditorOnApi() {
   const page = await openEditor(suite.browser, suite.urls.editor)
-  const own = new URL(suite.urls.editor).host
-  await page.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), async (route) => {
-    const url = new URL(route.request().url())
-    await route.fulfill({ response: await route.fetch({ url: api.apiBase + url.pathname.slice('/api/v1'.length) + url.search }) })
-  })
+  await routeToWebApi(page, suite.urls.editor, api)
   return page
 }
 

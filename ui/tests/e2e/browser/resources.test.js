@@ -4,6 +4,7 @@ import zlib from 'node:zlib'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
+import { routeToWebApi, storeSignIn } from '../support/webApi.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 
 const suite = browserSuite({ editor: distDir })
@@ -58,25 +59,8 @@ async function signIn() {
 // when given, a sign-in stored as the program keeps it; the canvas selected.
 async function openSettings(login) {
   const page = await openEditor(suite.browser, suite.urls.editor)
-  const own = new URL(suite.urls.editor).host
-  await page.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), async (route) => {
-    const url = new URL(route.request().url())
-    const response = await route.fetch({ url: api.apiBase + url.pathname.slice('/api/v1'.length) + url.search })
-    await route.fulfill({ response })
-  })
-  if (login) {
-    await page.evaluate(async (entries) => {
-      const db = await new Promise((resolve, reject) => {
-        const request = indexedDB.open('OrvaneDB', 1)
-        request.onupgradeneeded = () => request.result.createObjectStore('storage', { keyPath: 'key' })
-        request.onsuccess = () => resolve(request.result)
-        request.onerror = () => reject(request.error)
-      })
-      const tx = db.transaction('storage', 'readwrite')
-      for (const [key, value] of entries) tx.objectStore('storage').put({ key, value, timestamp: Date.now(), version: '1.0.0' })
-      await new Promise((resolve) => { tx.oncomplete = resolve })
-    }, [['access_token', login.access_token], ['refresh_token', login.refresh_token], ['user_info', login.user]])
-  }
+  await routeToWebApi(page, suite.urls.editor, api)
+  if (login) await storeSignIn(page, login)
   await page.evaluate(() => window.store().selectComponent('canvas'))
   await page.waitForSelector('.canvas-settings', { state: 'visible' })
   return page

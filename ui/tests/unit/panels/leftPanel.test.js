@@ -53,4 +53,16 @@ describe('LeftPanel', () => {
     expect(refresh.mock.calls).toEqual([['db1']])
     expect(refreshed.mock.calls[0][0].detail.timestamp).toEqual(expect.any(Number))
   })
+
+  it('shows the new name of a component on "custom-component-updated"', async () => {
+    const record = (name) => ({ id: '77', name, config_js: "export default { component: 'ov-renamed-probe' }", index_vue: '<template><i/></template>' })
+    await componentDatabaseService.saveComponent(record('旧名字'))
+    const wrapper = await mountWith(LeftPanel, editor)
+    const tileText = () => wrapper.find('.palette-item[data-component-name="renamed-probe"] .item-text')
+    await vi.waitFor(() => expect(tileText().text()).toBe('旧名字'))
+    await componentDatabaseService.saveComponent(record('新名字'))
+    document.dispatchEvent(new CustomEvent('custom-component-updated', { detail: { componentId: '77', componentName: '新名字', oldVersion: '1.0.0', newVersion: '1.1.0' } }))
+    await vi.waitFor(() => expect(tileText().text()).toBe('新名字'))
+    await componentDatabaseService.deleteComponent('77')
+  })
 })

@@ -160,6 +160,28 @@ describe('component marketplace', () => {
     expect((await call('GET', '/components/search?search=ov-x')).data.items).toHaveLength(1)
     expect((await call('DELETE', `/components/${record.id}`, { token: author.access_token })).success).toBe(true)
   })
+
+  it('exports a record as a file without its owner, and an import belongs to the importer', async () => {
+    const author = await signUp('exporter')
+    const rival = await signUp('importer')
+    const { data: record } = await call('POST', '/components/create', { token: author.access_token, body: { name: 'ov-e', version: '1.2.0', visibility: 'private' } })
+    expect((await fetch(`${api.apiBase}/components/${record.id}/export`)).status).toBe(404)
+    const res = await fetch(`${api.apiBase}/components/${record.id}/export`, { headers: { Authorization: `Bearer ${author.access_token}` } })
+    expect(res.headers.get('content-disposition')).toBe('attachment; filename="ov-e-1.2.0.json"')
+    const file = await res.text()
+    expect(JSON.parse(file)).not.toHaveProperty('created_by')
+    const form = new FormData()
+    form.append('file', new Blob([file.replace('"private"', '"public"')], { type: 'application/json' }), 'c.json')
+    expect((await call('POST', '/components/import', { form })).status).toBe(401)
+    const { data: copy } = await call('POST', '/components/import', { token: rival.access_token, form })
+    expect(copy).toMatchObject({ name: 'ov-e', created_by: rival.user.id, created_by_username: 'importer' })
+    expect(copy.id).not.toBe(record.id)
+    const broken = new FormData()
+    broken.append('file', new Blob(['{nope'], { type: 'application/json' }), 'c.json')
+    expect((await call('POST', '/components/import', { token: rival.access_token, form: broken })).status).toBe(400)
+    expect((await call('DELETE', `/components/${copy.id}`, { token: author.access_token })).status).toBe(403)
+    expect((await call('POST', '/components/create', { body: { name: 'ov-anon' } })).status).toBe(401)
+  })
 })
 
 describe('update check', () => {

@@ -1,0 +1,147 @@
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { browserSuite } from '../support/browserSuite.js'
+import { distDir } from '../support/paths.js'
+import { openEditor } from '../support/editor.js'
+import { routeToWebApi, storeSignIn } from '../support/webApi.js'
+import { waitFor } from '../support/ports.js'
+import { startWebApi } from '../../../../testing/webapi/server.js'
+
+const suite = browserSuite({ editor: distDir })
+let api
+// One author for the file: the pages share the browser's storage, where the
+// program keeps its sign-in.
+let login
+before(async () => {
+  api = await startWebApi()
+  login = await signIn()
+})
+after(async () => { await api?.close() })
+
+const call = (method, path, body, token) =>
+  fetch(api.apiBase + path, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body)
+  }).then((r) => r.json())
+
+async function signIn() {
+  const name = `u${Date.now()}${Math.floor(Math.random() * 1000)}`
+  await call('POST', '/auth/register', { username: name, email: `${name}@example.org`, password: 'secret-123' })
+  return (await call('POST', '/auth/login', { username: name, password: 'secret-123' })).data
+}
+
+const published = (text, version) => ({
+  name: 'ov-market-probe',
+  display_name: text,
+  component_type: 'market-probe',
+  version,
+  category: 'custom',
+  status: 'published',
+  unique_id: 'market-probe',
+  index_vue_code: `<template><div class="market-probe">${text}</div></template>`,
+  config_js_code: `export default { component: 'ov-market-probe', text: '${text}' }`
+})
+
+// The editor with the web API's requests sent to the loopback stand-in, the
+// given sign-in stored as the program keeps it, and the document events of
+// the custom components written down.
+async function openSignedIn(login) {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await routeToWebApi(page, suite.urls.editor, api)
+  await storeSignIn(page, login)
+  await page.evaluate(() => {
+    window.componentEvents = []
+    for (const name of ['custom-component-added', 'custom-component-updated', 'custom-component-removed']) {
+      document.addEventListener(name, (event) => window.componentEvents.push({ name, detail: event.detail }))
+    }
+  })
+  return page
+}
+
+async function openManager(page) {
+  await page.locator('.left-panel button', { hasText: '管理自定义组件' }).click()
+  await page.waitForSelector('.component-manager .card-grid')
+  assert.equal(await page.locator('.custom-titlebar .titlebar-title').innerText(), 'Orvane - 自定义组件管理')
+}
+
+async function confirmInstall(page, text) {
+  const box = page.locator('.install-confirm')
+  await box.waitFor({ state: 'visible' })
+  const message = await box.innerText()
+  assert.match(message, new RegExp(text))
+  assert.match(message, /设计器中运行/)
+  await box.locator('button', { hasText: '确认安装' }).click()
+}
+
+const eventsOf = (page) => page.evaluate(() => window.componentEvents)
+const paletteHas = (page, text) => page.locator('.left-panel .palette-item .item-text', { hasText: text }).waitFor()
+
+test('a marketplace component is installed, updated and uninstalled from the manager, with the palette following', async () => {
+  const { data: record } = await call('POST', '/components/create', published('市场探针', '1.0.0'), login.access_token)
+  const page = await openSignedIn(login)
+  await openManager(page)
+  const card = page.locator(`.component-card[data-component-id="${record.id}"]`)
+  assert.match(await card.innerText(), /本地: 未安装/)
+  await card.locator('.delete-button').waitFor()
+
+  await card.locator('.install-button').click()
+  await confirmInstall(page, '市场探针')
+  await page.waitForSelector(`.component-card[data-component-id="${record.id}"][data-status="using"]`)
+  assert.deepEqual(await eventsOf(page), [{ name: 'custom-component-added', detail: { componentId: String(record.id), componentName: '市场探针' } }])
+  await page.locator('.custom-titlebar .back-button').click()
+  await paletteHas(page, '市场探针')
+
+  await call('POST', '/components/update', { ...published('市场探针二', '1.1.0'), id: record.id }, login.access_token)
+  await openManager(page)
+  await page.waitForSelector(`.component-card[data-component-id="${record.id}"][data-status="needUpdate"]`)
+  await card.locator('.update-button').click()
+  await confirmInstall(page, '市场探针二')
+  await page.waitForSelector(`.component-card[data-component-id="${record.id}"][data-status="using"]`)
+  assert.match(await card.innerText(), /本地: v1\.1\.0/)
+  const updated = (await eventsOf(page)).at(-1)
+  assert.deepEqual(updated, {
+    name: 'custom-component-updated',
+    detail: { componentId: String(record.id), componentName: '市场探针二', oldVersion: '1.0.0', newVersion: '1.1.0' }
+  })
+  await page.locator('.manager-header .back-button').click()
+  await paletteHas(page, '市场探针二')
+
+  await openManager(page)
+  await card.locator('.uninstall-button').click()
+  await page.locator('.el-message-box button', { hasText: '确认卸载' }).click()
+  await page.waitForSelector(`.component-card[data-component-id="${record.id}"][data-status="unused"]`)
+  assert.equal((await eventsOf(page)).at(-1).name, 'custom-component-removed')
+  await page.locator('.manager-header .back-button').click()
+  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  await waitFor(async () => (await page.locator('.left-panel .custom-empty').count()) === 1)
+  assert.equal(await page.locator('.left-panel .item-text', { hasText: '市场探针' }).count(), 0)
+  await page.close()
+})
+
+test('a cancelled install stores nothing; a search narrows the list; the creator deletes a record', async () => {
+  const { data: first } = await call('POST', '/components/create', { ...published('慢速甲', '1.0.0'), name: 'ov-slow-a', unique_id: 'slow-a' }, login.access_token)
+  await call('POST', '/components/create', { ...published('快速乙', '1.0.0'), name: 'ov-fast-b', unique_id: 'fast-b' }, login.access_token)
+  const page = await openSignedIn(login)
+  await openManager(page)
+  const card = page.locator(`.component-card[data-component-id="${first.id}"]`)
+  await card.locator('.install-button').click()
+  await page.locator('.install-confirm button', { hasText: '取消' }).click()
+  await page.locator('.install-confirm').waitFor({ state: 'hidden' })
+  assert.equal(await card.getAttribute('data-status'), 'unused')
+  assert.deepEqual(await eventsOf(page), [])
+
+  await page.locator('.component-search input').fill('快速')
+  await waitFor(async () => (await page.locator('.component-card .card-title').allInnerTexts()).join() === '快速乙')
+  await page.locator('.component-search input').fill('')
+  await card.waitFor()
+  await card.locator('.delete-button').click()
+  await page.locator('.el-message-box button', { hasText: '确定' }).click()
+  await page.locator('.el-message--success', { hasText: '组件删除成功' }).first().waitFor()
+  await waitFor(async () => {
+    const titles = await page.locator('.component-card .card-title').allInnerTexts()
+    return titles.includes('快速乙') && !titles.includes('慢速甲')
+  })
+  assert.equal((await call('GET', `/components/${first.id}`)).success, false)
+  await page.close()
+})
