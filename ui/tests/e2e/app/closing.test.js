@@ -48,18 +48,32 @@ const listen = (event, store) => app.session.executeAsync(
 )
 const received = (store) => app.session.execute('return window[arguments[0]]', [store])
 
-test('a close request goes to the page while it listens, and closes the window once it stops', async () => {
+const inPage = (script) => app.session.execute(script)
+const DESIGN = "document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')"
+const saveQuestions = () => inPage(
+  "return [...document.querySelectorAll('.el-message-box')].filter((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改')).length"
+)
+
+test('a close request asks the page while it listens, the window stays until the user agrees, and quitting during work ends cleanly', async () => {
+  await waitFor(() => inPage(`return Boolean(document.querySelector('.app-container')) && ${DESIGN}.canvasList.length === 1`), { what: 'the editor' })
+  await inPage(`window.__unsaved = false;
+    document.addEventListener('project-status-changed', (e) => { if (e.detail.hasUnsavedChanges) window.__unsaved = true });
+    ${DESIGN}.addComponent({ id: 'el-button-closing1', type: 'el-button', style: { left: '10px', top: '10px' } })`)
+  await waitFor(() => inPage('return window.__unsaved'), { what: 'the design to have unsaved changes' })
+
+  // the editor listens from its start; this listener sees the same requests
   const eventId = await listen('window-close-requested', '__closeRequests')
   assert.equal(typeof eventId, 'number')
-
   assert.equal(await call('plugin:window|close', { label: 'main' }), null)
   await waitFor(async () => (await received('__closeRequests')).length === 1, { what: 'the close request from the page' })
+  await waitFor(async () => (await saveQuestions()) === 1, { what: 'the save question' })
   const windowId = xdotool('search', '--onlyvisible', '--name', 'Orvane').split('\n')[0]
   xdotool('windowactivate', '--sync', windowId)
   xdotool('key', '--clearmodifiers', 'alt+F4')
   await waitFor(async () => (await received('__closeRequests')).length === 2, { what: 'the close request from Alt+F4' })
   const requests = await received('__closeRequests')
   assert.deepEqual(requests.map((r) => [r.event, r.payload]), [['window-close-requested', null], ['window-close-requested', null]])
+  assert.equal(await saveQuestions(), 1)
   assert.equal(await app.session.title(), 'Orvane - 桌面端UI生成工具')
 
   // quitting while an install streams its lines and a dialog is open
@@ -71,8 +85,9 @@ test('a close request goes to the page while it listens, and closes the window o
   app.session.executeAsync("window.__ORVANE_INTERNALS__.invoke('select_folder_dialog', { title: '选择文件夹' }); arguments[0]()")
   await waitFor(() => { xdotool('search', '--onlyvisible', '--name', '选择文件夹'); return true }, { what: 'the dialog to open' })
 
+  // the user lets the changes go: the editor stops listening and closes
   assert.equal(await call('plugin:event|unlisten', { event: 'window-close-requested', eventId }), null)
-  call('plugin:window|close', { label: 'main' }).catch(() => {})
+  inPage("[...document.querySelectorAll('.el-message-box button')].find((b) => b.textContent.trim() === '不保存').click()").catch(() => {})
   assert.equal(await app.exitStatus(), 0)
   assert.doesNotMatch(app.log(), /CRITICAL|assert/i)
 })

@@ -85,8 +85,13 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
   await waitFor(() => fs.existsSync(path.join(projectDir, 'src/views/Page_2.vue')) && fs.readFileSync(router, 'utf8').includes("path: '/page_2'"), {
     what: 'the second page and its route'
   })
-  await page.goto(`${URL}/#/page_2`)
-  await page.waitForSelector('.empty-canvas-notice', { timeout: 30000 })
+  // a fresh load of the address, as a user opening it would: a page already open may still
+  // hold the router from before the new window, and the dev server's reload may cut a load short
+  await waitFor(async () => {
+    await page.goto('about:blank')
+    await page.goto(`${URL}/#/page_2`).catch(() => null)
+    return page.waitForSelector('.empty-canvas-notice', { timeout: 5000 }).then(() => true, () => false)
+  }, { timeout: 90000, interval: 500, what: 'the second page in the served app' })
   await page.goto(`${URL}/#/`)
   await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: 30000 })
 

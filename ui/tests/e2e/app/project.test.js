@@ -47,7 +47,8 @@ test('a design saved to a file opens again and saves back to that file', async (
   await waitFor(() => fs.existsSync(projectFile), { what: 'the saved file' })
   const saved = readProject()
   assert.deepEqual(Object.keys(saved), ['version', 'projectName', 'canvasList', 'settings', 'createdAt', 'updatedAt'])
-  assert.equal(saved.projectName, '未命名项目')
+  // a project without a name of its own takes the name of the file it is first saved as
+  assert.equal(saved.projectName, path.basename(projectFile, '.ovproject'))
   assert.deepEqual(saved.settings, { autoSave: true, autoSaveInterval: 5 })
   assert.equal(saved.canvasList[0].name, '登录窗口')
   assert.deepEqual(
