@@ -1,6 +1,6 @@
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
-import ElementPlus from 'element-plus'
+import ElementPlus, { ElSelect } from 'element-plus'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import * as ElementPlusIcons from '@element-plus/icons-vue'
 import 'element-plus/dist/index.css'
@@ -21,6 +21,10 @@ for (const [name, icon] of Object.entries(ElementPlusIcons)) {
 
 app.use(pinia)
 app.use(ElementPlus, { locale: zhCn })
+// A select draws its list when it opens. Kept drawn while closed, the lists of
+// the dozens of selects in a property editor each set up a positioned popup
+// whenever another node was selected.
+app.component('ElSelect', { ...ElSelect, props: { ...ElSelect.props, persistent: { ...ElSelect.props.persistent, default: false } } })
 app.use(router)
 
 window.__DESIGN_MODE__ = true

@@ -280,7 +280,9 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     unmarkAll()
     dragCache.value = null
     dropTargets = []
-    store.selectComponent(null)
+    // A press that moved nothing is a click: its node stays selected, rather
+    // than its property editor being taken down and set up again.
+    if (cache.moved) store.selectComponent(null)
     send('drag-operation-end', { componentId: id, timestamp: Date.now() })
     send('global-drag-end', { componentId: id })
     alignmentGuideService.endDrag()

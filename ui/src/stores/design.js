@@ -2,14 +2,18 @@
 // component trees, selection and edit history. Every operation is a store
 // action, and live debug reacts to the edit operations by their names.
 import { defineStore } from 'pinia'
-import { ref, computed, nextTick, toRaw } from 'vue'
+import { ref, computed, nextTick } from 'vue'
 import { v4 as uuidv4 } from 'uuid'
 import { getComponentConfig } from '@/config/propertySchema'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
 import { deepClone } from '@/utils/deepClone'
-import { parsePx, parseIntLength, px } from '@/utils/length'
+import { parsePx, px } from '@/utils/length'
+import { findIn, findParentIn, maxZIndexOf, newNodeId, removeFrom, renumberSubtree, shortId, zIndexOf } from './designTree'
+import { useArrangement } from './designArrange'
+import { useDesignHistory } from './designHistory'
+import { useDesignSelection } from './designSelection'
 
-export const MAX_HISTORY_LENGTH = 50
+export { MAX_HISTORY_LENGTH } from './designHistory'
 export const DEFAULT_CANVAS_SIZE = Object.freeze({ width: 600, height: 400 })
 
 const DEFAULT_CANVAS_STYLE = {
@@ -25,113 +29,12 @@ const DEFAULT_CANVAS_STYLE = {
   borderRadius: 4
 }
 
-const shortId = () => uuidv4().slice(0, 8)
-const newNodeId = (type) => `${type}-${shortId()}`
-// A file's z-index may be any JSON value; what does not read as a number counts as 0.
-const zIndexOf = (value) => parseIntLength(value, 0)
-
 export function canvasFileName(name) {
   return name.replace(/\s+/g, '_').toLowerCase().replace(/[^a-z0-9_]/g, '')
 }
 
 function dispatch(name, detail) {
   document.dispatchEvent(new CustomEvent(name, { detail }))
-}
-
-function findIn(list, id) {
-  for (const node of list) {
-    if (node.id === id) return node
-    if (node.children?.length) {
-      const found = findIn(node.children, id)
-      if (found) return found
-    }
-  }
-  return null
-}
-
-function findParentIn(list, id) {
-  for (const node of list) {
-    if (!node.children?.length) continue
-    if (node.children.some((child) => child.id === id)) return node
-    const found = findParentIn(node.children, id)
-    if (found) return found
-  }
-  return null
-}
-
-function removeFrom(list, id) {
-  const at = list.findIndex((node) => node.id === id)
-  if (at !== -1) {
-    list.splice(at, 1)
-    return true
-  }
-  return list.some((node) => node.children?.length && removeFrom(node.children, id))
-}
-
-function maxZIndexOf(canvasList) {
-  let max = 0
-  const visit = (nodes) => {
-    for (const node of nodes ?? []) {
-      const z = zIndexOf(node.style?.zIndex)
-      if (z > max) max = z
-      visit(node.children)
-    }
-  }
-  for (const canvas of canvasList) visit(canvas.components)
-  return max
-}
-
-// A pasted subtree gets fresh ids; sections named after a container's id
-// ("<id>" or "<id>-<tab>") follow the container to its new id.
-function renumberSubtree(node, parentIds = null) {
-  const oldId = node.id
-  node.id = newNodeId(node.type)
-  if (node.props?.datas && typeof node.props.datas === 'object') node.props.datas.id = node.id
-  if (parentIds && typeof node.targetSectionId === 'string') {
-    const { from, to } = parentIds
-    if (node.targetSectionId === from) node.targetSectionId = to
-    else if (node.targetSectionId.startsWith(`${from}-`)) node.targetSectionId = to + node.targetSectionId.slice(from.length)
-  }
-  for (const child of node.children ?? []) renumberSubtree(child, { from: oldId, to: node.id })
-}
-
-// Arrangement rules: the layout of a node from a reference box and its own box.
-const box = (node) => ({
-  left: parseIntLength(node.style?.left, 0),
-  top: parseIntLength(node.style?.top, 0),
-  width: parseIntLength(node.style?.width, 100),
-  height: parseIntLength(node.style?.height, 32)
-})
-
-const ALIGN = {
-  left: (base) => ({ left: base.left }),
-  right: (base, own) => ({ left: base.left + base.width - own.width }),
-  top: (base) => ({ top: base.top }),
-  bottom: (base, own) => ({ top: base.top + base.height - own.height }),
-  centerX: (base, own) => ({ left: base.left + (base.width - own.width) / 2 }),
-  centerY: (base, own) => ({ top: base.top + (base.height - own.height) / 2 })
-}
-
-const SAME_SIZE = {
-  width: (base) => ({ width: base.width }),
-  height: (base) => ({ height: base.height }),
-  both: (base) => ({ width: base.width, height: base.height })
-}
-
-const toPxStyle = (numbers) => Object.fromEntries(Object.entries(numbers).map(([k, v]) => [k, px(v)]))
-
-// A snapshot leaves the stack when it is applied, so its nodes can be taken
-// over as they are; nodes equal to the live ones keep their objects, so an
-// undo on a large window redraws only the nodes it changes.
-function keepUnchangedNodes(live, snapshot) {
-  const byId = new Map(toRaw(live).map((node) => [node.id, toRaw(node)]))
-  return snapshot.map((node) => {
-    const old = byId.get(node.id)
-    if (!old) return node
-    if (JSON.stringify(old) === JSON.stringify(node)) return old
-    if (Array.isArray(node.children) && Array.isArray(old.children)) node.children = keepUnchangedNodes(old.children, node.children)
-    return node
-  })
 }
 
 export const useDesignStore = defineStore('design', () => {
@@ -144,11 +47,6 @@ export const useDesignStore = defineStore('design', () => {
   const gridSize = ref(5)
   const isDraggingComponent = ref(false)
 
-  let undoStack = []
-  let redoStack = []
-  let applyingHistory = false
-  // The property field whose typing made the last undo step, if it still has the focus.
-  let fieldInEdit = null
   let clipboard = null
 
   const currentCanvas = computed(() => canvasList.value.find((c) => c.id === currentCanvasId.value))
@@ -177,50 +75,12 @@ export const useDesignStore = defineStore('design', () => {
     visit(canvasComponents.value, 0)
     return flat
   })
-  // The stacks hold plain snapshots; their depths are mirrored for the getters.
-  const undoDepth = ref(0)
-  const redoDepth = ref(0)
-  const canUndo = computed(() => undoDepth.value > 0)
-  const canRedo = computed(() => redoDepth.value > 0)
   const selectedComponents = computed(() =>
     selectedComponentIds.value.map((id) => findIn(canvasComponents.value, id)).filter(Boolean)
   )
   const hasMultipleSelected = computed(() => selectedComponentIds.value.length > 1)
 
-  function touchHistory() {
-    undoDepth.value = undoStack.length
-    redoDepth.value = redoStack.length
-  }
-
-  function clearHistory() {
-    undoStack = []
-    redoStack = []
-    fieldInEdit = null
-    touchHistory()
-  }
-
-  // `before` is a snapshot the caller took before changing the tree in place
-  // (the property editors change `datas` directly); without it the state
-  // right now is the state before the edit. An edit that names the `field`
-  // of the last step belongs to that step: typing in one field is one step
-  // until the field lets go (`endFieldEdit`) or anything else is recorded.
-  function recordHistory(before, { field = null } = {}) {
-    if (applyingHistory) return
-    if (!field || field !== fieldInEdit) {
-      undoStack.push(before ? deepClone(before) : deepClone(canvasComponents.value))
-      if (undoStack.length > MAX_HISTORY_LENGTH) undoStack.shift()
-      redoStack = []
-    }
-    fieldInEdit = field
-    touchHistory()
-    console.log('[Store] 记录历史状态，标记项目为未保存')
-    projectSaveLoadService.markAsUnsaved()
-    setTimeout(() => dispatch('design-store-changed', { action: 'recordHistory' }), 10)
-  }
-
-  function endFieldEdit() {
-    fieldInEdit = null
-  }
+  const { canUndo, canRedo, clearHistory, recordHistory, endFieldEdit, undo, redo } = useDesignHistory(canvasComponents, selectedComponentId)
 
   function assignStyle(node, style) {
     const previousZ = node.style?.zIndex
@@ -492,60 +352,9 @@ export const useDesignStore = defineStore('design', () => {
 
   // ---- selection and state
 
-  function selectComponent(id) {
-    selectedComponentId.value = id
-    nextTick(() => dispatch('component-selected', { id }))
-  }
-
-  function clearMultiSelection() {
-    isMultiSelectMode.value = false
-    selectedComponentIds.value = []
-  }
-
-  function toggleComponentSelection(id, ctrlKey = false) {
-    if (!ctrlKey) {
-      clearMultiSelection()
-      selectedComponentId.value = id
-    } else {
-      // Ctrl adds to the selection there is: a single selected node is its first member.
-      const single = selectedComponentId.value
-      if (!isMultiSelectMode.value && single && single !== 'canvas' && single !== id && findIn(canvasComponents.value, single)) {
-        selectedComponentIds.value = [single]
-      }
-      isMultiSelectMode.value = true
-      const ids = selectedComponentIds.value
-      const at = ids.indexOf(id)
-      if (at !== -1) {
-        ids.splice(at, 1)
-        if (ids.length <= 1) {
-          isMultiSelectMode.value = false
-          selectedComponentId.value = ids[0] ?? null
-          selectedComponentIds.value = []
-        }
-      } else {
-        ids.push(id)
-        selectedComponentId.value = null
-      }
-    }
-    console.log('[DesignStore] 切换组件选择:', {
-      id,
-      ctrlKey,
-      isMultiSelectMode: isMultiSelectMode.value,
-      selectedComponentIds: [...selectedComponentIds.value],
-      selectedComponentId: selectedComponentId.value
-    })
-  }
-
-  function selectAllComponents() {
-    const ids = canvasComponents.value.map((node) => node.id)
-    if (ids.length >= 2) {
-      selectedComponentIds.value = ids
-      isMultiSelectMode.value = true
-      selectedComponentId.value = null
-    } else if (ids.length === 1) {
-      selectedComponentId.value = ids[0]
-    }
-  }
+  const { isNodeSelected, selectComponent, clearMultiSelection, toggleComponentSelection, selectAllComponents } = useDesignSelection({
+    canvasComponents, selectedComponentId, selectedComponentIds, isMultiSelectMode
+  })
 
   function setDraggingState(flag) {
     isDraggingComponent.value = flag
@@ -564,33 +373,6 @@ export const useDesignStore = defineStore('design', () => {
     currentMaxZIndex.value = 0
     clipboard = null
     isDraggingComponent.value = false
-  }
-
-  // ---- history
-
-  function applySnapshot(snapshot) {
-    canvasComponents.value = keepUnchangedNodes(canvasComponents.value, snapshot)
-    selectedComponentId.value = null
-    touchHistory()
-    nextTick(() => {
-      applyingHistory = false
-    })
-  }
-
-  function undo() {
-    if (undoStack.length === 0) return
-    fieldInEdit = null
-    applyingHistory = true
-    redoStack.push(deepClone(canvasComponents.value))
-    applySnapshot(undoStack.pop())
-  }
-
-  function redo() {
-    if (redoStack.length === 0) return
-    fieldInEdit = null
-    applyingHistory = true
-    undoStack.push(deepClone(canvasComponents.value))
-    applySnapshot(redoStack.pop())
   }
 
   // ---- clipboard
@@ -629,72 +411,9 @@ export const useDesignStore = defineStore('design', () => {
 
   // ---- arrangement
 
-  // Gives every node but the reference the layout that `rule` computes from
-  // the reference box and the node's own box.
-  function arrangeAgainstFirst(rules, mode) {
-    if (!hasMultipleSelected.value) return false
-    recordHistory()
-    const nodes = selectedComponents.value
-    if (nodes.length < 2) return false
-    const rule = rules[mode]
-    const reference = box(nodes[0])
-    if (rule) for (const node of nodes.slice(1)) assignStyle(node, toPxStyle(rule(reference, box(node))))
-    return true
-  }
-
-  // The same rules with the canvas as the reference box.
-  function arrangeAgainstCanvas(rules, mode) {
-    if (!selectedComponentId.value) return false
-    recordHistory()
-    const node = findIn(canvasComponents.value, selectedComponentId.value)
-    if (!node) return false
-    const { width, height } = canvasSize.value
-    const rule = rules[mode]
-    if (rule) assignStyle(node, toPxStyle(rule({ left: 0, top: 0, width, height }, box(node))))
-    return true
-  }
-
-  function alignSelectedComponents(mode) {
-    if (arrangeAgainstFirst(ALIGN, mode)) console.log(`[DesignStore] 对齐组件 - ${mode}:`, [...selectedComponentIds.value])
-  }
-
-  function alignToCanvas(mode) {
-    if (arrangeAgainstCanvas(ALIGN, mode)) console.log(`[DesignStore] 组件相对画布对齐 - ${mode}:`, selectedComponentId.value)
-  }
-
-  function resizeSelectedComponents(mode) {
-    if (arrangeAgainstFirst(SAME_SIZE, mode)) console.log(`[DesignStore] 调整组件尺寸 - ${mode}:`, [...selectedComponentIds.value])
-  }
-
-  // Unlike align, sizing a selection that is not a node (the canvas itself)
-  // is no edit at all: no undo step, no unsaved mark.
-  function resizeToCanvas(mode) {
-    if (!findIn(canvasComponents.value, selectedComponentId.value)) return
-    if (arrangeAgainstCanvas(SAME_SIZE, mode)) console.log(`[DesignStore] 组件相对画布尺寸调整 - ${mode}:`, selectedComponentId.value)
-  }
-
-  function distributeSelectedComponents(direction) {
-    const count = selectedComponentIds.value.length
-    if (count < 3) {
-      console.warn(`[DesignStore] 均分需要至少3个组件，当前选中: ${count}`)
-      return
-    }
-    recordHistory()
-    const nodes = selectedComponents.value
-    if (nodes.length < 3) return
-    const horizontal = direction === 'horizontal'
-    const [pos, size] = horizontal ? ['left', 'width'] : ['top', 'height']
-    const centre = (node) => parsePx(node.style?.[pos]) + parsePx(node.style?.[size]) / 2
-    const sorted = [...nodes].sort((a, b) => centre(a) - centre(b))
-    const first = centre(sorted[0])
-    const step = (centre(sorted[sorted.length - 1]) - first) / (sorted.length - 1)
-    for (let i = 1; i < sorted.length - 1; i++) {
-      const node = sorted[i]
-      assignStyle(node, { [pos]: px(first + step * i - parsePx(node.style?.[size]) / 2) })
-    }
-    const label = horizontal ? '水平' : '垂直'
-    console.log(`[DesignStore] ${label}均分完成，组件数量: ${sorted.length}，按中心点均分`)
-  }
+  const { alignSelectedComponents, alignToCanvas, resizeSelectedComponents, resizeToCanvas, distributeSelectedComponents } = useArrangement({
+    canvasComponents, canvasSize, selectedComponentId, selectedComponentIds, selectedComponents, hasMultipleSelected, recordHistory, assignStyle
+  })
 
   return {
     canvasList,
@@ -740,6 +459,7 @@ export const useDesignStore = defineStore('design', () => {
     addOptionToGroup,
     removeOptionFromGroup,
     updateOptionInGroup,
+    isNodeSelected,
     selectComponent,
     toggleComponentSelection,
     clearMultiSelection,

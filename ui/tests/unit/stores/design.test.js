@@ -285,6 +285,22 @@ describe('selection', () => {
     expect(store.isMultiSelectMode).toBe(true)
   })
 
+  it('answers per node which one is selected, however the selection is set', () => {
+    place(node('a'), node('b'))
+    const selected = () => ['a', 'b', 'canvas'].filter((id) => store.isNodeSelected(id))
+    store.selectComponent('a')
+    expect(selected()).toEqual(['a'])
+    store.toggleComponentSelection('b')
+    expect(selected()).toEqual(['b'])
+    store.selectedComponentId = 'canvas'
+    expect(selected()).toEqual(['canvas'])
+    store.undo()
+    expect(selected()).toEqual([])
+    store.selectComponent('b')
+    store.$reset()
+    expect(selected()).toEqual([])
+  })
+
   it('announces a selection after the next tick', async () => {
     const selected = vi.fn()
     document.addEventListener('component-selected', selected)
@@ -344,6 +360,35 @@ describe('history', () => {
     store.redo()
     expect(raw('moved').style.left).toBe('40px')
     expect(raw('a')).toBe(a)
+  })
+
+  it('walks back and forth through the steps with every node as it was, also after changes in place between them', async () => {
+    place(node('a', { left: '1px' }), node('box', {}, { children: [node('inner', { left: '2px' })] }))
+    store.updateComponentStyle('inner', { left: '20px' })
+    store.updateComponentStyle('a', { left: '10px' })
+    const state = () => JSON.stringify(store.canvasComponents)
+    const steps = [state()]
+    store.undo()
+    steps.unshift(state())
+    await nextTick()
+    store.undo()
+    steps.unshift(state())
+    await nextTick()
+    // Unrecorded changes of the shown nodes belong to no step.
+    store.updateComponentRootProps('a', { name: 'shown only' }, { record: false })
+    store.findComponentById(store.canvasComponents, 'inner').style.top = '7px'
+    const leftAt = state()
+    store.redo()
+    expect(state()).toBe(steps[1])
+    await nextTick()
+    store.redo()
+    expect(state()).toBe(steps[2])
+    await nextTick()
+    store.undo()
+    await nextTick()
+    store.undo()
+    expect(state()).toBe(leftAt)
+    expect(state()).not.toBe(steps[0])
   })
 
   it('records nothing while an undo is applied', async () => {
