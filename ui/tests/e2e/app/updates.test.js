@@ -177,12 +177,14 @@ test('an update is offered, downloaded with progress, checked, installed beside 
   assert.doesNotMatch(log, /restart_application_error/)
 })
 
-test('a damaged download is refused by its digest; an updater with a bad signature is refused with its cause and the program stays open', async () => {
+test('a damaged download is refused by its digest, a cancel from the indicator is asked and honest, and an updater with a bad signature is refused with its cause while the program stays open', async () => {
   const forged = Buffer.from(sign(UPDATER))
   forged[0] ^= 1
   api.publishUpdater({ program: UPDATER, signature: forged })
   api.replaceArchive(release, Buffer.concat([archive.subarray(0, -1), Buffer.from('!')]))
   const run = await startRun()
+  const indicator = () => run.text('.app-update-status .indicator-text')
+  const clickIndicator = () => run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
 
   // this time from the compact indicator of the title bar
   await waitFor(async () => /has-update/.test(await run.inPage("return document.querySelector('.custom-titlebar .titlebar-update').className")),
@@ -192,9 +194,29 @@ test('a damaged download is refused by its digest; an updater with a bad signatu
   await run.waitText(`${DIALOG} .el-result__subtitle`, /^文件哈希验证失败，可能文件已损坏$/, 'the digest refusal')
   assert.deepEqual(archivesIn(run.tempRoot), [])
   assert.deepEqual(fs.readdirSync(run.appDir), [PROGRAM_NAME])
+  await run.click(`${DIALOG} .el-result`, '关闭')
+  await run.waitText('.app-update-status .indicator-text', /^下载失败，点击重试$/, 'the indicator to offer a retry')
 
+  // the indicator downloads again; a click on it while the download runs asks before cancelling
   api.replaceArchive(release, archive)
-  await run.click(`${DIALOG} .el-result`, '重试下载')
+  const held = api.holdDownload(release, { at: Math.floor(archive.length / 2) })
+  await clickIndicator()
+  await held.reached
+  await run.waitText('.app-update-status .indicator-text', /^下载更新 9\.0\.0 /, 'the indicator to show the download')
+  await clickIndicator()
+  await run.click(MESSAGE_BOX, '继续下载')
+  assert.match(await indicator(), /^下载更新 9\.0\.0 /)
+  await clickIndicator()
+  await run.click(MESSAGE_BOX, '取消下载')
+  await run.waitText('.el-message', /下载已取消/, 'the cancel to be told')
+  // the transfer still ends in the program; the page ignores it and the partial archive goes
+  assert.equal(archivesIn(run.tempRoot).length, 1)
+  held.resume()
+  await waitFor(() => archivesIn(run.tempRoot).length === 0, { timeout: STEP_TIMEOUT, what: 'the cancelled archive to be removed' })
+  assert.equal(await indicator(), '新版本 9.0.0')
+
+  await clickIndicator()
+  await run.click(DIALOG, '立即更新')
   await run.waitText(`${DIALOG} .el-result__title`, /^下载完成$/, 'the finished download')
   await run.click(`${DIALOG} .el-result`, '立即安装')
   await run.click(MESSAGE_BOX, '立即安装')
