@@ -1,8 +1,10 @@
 import crypto from 'node:crypto'
 
-// The program reports download progress at most every 200 ms; the second piece
-// of a held download comes later than that, so a report shows it.
-const HELD_PIECE_GAP_MS = 300
+// The program reports download progress at most every 200 ms, when a chunk
+// arrives; the held part of a download comes in slices further apart than
+// that, so a report shows a point between start and hold.
+const HELD_SLICES = 4
+const HELD_SLICE_GAP_MS = 300
 
 // Bytes the server hands out again under its own address (images, avatars,
 // update archives, the updater program).
@@ -31,8 +33,9 @@ export class FileStore {
     this.files.delete(path)
   }
 
-  // The next delivery of path sends its first `at` bytes, in two pieces, and
-  // then waits: `reached` settles once they are sent, `resume()` sends the rest.
+  // The next delivery of path sends its first `at` bytes, half at once and
+  // half in slices, and then waits: `reached` settles once they are sent,
+  // `resume()` sends the rest.
   hold(path, at) {
     const file = this.files.get(path)
     if (!file) throw new Error(`no file at ${path}`)
@@ -49,10 +52,14 @@ export async function deliver(res, file) {
   const { hold } = file
   file.hold = null
   if (!hold) return res.end(file.bytes)
-  const half = Math.floor(hold.at / 2)
-  res.write(file.bytes.subarray(0, half))
-  await new Promise((resolve) => setTimeout(resolve, HELD_PIECE_GAP_MS))
-  res.write(file.bytes.subarray(half, hold.at))
+  let sent = Math.floor(hold.at / 2)
+  res.write(file.bytes.subarray(0, sent))
+  for (let slice = 1; slice <= HELD_SLICES; slice++) {
+    await new Promise((resolve) => setTimeout(resolve, HELD_SLICE_GAP_MS))
+    const end = sent + Math.ceil((hold.at - sent) / (HELD_SLICES - slice + 1))
+    res.write(file.bytes.subarray(sent, end))
+    sent = end
+  }
   hold.reach()
   await hold.resumed
   res.end(file.bytes.subarray(hold.at))
