@@ -110,6 +110,8 @@ const updateLog = (run) => {
   const folder = path.join(run.home, 'data', 'Orvane', 'logs')
   return fs.existsSync(folder) ? fs.readdirSync(folder).map((name) => fs.readFileSync(path.join(folder, name), 'utf8')).join('') : ''
 }
+const SAVE_QUESTIONS = `[...document.querySelectorAll('${MESSAGE_BOX}')].filter((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改'))`
+const saveQuestions = (run) => run.inPage(`return ${SAVE_QUESTIONS}.map((box) => box.textContent)`)
 const archivesIn = (folder) => fs.readdirSync(folder, { recursive: true }).filter((name) => path.basename(String(name)) === 'update.zip')
 
 test('an update is offered, downloaded with progress, checked, installed beside the program and started through the signed updater', async () => {
@@ -162,9 +164,17 @@ test('an update is offered, downloaded with progress, checked, installed beside 
   assert.deepEqual(fs.readFileSync(run.program), fs.readFileSync(build.program))
   assert.deepEqual(archivesIn(run.tempRoot), [])
 
-  // the restart asks about the unsaved work first; the user lets it go
+  // the restart asks about the unsaved work first; closing the question keeps the program and the work
   await run.click(MESSAGE_BOX, '重启应用')
-  await run.waitText(`${MESSAGE_BOX} .el-message-box__message`, /未保存的更改/, 'the save question')
+  await waitFor(async () => (await saveQuestions(run)).length === 1, { timeout: STEP_TIMEOUT, what: 'the save question' })
+  await run.inPage(`${SAVE_QUESTIONS}.at(-1).querySelector('.el-message-box__headerbtn').click()`)
+  await run.waitText('.el-message', /已取消重启/, 'the put-off restart to be told')
+  await waitFor(async () => (await saveQuestions(run)).length === 0, { timeout: STEP_TIMEOUT, what: 'the save question to close' })
+  assert.equal(await run.inPage(`return ${DESIGN}.canvasList[0].components.length`), 1)
+  // the update icon finishes the installed update; this time the user lets the work go
+  await run.waitText('.app-update-status .indicator-text', /^下载完成 9\.0\.0$/, 'the indicator to offer the install')
+  await run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
+  await waitFor(async () => (await saveQuestions(run)).length === 1, { timeout: STEP_TIMEOUT, what: 'the save question again' })
   await run.click(MESSAGE_BOX, '不保存')
   assert.equal(await run.app.exitStatus(), 0)
   const started = await waitFor(() => fs.existsSync(path.join(run.appDir, 'updater-arguments')) &&
