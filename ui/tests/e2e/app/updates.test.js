@@ -48,11 +48,8 @@ async function updateArchive() {
 const UPDATER = '#!/bin/sh\nprintf \'%s\\n\' "$@" > "$(dirname "$0")/updater-arguments"\n'
 
 before(async () => {
-  if (!fs.existsSync(BUILD_FILE)) {
-    throw new Error(`the update test build is missing: run "cmake --build ${buildDir} --target orvane-update-test"`)
-  }
-  build = JSON.parse(fs.readFileSync(BUILD_FILE, 'utf8'))
-  if (!fs.existsSync(build.program)) {
+  build = fs.existsSync(BUILD_FILE) ? JSON.parse(fs.readFileSync(BUILD_FILE, 'utf8')) : {}
+  if (!build.program || !fs.existsSync(build.program)) {
     throw new Error(`the update test build is missing: run "cmake --build ${buildDir} --target orvane-update-test"`)
   }
   signingKey = crypto.createPrivateKey(fs.readFileSync(build.signingKey))
