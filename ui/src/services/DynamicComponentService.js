@@ -4,7 +4,7 @@
 // sandbox, the style is scoped under the class of a wrapper, and the app gets
 // Element Plus and its icons. The code runs with the page's rights: the debug
 // canvas only loads code the user keeps on their own disk.
-import { createApp, defineComponent, h, onErrorCaptured, reactive, ref, shallowRef, watch } from 'vue'
+import { createApp, defineComponent, h, onErrorCaptured, reactive, ref, watch } from 'vue'
 import { parse } from '@vue/compiler-sfc'
 import ElementPlus from 'element-plus'
 import * as ElementPlusIcons from '@element-plus/icons-vue'
@@ -110,17 +110,17 @@ export class DynamicComponentService {
     if (typeof component !== 'object') throw failWith('创建组件应用失败: ', new Error('组件必须是一个有效的组件定义对象'))
     try {
       const { datas = {}, style = {}, class: className = {}, ...others } = props
-      const current = shallowRef(reactive(datas))
+      const current = reactive(datas)
       let known = snapshotOf(datas)
       const report = () => {
-        const now = snapshotOf(current.value)
+        const now = snapshotOf(current)
         if (deepEqual(now, known)) return
         known = now
-        handler?.('updated', { datas: current.value })
+        handler?.('updated', { datas: current })
       }
       const update = (payload) => {
         if (!isObject(payload)) return
-        Object.assign(current.value, isObject(payload.datas) ? payload.datas : payload)
+        Object.assign(current, isObject(payload.datas) ? payload.datas : payload)
         report()
       }
       const root = defineComponent({
@@ -131,20 +131,23 @@ export class DynamicComponentService {
             failure.value = error
             return false
           })
-          watch(current, report, { deep: true })
+          watch(current, report)
           return () => {
             if (failure.value) return h('div', { class: 'dynamic-component-error', style: ERROR_STYLE }, '组件渲染失败: ' + failure.value.message)
-            const inner = h(component, { ...others, datas: current.value, style, class: className, onUpdate: update, 'onUpdate:datas': update })
+            const inner = h(component, { ...others, datas: current, style, class: className, onUpdate: update, 'onUpdate:datas': update })
             return scopeId ? h('div', { class: scopeClassOf(scopeId), style: { width: '100%', height: '100%' } }, [inner]) : inner
           }
         }
       })
       const app = createApp(root)
+      // Values handed in join the `datas` the component holds; they are known,
+      // so the deep watch does not report them as the component's own change.
       appControls.set(app, (given) => {
-        const next = reactive(given)
-        known = snapshotOf(next)
-        if (next === current.value) app._instance?.update()
-        else current.value = next
+        if (reactive(given) !== current) {
+          Object.assign(current, given)
+          known = snapshotOf(current)
+        }
+        app._instance?.proxy.$forceUpdate()
       })
       if (handler) app.config.globalProperties.$eventHandler = handler
       try {
