@@ -41,9 +41,11 @@ export function useDebugComponent({ frame, renderer }) {
       editorError.value = '编辑器代码为空'
       return
     }
+    const forRecord = record.value
     editorLoading.value = true
     try {
-      editor.value = await createComponentDefinition(source, record.value.config, true)
+      const loaded = await createComponentDefinition(source, forRecord.config, true)
+      if (record.value === forRecord) editor.value = loaded
     } catch (error) {
       editorError.value = error?.message || '编辑器加载失败'
     } finally {
@@ -59,22 +61,31 @@ export function useDebugComponent({ frame, renderer }) {
     return loaded
   }
 
+  // Only the newest load or change is shown: one that a click on another
+  // folder overtook while it read files stops there.
+  let latestLoad = 0
+
   // A load starts the component afresh: the configuration's values, size and place.
   async function loadFolder(name) {
+    const load = ++latestLoad
     try {
       const loaded = await readFolder(name)
-      definition.value = await createComponentDefinition(loaded.indexVue, loaded.config)
+      const shown = await createComponentDefinition(loaded.indexVue, loaded.config)
+      if (load !== latestLoad) return
+      definition.value = shown
       properties.value = propertiesFrom(loaded.config)
       record.value = loaded
       Object.assign(frame, START_POSITION, frameSizeFrom(loaded.config))
     } catch (error) {
+      if (load !== latestLoad) return
+      record.value = null
       definition.value = null
       properties.value = null
       console.error(`${TAG} 组件预览加载失败:`, error)
       ElMessage.error('加载组件失败: ' + (error?.message ?? error))
       return
     }
-    await loadEditor()
+    if (load === latestLoad) await loadEditor()
   }
 
   function select(name) {
@@ -138,11 +149,14 @@ export function useDebugComponent({ frame, renderer }) {
   // place and size on the canvas stay as the user left them.
   async function applyChange({ record: loaded, changedFiles }) {
     if (refreshing.value || forceRefreshing.value || loaded?.id !== selected.value || !record.value) return
+    const load = latestLoad
     try {
       if (!loaded.indexVue) throw new Error('组件Vue代码为空')
       refuseLibraryTag(loaded.config)
       const codeChanged = changedFiles.includes('index.vue') || changedFiles.includes('config.js')
-      if (codeChanged) definition.value = await createComponentDefinition(loaded.indexVue, loaded.config)
+      const shown = codeChanged ? await createComponentDefinition(loaded.indexVue, loaded.config) : definition.value
+      if (load !== latestLoad) return
+      definition.value = shown
       if (changedFiles.includes('config.js')) properties.value = refreshedProperties(properties.value, loaded.config)
       record.value = loaded
       if (changedFiles.includes('editor.vue') || changedFiles.includes('config.js')) await loadEditor()
