@@ -161,7 +161,7 @@ export function extractSetupOptions(script) {
   try {
     const { ref, reactive, computed, onMounted, onUnmounted, nextTick, watch } = Vue
     const Orvane = pageGlobal('Orvane') ?? { ref, reactive, computed, onMounted, onUnmounted, nextTick, watch }
-    const options = evaluateExpression(objectText, { ref, reactive, computed, onMounted, onUnmounted, nextTick, watch, console, window, Orvane })
+    const options = evaluateExpression(objectText, { ...createSandbox(), Orvane })
     if (options !== null && typeof options === 'object') return options
   } catch (error) {
     console.warn(`${TAG} 默认导出无法求值:`, error.message)
