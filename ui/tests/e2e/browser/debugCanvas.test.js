@@ -122,6 +122,14 @@ test('a development component is refused a library tag, debugged on the canvas, 
   const frameBox = () => page.locator('.component-frame').evaluate((el) => [el.style.left, el.style.top, el.style.width, el.style.height].join(' '))
   assert.equal(await frameBox(page), '100px 100px 200px 80px')
 
+  await page.locator('.component-frame').click()
+  const tab = await page.locator('.component-frame .drag-tab').boundingBox()
+  await page.mouse.move(tab.x + 5, tab.y + 5)
+  await page.mouse.down()
+  await page.mouse.move(tab.x + 1000, tab.y + 5, { steps: 5 })
+  await page.mouse.up()
+  assert.equal(await frameBox(page), '400px 100px 200px 80px', 'a frame dragged far right stops at the canvas edge')
+
   await page.locator('.editor-section .probe-text-input input').fill('已编辑')
   await waitFor(async () => (await shownText(page)) === '探针: 已编辑', { what: 'the edit on the canvas' })
   await page.locator('.layout-section .layout-x input').fill('200')
