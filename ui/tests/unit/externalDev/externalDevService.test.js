@@ -5,7 +5,7 @@ import {
 } from '@/services/ExternalDevService.js'
 import { EXTERNAL_COMPONENT_TEMPLATE } from '@/config/externalComponentTemplate.js'
 import { parseComponentConfig } from '@/utils/componentConfigText.js'
-import { DATA_FOLDER, binary, fakeDisk } from './fakeDisk.js'
+import { DATA_FOLDER, HOME_FOLDER, binary, fakeDisk } from './fakeDisk.js'
 
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() } }))
 
@@ -79,6 +79,7 @@ describe('settings and scanning', () => {
     expect(disk.commandsCalled('read_directory')).toEqual([{ dirPath: `${DATA_FOLDER}/external-components` }])
     expect(await new ExternalDevService().resolvePath('plugins/x/')).toBe(`${DATA_FOLDER}/plugins/x`)
     expect(await service.resolvePath('/abs/dev/')).toBe('/abs/dev')
+    expect(await service.resolvePath('~/组件')).toBe(`${HOME_FOLDER}/组件`)
   })
 
   it('merges stored settings over the defaults and fails on stored text that is not JSON', () => {
