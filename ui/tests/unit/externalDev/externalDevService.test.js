@@ -195,6 +195,16 @@ describe('createComponent', () => {
     expect(disk.files.get(`${DEV}/ov-a/index.vue`)).toBe(template.files['index.vue'])
   })
 
+  it('writes a sample that loads back whole: configuration, texts and its own icon', async () => {
+    fakeDisk()
+    const service = serviceWith()
+    await service.createComponent('ov-sample-component', template)
+    const record = await service.loadExternalComponent('ov-sample-component')
+    expect(record).toMatchObject({ id: 'ov-sample-component', name: '按钮', type: '1-1', iconData: template.files['icon.svg'] })
+    expect(record.config.unique_id).not.toBe(idOf(template.files['config.js']))
+    expect([record.indexVue, record.editorVue, record.readmeMd]).toEqual([template.files['index.vue'], template.files['editor.vue'], template.files['readme.md']])
+  })
+
   it('refuses an existing folder unless told to overwrite it', async () => {
     const disk = fakeDisk({ files: { [`${DEV}/ov-a/index.vue`]: 'mine' } })
     const service = serviceWith()
