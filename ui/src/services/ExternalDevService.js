@@ -65,7 +65,7 @@ export class ExternalDevService {
   // A relative folder belongs under the user's data folder, never under the
   // folder the program happened to be started from; "~" is the home folder.
   async resolvePath(path) {
-    const text = String(path ?? '').trim().replace(/\/+$/, '')
+    const text = String(path ?? '').trim().replace(/(.)\/+$/, '$1')
     if (text.startsWith('/')) return text
     if (text === '~' || text.startsWith('~/')) return `${await homeDir()}${text.slice(1)}`
     this.dataFolder ??= await appDataDir()

@@ -79,6 +79,7 @@ describe('settings and scanning', () => {
     expect(disk.commandsCalled('read_directory')).toEqual([{ dirPath: `${DATA_FOLDER}/external-components` }])
     expect(await new ExternalDevService().resolvePath('plugins/x/')).toBe(`${DATA_FOLDER}/plugins/x`)
     expect(await service.resolvePath('/abs/dev/')).toBe('/abs/dev')
+    expect(await service.resolvePath('/')).toBe('/')
     expect(await service.resolvePath('~/组件')).toBe(`${HOME_FOLDER}/组件`)
   })
 
