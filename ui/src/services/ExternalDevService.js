@@ -4,7 +4,7 @@
 // reaches the disk only through the native commands of ApiAdapter.
 import { ElMessage } from 'element-plus'
 import { ApiAdapter } from '@/services/apiAdapter.js'
-import { appDataDir } from '@/services/hostServices.js'
+import { appDataDir, homeDir } from '@/services/hostServices.js'
 import { EXTERNAL_COMPONENT_TEMPLATE } from '@/config/externalComponentTemplate.js'
 import { parseComponentConfig } from '@/utils/componentConfigText.js'
 import { startSkippingInterval } from '@/utils/skippingInterval.js'
@@ -63,10 +63,11 @@ export class ExternalDevService {
   }
 
   // A relative folder belongs under the user's data folder, never under the
-  // folder the program happened to be started from.
+  // folder the program happened to be started from; "~" is the home folder.
   async resolvePath(path) {
-    const text = String(path ?? '').trim().replace(/\/+$/, '')
+    const text = String(path ?? '').trim().replace(/(.)\/+$/, '$1')
     if (text.startsWith('/')) return text
+    if (text === '~' || text.startsWith('~/')) return `${await homeDir()}${text.slice(1)}`
     this.dataFolder ??= await appDataDir()
     const relative = text.replace(/^(\.\/)+/, '')
     return relative && relative !== '.' ? `${this.dataFolder}/${relative}` : this.dataFolder

@@ -5,7 +5,7 @@ import {
 } from '@/services/ExternalDevService.js'
 import { EXTERNAL_COMPONENT_TEMPLATE } from '@/config/externalComponentTemplate.js'
 import { parseComponentConfig } from '@/utils/componentConfigText.js'
-import { DATA_FOLDER, binary, fakeDisk } from './fakeDisk.js'
+import { DATA_FOLDER, HOME_FOLDER, binary, fakeDisk } from './fakeDisk.js'
 
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() } }))
 
@@ -79,6 +79,8 @@ describe('settings and scanning', () => {
     expect(disk.commandsCalled('read_directory')).toEqual([{ dirPath: `${DATA_FOLDER}/external-components` }])
     expect(await new ExternalDevService().resolvePath('plugins/x/')).toBe(`${DATA_FOLDER}/plugins/x`)
     expect(await service.resolvePath('/abs/dev/')).toBe('/abs/dev')
+    expect(await service.resolvePath('/')).toBe('/')
+    expect(await service.resolvePath('~/组件')).toBe(`${HOME_FOLDER}/组件`)
   })
 
   it('merges stored settings over the defaults and fails on stored text that is not JSON', () => {
@@ -192,6 +194,16 @@ describe('createComponent', () => {
     const ids = ['ov-a', 'ov-b'].map((name) => idOf(disk.files.get(`${DEV}/${name}/config.js`)))
     expect(new Set([...ids, idOf(template.files['config.js'])]).size).toBe(3)
     expect(disk.files.get(`${DEV}/ov-a/index.vue`)).toBe(template.files['index.vue'])
+  })
+
+  it('writes a sample that loads back whole: configuration, texts and its own icon', async () => {
+    fakeDisk()
+    const service = serviceWith()
+    await service.createComponent('ov-sample-component', template)
+    const record = await service.loadExternalComponent('ov-sample-component')
+    expect(record).toMatchObject({ id: 'ov-sample-component', name: '按钮', type: '1-1', iconData: template.files['icon.svg'] })
+    expect(record.config.unique_id).not.toBe(idOf(template.files['config.js']))
+    expect([record.indexVue, record.editorVue, record.readmeMd]).toEqual([template.files['index.vue'], template.files['editor.vue'], template.files['readme.md']])
   })
 
   it('refuses an existing folder unless told to overwrite it', async () => {

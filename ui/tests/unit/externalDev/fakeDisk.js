@@ -1,6 +1,7 @@
 // A host with an in-memory disk behind the native commands the development
 // folder service uses. Files hold text, or bytes given as base64.
-export const DATA_FOLDER = '/home/dev/.local/share/com.orvane.app'
+export const HOME_FOLDER = '/home/dev'
+export const DATA_FOLDER = `${HOME_FOLDER}/.local/share/com.orvane.app`
 
 const parentOf = (path) => path.slice(0, path.lastIndexOf('/'))
 const nameOf = (path) => path.slice(path.lastIndexOf('/') + 1)
@@ -23,6 +24,7 @@ export function fakeDisk({ files = {}, folders = [] } = {}) {
 
   const commands = {
     'plugin:path|resolve_directory': ({ directory }) => {
+      if (directory === 21) return HOME_FOLDER
       if (directory !== 14) throw new Error('unknown path')
       return DATA_FOLDER
     },
