@@ -38,18 +38,6 @@ export function getCategoryTitle(key) {
 // The folder is the second-to-last segment of a library path.
 const folderOf = (path) => path.split('/').at(-2)
 
-// Every tag a library component answers to: its folder, its component name
-// and the aliases the registry resolves to it. Registering another component
-// under one of them would replace the library's own.
-const LIBRARY_TAGS = new Set(
-  Object.entries(LIBRARY_CONFIGS).flatMap(([path, module]) => {
-    const folder = folderOf(path)
-    return [folder, `ov-${folder}`, `el-${folder}`, `${folder}-component`, module.default?.component].filter(Boolean)
-  })
-)
-
-export const isLibraryComponentTag = (tag) => LIBRARY_TAGS.has(String(tag ?? '').trim())
-
 // The registry's reading of a record's configuration text; unlike the run-time
 // compiler it has no substitutes: a text it cannot read throws.
 export function evaluateConfigText(text) {

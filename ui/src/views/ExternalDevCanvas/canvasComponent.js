@@ -1,7 +1,7 @@
 // What the debug canvas keeps of the component it shows: the property object
 // built from its configuration, the mirror handed to the canvas, and the rule
 // that a component under development never takes a library component's tag.
-import { isLibraryComponentTag } from '@/utils/autoComponentLoader.js'
+import { isLibraryComponentTag } from '@/utils/libraryTags.js'
 
 export const DEFAULT_FRAME_SIZE = { width: 300, height: 200 }
 export const START_POSITION = { x: 100, y: 100 }

@@ -94,10 +94,9 @@ describe('createComponentDefinition', () => {
   })
 
   it('leaves a library tag to the library', async () => {
-    const builtIn = { name: 'LibraryThing', template: '<i/>' }
-    componentManager.registerComponent('ov-librarything', builtIn)
-    await createComponentDefinition('<template><b/></template>', { component: 'ov-librarything' })
-    expect(componentManager.getComponentInstance('ov-librarything')).toStrictEqual(builtIn)
+    const before = componentManager.getComponentInstance('ov-button')
+    await createComponentDefinition('<template><b/></template>', { component: 'ov-button' })
+    expect(componentManager.getComponentInstance('ov-button')).toBe(before)
   })
 
   it('falls back to a bare component when the script has more than its export', async () => {
