@@ -109,6 +109,9 @@ const updateLog = (run) => {
 }
 const SAVE_QUESTIONS = `[...document.querySelectorAll('${MESSAGE_BOX}')].filter((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改'))`
 const saveQuestions = (run) => run.inPage(`return ${SAVE_QUESTIONS}.map((box) => box.textContent)`)
+// The compact indicator's look; a check that runs shows first, so it is waited for.
+const titleBarOffers = (run) => waitFor(async () => /has-update/.test(await run.inPage("return document.querySelector('.custom-titlebar .titlebar-update').className")),
+  { timeout: STEP_TIMEOUT, what: 'the title bar to offer the update' })
 const archivesIn = (folder) => fs.readdirSync(folder, { recursive: true }).filter((name) => path.basename(String(name)) === 'update.zip')
 
 test('an update is offered, downloaded with progress, checked, installed beside the program and started through the signed updater', async () => {
@@ -121,7 +124,7 @@ test('an update is offered, downloaded with progress, checked, installed beside 
 
   // the automatic check after start finds the release made for this program's platform and architecture
   await run.waitText('.app-update-status .indicator-text', /^新版本 9\.0\.0$/, 'the full indicator to offer 9.0.0')
-  assert.match(await run.inPage("return document.querySelector('.custom-titlebar .titlebar-update').className"), /has-update/)
+  await titleBarOffers(run)
 
   await run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
   await run.waitText(`${DIALOG} .release-header h3`, /^九点零$/, 'the update dialog with the release')
@@ -194,8 +197,7 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   const clickIndicator = () => run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
 
   // this time from the compact indicator of the title bar
-  await waitFor(async () => /has-update/.test(await run.inPage("return document.querySelector('.custom-titlebar .titlebar-update').className")),
-    { timeout: STEP_TIMEOUT, what: 'the title bar to offer the update' })
+  await titleBarOffers(run)
   await run.inPage("document.querySelector('.custom-titlebar .titlebar-update .indicator-trigger').click()")
   await run.click(DIALOG, '立即更新')
   await run.waitText(`${DIALOG} .el-result__subtitle`, /^文件哈希验证失败，可能文件已损坏$/, 'the digest refusal')
@@ -220,7 +222,7 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   assert.equal(archivesIn(run.tempRoot).length, 1)
   held.resume()
   await waitFor(() => archivesIn(run.tempRoot).length === 0, { timeout: STEP_TIMEOUT, what: 'the cancelled archive to be removed' })
-  assert.equal(await indicator(), '新版本 9.0.0')
+  await run.waitText('.app-update-status .indicator-text', /^新版本 9\.0\.0$/, 'the indicator to offer the update again')
 
   await clickIndicator()
   await run.click(DIALOG, '立即更新')
