@@ -3,9 +3,9 @@
 // literal or escaped markup, never as code, and names that stand bare in a
 // template (ids, tags, slot names) must pass a fixed character set.
 import { toRaw } from 'vue'
-import { SourceExpression, serializeWithExpressions } from './pageSourceText.js'
+import { SourceExpression, jsonText, serializeWithExpressions } from './pageSourceText.js'
 import { forEachWritten, hasStyle } from './pageNodes.js'
-import { writeMarkup } from './pageMarkup.js'
+import { pageMarkup } from './pageMarkup.js'
 
 export { TYPE_ALIASES, aliasType, isSafeName, collectUsedComponentTypes, tagOf, skippedNodes } from './pageNodes.js'
 export { formatPageName, EMPTY_PAGE_NAME, planPages } from './pagePlan.js'
@@ -140,25 +140,24 @@ export function generatePageVue(projectName, canvas, pageName, imageMapping = {}
     // without its reactive wrapper.
     const page = toRaw(canvas) ?? {}
     const components = Array.isArray(page.components) ? page.components : []
-    const sectionNames = {}
-    const markupLines = []
-    writeMarkup(components, 0, markupLines, sectionNames)
-    const markup = markupLines.join('\n')
+    const { lines: markup, sectionNames } = pageMarkup(components)
     const images = imageImports(imageMapping)
     const { styles, props } = componentData(components, images.variables)
+    // Only a bound image puts a source expression into a page's values;
+    // without one they are plain JSON, with nothing to search for.
+    const valueText = images.variables.size > 0 ? serializeWithExpressions : jsonText
     const hasSections = Object.keys(sectionNames).length > 0
 
-    const template = [
+    // The whole file as one list of lines, joined once.
+    return [
       '<template>',
       '  <div class="main-page">',
       '    <div class="canvas-container" :style="canvasStyle" @mousedown="handleCanvasMouseDown">',
-      markup.trim() ? markup : EMPTY_STATE,
+      ...(markup.length > 0 ? markup : [EMPTY_STATE]),
       '    </div>',
       '  </div>',
-      '</template>'
-    ].join('\n')
-
-    const script = [
+      '</template>',
+      '',
       '<script>',
       "import { ref, reactive } from 'vue';",
       "import 'element-plus/dist/index.css';",
@@ -176,10 +175,10 @@ export function generatePageVue(projectName, canvas, pageName, imageMapping = {}
       '    ...OrvaneComponents',
       '  },',
       '  setup() {',
-      `    const componentStyles = reactive(${serializeWithExpressions(styles, 1)});`,
-      `    const componentProps = reactive(${serializeWithExpressions(props, 1)});`,
-      `    const canvasStyle = reactive(${serializeWithExpressions(buildCanvasStyle(page.canvasStyle), 1)});`,
-      ...(hasSections ? [`    const sectionNames = ${serializeWithExpressions(sectionNames, 2)};`] : []),
+      `    const componentStyles = reactive(${valueText(styles, 1)});`,
+      `    const componentProps = reactive(${valueText(props, 1)});`,
+      `    const canvasStyle = reactive(${valueText(buildCanvasStyle(page.canvasStyle), 1)});`,
+      ...(hasSections ? [`    const sectionNames = ${valueText(sectionNames, 2)};`] : []),
       '    const pageComponentData = {',
       `      id: 'canvas-page-${pageName}',`,
       "      type: 'page',",
@@ -205,10 +204,10 @@ export function generatePageVue(projectName, canvas, pageName, imageMapping = {}
       `    return { componentStyles, componentProps, canvasStyle, ${hasSections ? 'sectionNames, ' : ''}handleCanvasMouseDown };`,
       '  }',
       '};',
-      '</script>'
+      '</script>',
+      '',
+      PAGE_STYLE
     ].join('\n')
-
-    return `${template}\n\n${script}\n\n${PAGE_STYLE}`
   } catch (error) {
     console.error(`${TAG} 生成页面失败:`, error)
     throw error

@@ -1,6 +1,6 @@
 // A page's template markup: one element per written node, a container's
 // children grouped into the slots of their sections.
-import { escapeTemplateText } from './pageSourceText.js'
+import { escapeTemplateText, indent } from './pageSourceText.js'
 import { hasStyle, isSafeName, tagOf, writableNode } from './pageNodes.js'
 
 // Section ids that cannot stand after "#" are bound as a dynamic slot name
@@ -15,16 +15,18 @@ function slotAttribute(section, sectionNames) {
   return `#[sectionNames.${key}]`
 }
 
-export function writeMarkup(nodes, depth, lines, sectionNames) {
+function writeNodes(nodes, depth, page) {
+  const { lines, sectionNames, tags } = page
+  const pad = indent(3 + depth)
   for (const node of nodes) {
     if (!writableNode(node)) continue
-    const indent = ' '.repeat(6 + 2 * depth)
-    const tag = tagOf(node.type)
-    lines.push(`${indent}<${tag} id="${node.id}"`)
-    lines.push(`${indent}  class="exported-component"`)
-    if (hasStyle(node)) lines.push(`${indent}  :style="componentStyles['${node.id}']"`)
-    lines.push(`${indent}  :datas="componentProps['${node.id}'].datas"`)
-    lines.push(`${indent}>`)
+    let tag = tags.get(node.type)
+    if (tag === undefined) tags.set(node.type, (tag = tagOf(node.type)))
+    lines.push(`${pad}<${tag} id="${node.id}"`)
+    lines.push(`${pad}  class="exported-component"`)
+    if (hasStyle(node)) lines.push(`${pad}  :style="componentStyles['${node.id}']"`)
+    lines.push(`${pad}  :datas="componentProps['${node.id}'].datas"`)
+    lines.push(`${pad}>`)
     const children = Array.isArray(node.children) ? node.children : []
     if (children.length > 0) {
       if (children.some((child) => child?.targetSectionId)) {
@@ -36,17 +38,25 @@ export function writeMarkup(nodes, depth, lines, sectionNames) {
           else groups.set(child.targetSectionId, [child])
         }
         for (const [section, members] of groups) {
-          lines.push(`${indent}  <template ${slotAttribute(String(section), sectionNames)}>`)
-          writeMarkup(members, depth + 2, lines, sectionNames)
-          lines.push(`${indent}  </template>`)
+          lines.push(`${pad}  <template ${slotAttribute(String(section), sectionNames)}>`)
+          writeNodes(members, depth + 2, page)
+          lines.push(`${pad}  </template>`)
         }
-        writeMarkup(loose, depth + 1, lines, sectionNames)
+        writeNodes(loose, depth + 1, page)
       } else {
-        writeMarkup(children, depth + 1, lines, sectionNames)
+        writeNodes(children, depth + 1, page)
       }
     } else if (node.content !== undefined && node.content !== null && node.content !== '') {
-      lines.push(`${indent}  ${escapeTemplateText(node.content)}`)
+      lines.push(`${pad}  ${escapeTemplateText(node.content)}`)
     }
-    lines.push(`${indent}</${tag}>`)
+    lines.push(`${pad}</${tag}>`)
   }
+}
+
+// The template lines of a page's nodes, and the slot names they bind through
+// `sectionNames`; each type's tag is worked out once a page.
+export function pageMarkup(components) {
+  const page = { lines: [], sectionNames: {}, tags: new Map() }
+  writeNodes(components, 0, page)
+  return { lines: page.lines, sectionNames: page.sectionNames }
 }

@@ -21,7 +21,7 @@ export const stringLiteral = (text) => {
 const notJson = (value) => value === undefined || typeof value === 'function' || typeof value === 'symbol'
 
 const indents = []
-const indent = (depth) => (indents[depth] ??= ' '.repeat(2 * depth))
+export const indent = (depth) => (indents[depth] ??= ' '.repeat(2 * depth))
 
 // Pieces go to one list joined once: joining at every level would copy a
 // deep value's text once per level.
@@ -69,12 +69,19 @@ const holdsExpression = (value) =>
   (typeof value === 'object' && value !== null && Object.values(value).some(holdsExpression))
 
 // Without a source expression inside, the engine's JSON writer gives the
-// same text, indented below `depth`, in a fraction of the time.
-function jsonText(value, depth) {
-  const text = JSON.stringify(value, null, 2)
-  if (text === undefined) return 'undefined'
-  const escaped = text.includes('<') ? text.replace(/</g, '\\u003c') : text
-  return depth === 0 ? escaped : escaped.replace(/\n/g, `\n${indent(depth)}`)
+// same text. A value nested `depth` lists deep comes out indented below
+// `depth`, which costs less than indenting its text afterwards.
+export function jsonText(value, depth = 0) {
+  if (notJson(value)) return 'undefined'
+  let nested = value
+  for (let level = 0; level < depth; level += 1) nested = [nested]
+  const text = JSON.stringify(nested, null, 2)
+  // each level opens with "[\n" and its indent and closes with "\n", the
+  // indent of the level above and "]"
+  const start = 2 * depth + depth * (depth + 1)
+  const end = text.length - (2 * depth + depth * (depth - 1))
+  const body = depth === 0 ? text : text.slice(start, end)
+  return body.includes('<') ? body.replace(/</g, '\\u003c') : body
 }
 
 export function serializeWithExpressions(value, depth = 0) {
