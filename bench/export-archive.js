@@ -15,6 +15,8 @@ import { ExportArchive } from '@/utils/exportArchive'
 
 const WINDOWS = 20
 const COMPONENTS_PER_WINDOW = 50
+// the export may take at most this many times the packing alone
+const GOAL = 1.3
 const WARM_UP_ROUNDS = 6
 const ROUNDS = 41
 
@@ -141,7 +143,7 @@ it('export against packing alone', async () => {
     const ratios = exportTimes.map((time, i) => time / packTimes[i])
     process.stdout.write(
       `${clock} time: export median ${median(exportTimes).toFixed(1)} ms; JSZip packing the same files alone: median ${median(packTimes).toFixed(1)} ms; ` +
-        `ratio ${(median(exportTimes) / median(packTimes)).toFixed(2)} ` +
+        `ratio ${(median(exportTimes) / median(packTimes)).toFixed(2)} (goal ≤ ${GOAL.toFixed(2)}) ` +
         `(run by run: median ${median(ratios).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)})\n`
     )
   }
