@@ -76,6 +76,7 @@ export function jsonText(value, depth = 0) {
   let nested = value
   for (let level = 0; level < depth; level += 1) nested = [nested]
   const text = JSON.stringify(nested, null, 2)
+  if (text === undefined) return 'undefined'
   // each level opens with "[\n" and its indent and closes with "\n", the
   // indent of the level above and "]"
   const start = 2 * depth + depth * (depth + 1)

@@ -68,6 +68,7 @@ describe('serializeWithExpressions', () => {
     ['</b>', 2, '"\\u003c/b>"'],
     [undefined, 2, 'undefined'],
     [() => 1, 1, 'undefined'],
+    [{ toJSON: () => undefined }, 0, 'undefined'],
     // design texts that look like code stay texts
     ['Math.max(1, 2)', 0, '"Math.max(1, 2)"'],
     ["props.width || '100%'", 0, '"props.width || \'100%\'"'],
