@@ -1,5 +1,6 @@
 // Runs the export benchmark with the editor's own Vite set-up (aliases, the
-// Vue plug-in, happy-dom) although the script lives outside the UI folder.
+// Vue plug-in, happy-dom) although the script lives outside the UI folder;
+// its worker may collect garbage on demand, so that no run pays for another's.
 import { createRequire } from 'node:module'
 import { fileURLToPath } from 'node:url'
 import base from '../ui/vite.config.js'
@@ -22,6 +23,7 @@ export default {
   test: {
     ...base.test,
     include: [fileURLToPath(new URL('./export-archive.js', import.meta.url))],
-    testTimeout: 600000
+    testTimeout: 600000,
+    execArgv: ['--expose-gc']
   }
 }

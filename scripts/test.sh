@@ -4,6 +4,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh || exit 1
 ./scripts/build.sh || exit 1
+# the program with its update settings pointed at the loopback update server of the app tier
+cmake --build build -j"$(nproc)" --target orvane-update-test || exit 1
 
 passed=0
 failed=0

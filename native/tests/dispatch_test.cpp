@@ -126,6 +126,7 @@ TEST(Dispatch, RepliesAreJsonAndUnreadMembersAreIgnored) {
     EXPECT_EQ(dispatch("check_file_exists", json{{"filePath", file}, {"appHandle", 1}})->text, "true");
     EXPECT_EQ(dispatch("check_file_exists", json{{"filePath", file + ".missing"}})->text, "false");
     EXPECT_EQ(dispatch("read_project_file", json{{"filePath", file}})->text, R"({"content":"{\"a\":1}"})");
+    EXPECT_EQ(dispatch("read_binary_file", json{{"filePath", file}})->text, R"("eyJhIjoxfQ==")");
 }
 
 struct KindCase {

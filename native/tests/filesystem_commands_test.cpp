@@ -110,6 +110,30 @@ TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
     EXPECT_TRUE(starts_with(cmd::read_project_file((scratch / "none").string()).error(), "读取文件失败: "));
 }
 
+// Pictures are not UTF-8: every byte value must come back, in base64 of each padding length.
+TEST_F(FileCommands, BinaryFilesReadBackAsBase64) {
+    const struct {
+        std::string bytes;
+        std::string base64;
+    } cases[] = {
+        {"", ""},
+        {std::string("\x89PNG\r\n\x1a\n", 8), "iVBORw0KGgo="},
+        {std::string("\0\xff", 2), "AP8="},
+        {"abc", "YWJj"},
+    };
+    for (const auto& c : cases) {
+        write_file(scratch / "icon.png", c.bytes);
+        const auto r = cmd::read_binary_file((scratch / "icon.png").string());
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(*r, c.base64);
+    }
+    for (const std::string missing : {"none.png", ""}) {
+        const auto r = cmd::read_binary_file((scratch / missing).string());
+        ASSERT_FALSE(r.ok()) << missing;
+        EXPECT_TRUE(starts_with(r.error(), "读取文件失败: ")) << r.error();
+    }
+}
+
 // The child may write only a few bytes, so the save fails half way, as a
 // full disk would; the old project must survive and no temporary file stay.
 TEST_F(FileCommands, AnInterruptedSaveLeavesTheOldFile) {

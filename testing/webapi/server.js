@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url'
 import { Accounts } from './accounts.js'
 import { Marketplace } from './components.js'
 import { ApiError, badRequest, unauthorized } from './errors.js'
-import { FileStore } from './files.js'
+import { deliver, FileStore } from './files.js'
 import { describeImage, fetchLocalImage, ImageLibrary } from './images.js'
 import { Releases } from './updates.js'
 
@@ -154,7 +154,8 @@ function buildRoutes({ accounts, images, marketplace, releases, files, origin })
   }
 }
 
-export async function startWebApi({ accessTokenTtl, refreshTokenTtl } = {}) {
+// `port` asks for a fixed loopback port (0: the kernel picks one).
+export async function startWebApi({ accessTokenTtl, refreshTokenTtl, port = 0 } = {}) {
   let url = ''
   const origin = () => url
   const files = new FileStore()
@@ -178,7 +179,7 @@ export async function startWebApi({ accessTokenTtl, refreshTokenTtl } = {}) {
     const stored = req.method === 'GET' && files.get(pathname.split('/').map((s) => encodeURIComponent(decodeURIComponent(s))).join('/'))
     if (stored) {
       res.writeHead(200, { ...CORS_HEADERS, 'Content-Type': stored.type, 'Content-Length': stored.bytes.length, 'X-Content-Type-Options': 'nosniff' })
-      return res.end(stored.bytes)
+      return deliver(res, stored)
     }
     const route = pathname.startsWith(API_PREFIX) ? match(req.method, pathname.slice(API_PREFIX.length)) : null
     if (!route) return send(res, 404, { success: false, message: '接口不存在', data: null })
@@ -211,8 +212,10 @@ export async function startWebApi({ accessTokenTtl, refreshTokenTtl } = {}) {
   server.keepAliveTimeout = 60000
   server.headersTimeout = 61000
   await new Promise((resolve, reject) => {
-    server.once('error', reject)
-    server.listen(0, '127.0.0.1', resolve)
+    server.once('error', (error) => reject(error.code === 'EADDRINUSE'
+      ? new Error(`127.0.0.1:${port} is already in use by another process`, { cause: error })
+      : error))
+    server.listen(port, '127.0.0.1', resolve)
   })
   url = `http://127.0.0.1:${server.address().port}`
 
@@ -220,6 +223,9 @@ export async function startWebApi({ accessTokenTtl, refreshTokenTtl } = {}) {
     url,
     apiBase: url + API_PREFIX,
     publishRelease: (release) => releases.publish(release),
+    publishUpdater: (updater) => releases.publishUpdater(updater),
+    holdDownload: (release, { at }) => releases.hold(release, at),
+    replaceArchive: (release, bytes) => releases.replaceArchive(release, bytes),
     expireAccessTokens: () => accounts.expireAccessTokens(),
     close: () => new Promise((resolve) => {
       server.closeAllConnections()

@@ -11,6 +11,10 @@ function compareVersions(a, b) {
   return 0
 }
 
+const UPDATER_PATH = '/update/linux/orvane-updater'
+
+const archivePath = (release) => new URL(release.download_url).pathname
+
 const matches = (offered, asked) => !offered || offered === 'all' || offered === asked
 
 // Releases are published by the test that needs them; the archive's bytes are
@@ -35,6 +39,22 @@ export class Releases {
     }
     this.releases.push(record)
     return record
+  }
+
+  // The updater program and its detached signature, where the program's
+  // restart fetches them from the update-file server.
+  publishUpdater({ program, signature }) {
+    this.files.putAt(UPDATER_PATH, 'application/octet-stream', Buffer.from(program))
+    this.files.putAt(`${UPDATER_PATH}.sig`, 'application/octet-stream', Buffer.from(signature))
+  }
+
+  hold(release, at) {
+    return this.files.hold(archivePath(release), at)
+  }
+
+  // The release's address serves other bytes than its digest describes.
+  replaceArchive(release, bytes) {
+    this.files.get(archivePath(release)).bytes = Buffer.from(bytes)
   }
 
   check(query) {

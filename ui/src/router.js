@@ -14,6 +14,7 @@ export const routes = [
   { path: '/documentation', name: 'documentation', component: () => import('@/views/DocumentationView/DocumentationView.vue') },
   { path: '/resource-manager', name: 'resourceManager', component: () => import('@/views/ResourceManager/ResourceManager.vue') },
   { path: '/component-manager', name: 'componentManager', component: () => import('@/views/ComponentManager/ComponentManager.vue') },
+  { path: '/external-dev-canvas', name: 'externalDevCanvas', component: () => import('@/views/ExternalDevCanvas/ExternalDevCanvas.vue') },
   { path: '/image-cache-manager', name: 'imageCacheManager', component: () => import('@/views/ImageCacheManager/ImageCacheManager.vue') },
   UNKNOWN_ROUTE
 ]

@@ -1,6 +1,7 @@
 #include "commands/filesystem.h"
 
 #include <dirent.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +26,14 @@ constexpr int kTempNameAttempts = 32;
 
 std::string_view as_text(const ByteBuffer& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::string base64_of(std::string_view bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    text.resize(static_cast<size_t>(length));
+    return text;
 }
 
 bool is_plain_file_name(std::string_view name) {
@@ -135,6 +144,13 @@ Result<std::vector<std::string>> read_directory(std::string dir_path) {
     }
     log_line("目录内容已读取: " + dir_path + " (" + std::to_string(names.size()) + "个项目)");
     return names;
+}
+
+Result<std::string> read_binary_file(std::string file_path) {
+    Result<std::string> bytes = read_whole_file(file_path);
+    if (!bytes) return fail("读取文件失败: " + bytes.error());
+    log_line("二进制文件已读取: " + file_path);
+    return base64_of(*bytes);
 }
 
 Status extract_zip(std::string zip_path, std::string extract_to) {

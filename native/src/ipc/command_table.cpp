@@ -33,6 +33,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"create_directory", [](const Call& c) { return run_command(c, cmd::create_directory, Text{"dirPath"}); }},
     {"write_text_file", [](const Call& c) { return run_command(c, cmd::write_text_file, Text{"filePath"}, Text{"content"}); }},
     {"read_directory", [](const Call& c) { return run_command(c, cmd::read_directory, Text{"dirPath"}); }},
+    {"read_binary_file", [](const Call& c) { return run_command(c, cmd::read_binary_file, Text{"filePath"}); }},
     {"open_directory_in_explorer", [](const Call& c) { return run_command(c, cmd::open_directory_in_explorer, Text{"dirPath"}); }},
     {"open_directory_in_vscode", [](const Call& c) { return run_command(c, cmd::open_directory_in_vscode, Text{"dirPath"}); }},
     {"download_update_file", [](const Call& c) { return run_command(c, cmd::download_update_file, ApplicationHandle{}, Text{"downloadUrl"}, Text{"targetPath"}, OptionalText{"expectedHash"}); }, Lane::own_thread},

@@ -42,6 +42,8 @@ export class AutoUpdateService {
     this.checkTimer = null
     this.downloadController = null
     this.downloadedFilePath = null
+    // set once an update is installed beside the program; only its restart is missing
+    this.installedAwaitingRestart = false
     this.isUpdating = false
     this.updateInfo = ref(null)
     this.isChecking = ref(false)
@@ -204,6 +206,7 @@ export class AutoUpdateService {
     const controller = new AbortController()
     this.downloadController = controller
     this.downloadedFilePath = null
+    this.installedAwaitingRestart = false
     this.downloadProgress.status = 'downloading'
     const development = this.env.getDevelopmentConfig()
     if (this.env.isDevelopment() || development.simulateUpdate) {
@@ -285,7 +288,10 @@ export class AutoUpdateService {
     }
   }
 
+  // An update already installed, whose restart was put off or refused, is
+  // finished by the restart alone: its archive is gone by then.
   async performUpdateInstall() {
+    if (this.installedAwaitingRestart) return this.restartApplication()
     if (!this.downloadedFilePath) throw new Error('没有可用的更新文件，请先下载更新')
     return this.performUpdate(this.downloadedFilePath)
   }
@@ -319,6 +325,7 @@ export class AutoUpdateService {
       await this.writeLog('update_install_completed', { updateFilePath: archivePath, extractDir: folder, backupPath: null, installResult: result })
       await this.cleanup(tempFiles)
       this.downloadedFilePath = null
+      this.installedAwaitingRestart = true
       const lines = ['更新安装成功！', '', `新版本已安装到: ${result.installed_path}`]
       if (result.backup_path) lines.push(`备份位置: ${result.backup_path}`)
       lines.push('', '请重启应用程序以使用新版本。')

@@ -12,6 +12,7 @@ import { useComponentBridge, createEventHandlers } from '@/composables/useCompon
 import componentDatabaseService from '@/services/componentDatabaseService'
 import { stripComments, bracketsBalanced } from '@/utils/codeScanner'
 import { evaluateExpression } from '@/utils/evaluateSource'
+import { isLibraryComponentTag } from '@/utils/libraryTags.js'
 
 const TAG = '[DynamicComponentLoader]'
 const DEBUG_COMPONENT_LOADING = true
@@ -120,13 +121,15 @@ class DynamicComponentLoaderService {
 
       const components = globalComponents(this.app)
       const name = runtimeName(config, id)
+      const editorTag = editorName(config, id)
+      const taken = [name, editorTag].find(isLibraryComponentTag)
+      if (taken) throw new Error(`组件名称 "${taken}" 已被组件库中的组件使用`)
       if (Object.hasOwn(components, name)) {
         console.log(`${TAG} 移除已存在的组件: ${name}`)
         delete components[name]
       }
       console.log(`${TAG} 注册组件到Vue应用: ${name}`)
       this.app.component(name, component)
-      const editorTag = editorName(config, id)
       delete components[editorTag]
       console.log(`${TAG} 注册编辑器组件: ${editorTag}`)
       this.app.component(editorTag, editor)
@@ -198,10 +201,15 @@ class DynamicComponentLoaderService {
       const components = globalComponents(this.app)
       const name = runtimeName(config, id)
       const editorTag = editorName(config, id)
-      delete components[name]
-      console.log(`${TAG} 从Vue应用中移除组件: ${name}`)
-      delete components[editorTag]
-      console.log(`${TAG} 从Vue应用中移除编辑器组件: ${editorTag}`)
+      // a record naming a library tag was never registered under it
+      if (!isLibraryComponentTag(name)) {
+        delete components[name]
+        console.log(`${TAG} 从Vue应用中移除组件: ${name}`)
+      }
+      if (!isLibraryComponentTag(editorTag)) {
+        delete components[editorTag]
+        console.log(`${TAG} 从Vue应用中移除编辑器组件: ${editorTag}`)
+      }
     }
     this.componentCache.delete(id)
     this.editorCache.delete(id)

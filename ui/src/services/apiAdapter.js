@@ -21,6 +21,11 @@ export class ApiAdapter {
     return invoke('read_project_file', { filePath })
   }
 
+  // Resolves with the file's bytes in base64, for files that are not text.
+  static async readBinaryFile(filePath) {
+    return invoke('read_binary_file', { filePath })
+  }
+
   static async saveProjectDialog(defaultName) {
     return invoke('save_project_dialog', { defaultName })
   }

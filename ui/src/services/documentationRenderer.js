@@ -3,6 +3,7 @@
 // bring, which never passes their HTML through.
 import MarkdownIt from 'markdown-it'
 import hljs from 'highlight.js'
+import { escapeHtml } from '@/utils/escapeHtml.js'
 
 export const LANGUAGE_ALIASES = Object.freeze({
   vue: 'xml',
@@ -27,9 +28,6 @@ export function languageOf(fence) {
   if (!name) return ''
   return LANGUAGE_ALIASES[name] ?? name
 }
-
-const escapeHtml = (text) =>
-  String(text).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c])
 
 // Every character that Markdown or HTML would read as markup, made literal.
 export const escapeMarkdown = (text) => String(text ?? '').replace(/[\\`*_{}[\]()#+\-.!|<>&~"']/g, (c) => `&#${c.charCodeAt(0)};`)

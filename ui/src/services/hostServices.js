@@ -4,8 +4,13 @@
 import { invoke } from '@/services/hostBridge'
 
 // The host's numbers for its base folders.
+const APP_DATA_DIRECTORY = 14
 const APP_CACHE_DIRECTORY = 16
 const HOME_DIRECTORY = 21
+
+export function appDataDir() {
+  return invoke('plugin:path|resolve_directory', { directory: APP_DATA_DIRECTORY })
+}
 
 export function appCacheDir() {
   return invoke('plugin:path|resolve_directory', { directory: APP_CACHE_DIRECTORY })

@@ -12,6 +12,7 @@ import { vueProjectFileUtils, writeConfigFiles } from '@/services/vueProjectFile
 import { vueProjectTemplateGenerator } from '@/services/vueProjectTemplateGenerator'
 import { planPages, skippedNodes } from '@/services/pageGenerator'
 import { ExportArchive } from '@/utils/exportArchive'
+import { browserTurns } from '@/utils/browserTurns'
 
 const TAG = '[VueProjectExportService]'
 const DEFAULT_PROJECT_NAME = 'my-vue-app'
@@ -228,12 +229,14 @@ export class VueProjectExportService {
       }
     }
     const { pages, importLines, routes } = planPages(windows)
-    pages.forEach(({ canvas, pageName }, i) => {
+    const takeTurn = browserTurns()
+    for (const [i, { canvas, pageName }] of pages.entries()) {
+      await takeTurn()
       this.sendProgressUpdate(`生成页面 (${i + 1}/${pages.length}): ${canvas.name ?? ''}`, 45 + Math.floor((i / pages.length) * 10))
       const text = this.generator.generatePageVue(projectName, canvas, pageName, imageMapping)
       archive.file(`${projectName}/src/views/${pageName}.vue`, text)
       for (const skipped of skippedNodes(canvas.components)) this.skippedNodes.push({ canvas: canvas.name ?? '', ...skipped })
-    })
+    }
     this.reportSkippedNodes()
     this.sendProgressUpdate('生成路由配置...')
     archive.file(`${projectName}/src/router/index.js`, this.generator.generateRouterJs(importLines, routes))

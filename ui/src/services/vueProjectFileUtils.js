@@ -86,6 +86,7 @@ export class VueProjectFileUtils {
     this.registry = registry
     this.loadBridgeSources = loadBridgeSources
     this.loadComposables = loadComposables
+    this.rewritten = new Map()
   }
 
   checkProjectName(name) {
@@ -104,13 +105,21 @@ export class VueProjectFileUtils {
     return toPascalCase(type)
   }
 
+  // The shipped text follows from the source and the name alone, and the
+  // library's sources stay the same while the program runs: each is
+  // rewritten once, not again for every export.
   processComponentContent(text, componentName) {
+    const known = this.rewritten.get(componentName)
+    if (known && known.text === text) return known.shipped
+    let shipped
     try {
-      return replaceGlobalApi(restoreExportImports(renameOwnComponent(text, componentName)))
+      shipped = replaceGlobalApi(restoreExportImports(renameOwnComponent(text, componentName)))
     } catch (error) {
       console.error('[DEBUG] 处理组件内容失败:', error)
       return text
     }
+    this.rewritten.set(componentName, { text, shipped })
+    return shipped
   }
 
   generateAutoScanComponentIndex() {

@@ -147,3 +147,20 @@ export function bracketsBalanced(text) {
   }
   return open.length === 0
 }
+
+// The index of the "}" that closes the "{" at `open`, counting only braces of
+// code (not of texts, templates or comments); -1 when it never closes.
+export function matchingBrace(text, open) {
+  let depth = 0
+  let offset = open
+  for (const segment of scanCode(text.slice(open)).segments) {
+    if (segment.kind === 'code') {
+      for (let i = 0; i < segment.text.length; i++) {
+        if (segment.text[i] === '{') depth++
+        else if (segment.text[i] === '}' && --depth === 0) return offset + i
+      }
+    }
+    offset += segment.text.length
+  }
+  return -1
+}

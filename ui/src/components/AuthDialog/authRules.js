@@ -53,3 +53,6 @@ export function avatarProblem(file) {
 export function profileChanges({ full_name, email, phone }) {
   return phone ? { full_name, email, phone } : { full_name, email }
 }
+
+// Whether an account form passes its rules; a form not mounted yet does not.
+export const formIsValid = (form) => form?.validate().then(() => true, () => false) ?? Promise.resolve(false)

@@ -39,6 +39,18 @@ test('a project file saved from the page reads back', async () => {
   assert.deepEqual(await call('check_file_exists', { filePath: file + '.none' }), { ok: true, value: false })
 })
 
+// What the development folder service relies on: pictures read as bytes, and
+// a relative development folder placed under the user's data folder.
+test('a picture reads back in base64, and the application data folder lies in the data home', async () => {
+  const icon = path.join(home, 'ov-probe', 'logo.png')
+  const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff])
+  fs.mkdirSync(path.dirname(icon), { recursive: true })
+  fs.writeFileSync(icon, png)
+  assert.deepEqual(await call('read_binary_file', { filePath: icon }), { ok: true, value: png.toString('base64') })
+  assert.equal((await call('read_project_file', { filePath: icon })).ok, false)
+  assert.deepEqual(await call('plugin:path|resolve_directory', { directory: 14 }), { ok: true, value: path.join(home, 'data', 'com.orvane.app') })
+})
+
 test('unknown names and missing arguments are refused in the texts of the dispatch', async () => {
   assert.deepEqual(await call('Check_file_exists', {}), { ok: false, error: 'Command Check_file_exists not found' })
   assert.deepEqual(await call('check_file_exists', {}), {

@@ -59,6 +59,10 @@ test('signing in through the title bar shows the user, lasts across a reload, an
   await page.close()
 })
 
+// Earlier popups stay in the document once closed: answer the one that asks this question.
+const confirmPopup = (page, question) =>
+  page.locator('.el-popconfirm:visible', { hasText: question }).locator('button', { hasText: '确定' }).click()
+
 test('the picker opens the resource manager and the cache manager, and each leads back to the editor', async () => {
   const page = await openEditorOnApi()
   await page.evaluate(() => window.store().selectComponent('canvas'))
@@ -100,12 +104,12 @@ test('the picker opens the resource manager and the cache manager, and each lead
   await page.locator('.el-message', { hasText: '没有需要清理的缓存' }).waitFor()
 
   await rows.first().locator('button', { hasText: '删除' }).click()
-  await page.locator('.el-popconfirm button', { hasText: '确定' }).last().click()
+  await confirmPopup(page, '确定要删除这个缓存吗？')
   await page.locator('.el-message', { hasText: '删除缓存成功' }).waitFor()
   await page.waitForFunction(() => document.querySelectorAll('.cache-table .el-table__body tr').length === 1)
 
   await page.locator('.cache-header button', { hasText: '清空缓存' }).click()
-  await page.locator('.el-popconfirm button', { hasText: '确定' }).last().click()
+  await confirmPopup(page, '确定要清空所有图片缓存吗？')
   await page.locator('.el-message', { hasText: '清空了所有缓存，共 1 个图片' }).waitFor()
   await page.locator('.image-cache-manager .el-empty', { hasText: '暂无缓存图片' }).waitFor()
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
-import { routeToWebApi, storeSignIn } from '../support/webApi.js'
+import { componentEventsOf as eventsOf, recordComponentEvents, routeToWebApi, storeSignIn } from '../support/webApi.js'
 import { waitFor } from '../support/ports.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 
@@ -50,12 +50,7 @@ async function openSignedIn(login) {
   const page = await openEditor(suite.browser, suite.urls.editor)
   await routeToWebApi(page, suite.urls.editor, api)
   await storeSignIn(page, login)
-  await page.evaluate(() => {
-    window.componentEvents = []
-    for (const name of ['custom-component-added', 'custom-component-updated', 'custom-component-removed']) {
-      document.addEventListener(name, (event) => window.componentEvents.push({ name, detail: event.detail }))
-    }
-  })
+  await recordComponentEvents(page)
   return page
 }
 
@@ -74,7 +69,6 @@ async function confirmInstall(page, text) {
   await box.locator('button', { hasText: '确认安装' }).click()
 }
 
-const eventsOf = (page) => page.evaluate(() => window.componentEvents)
 const paletteHas = (page, text) => page.locator('.left-panel .palette-item .item-text', { hasText: text }).waitFor()
 
 test('a marketplace component is installed, updated and uninstalled from the manager, with the palette following', async () => {

@@ -1,9 +1,10 @@
 // The editor page without its welcome dialog, with the design store at hand
 // in the page as `store()`, once the palette has its tiles. `setUp` runs in
-// the page before its own scripts (a stand-in for the host, for example).
-export async function openEditor(browser, url, { setUp } = {}) {
+// the page before its own scripts (a stand-in for the host, for example), with
+// `setUpArg` as its argument.
+export async function openEditor(browser, url, { setUp, setUpArg } = {}) {
   const page = await browser.newPage()
-  if (setUp) await page.addInitScript(setUp)
+  if (setUp) await page.addInitScript(setUp, setUpArg)
   await page.addInitScript(() => {
     localStorage.setItem('orvane_dontShowWelcome', 'true')
     window.store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')

@@ -24,3 +24,16 @@ export async function storeSignIn(page, login) {
     await new Promise((resolve) => { tx.oncomplete = resolve })
   }, [['access_token', login.access_token], ['refresh_token', login.refresh_token], ['user_info', login.user]])
 }
+
+export const CUSTOM_COMPONENT_EVENTS = ['custom-component-added', 'custom-component-updated', 'custom-component-removed']
+
+// The document events of the custom components, written down in the page as
+// `window.componentEvents`.
+export function recordComponentEvents(page) {
+  return page.evaluate((names) => {
+    window.componentEvents = []
+    for (const name of names) document.addEventListener(name, (event) => window.componentEvents.push({ name, detail: event.detail }))
+  }, CUSTOM_COMPONENT_EVENTS)
+}
+
+export const componentEventsOf = (page) => page.evaluate(() => window.componentEvents)

@@ -78,13 +78,13 @@ export class Session {
 
 // The driver starts the program through this script, which keeps the exit status the
 // driver would otherwise reap unseen.
-function exitRecorder(home) {
+function exitRecorder(home, program) {
   const script = path.join(home, 'record-exit.sh')
   const statusFile = path.join(home, 'exit-status')
   fs.writeFileSync(script, '#!/bin/sh\n"$ORVANE_RECORDED_PROGRAM" "$@"\necho $? > "$ORVANE_EXIT_STATUS_FILE"\n', { mode: 0o755 })
   return {
     binary: script,
-    env: { ORVANE_RECORDED_PROGRAM: executable, ORVANE_EXIT_STATUS_FILE: statusFile },
+    env: { ORVANE_RECORDED_PROGRAM: program, ORVANE_EXIT_STATUS_FILE: statusFile },
     exitStatus: () => waitFor(() => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { timeout: PROGRAM_TIMEOUT, what: 'the program to exit' })
       .then(Number)
   }
@@ -92,19 +92,19 @@ function exitRecorder(home) {
 
 // The driver starts the program through this script, which gives the program a standard output
 // that nobody ever reads (a pipe into a program that only sleeps).
-function unreadOutput(home) {
+function unreadOutput(home, program) {
   const script = path.join(home, 'unread-output.sh')
   fs.writeFileSync(script, '#!/bin/sh\n"$ORVANE_RECORDED_PROGRAM" "$@" | sleep 600\n', { mode: 0o755 })
-  return { binary: script, env: { ORVANE_RECORDED_PROGRAM: executable } }
+  return { binary: script, env: { ORVANE_RECORDED_PROGRAM: program } }
 }
 
-// Starts Xvfb, WebKitWebDriver and the program; `env` reaches the program. With
+// Starts Xvfb, WebKitWebDriver and the program (`program`, else the build's own); `env` reaches the program. With
 // `recordExit` the result's exitStatus() waits for the program to end and gives its status;
 // with `unreadStdout` the program's standard output is a pipe nobody reads.
-export async function launchApp({ env = {}, dataHome, recordExit = false, unreadStdout = false } = {}) {
+export async function launchApp({ program = executable, env = {}, dataHome, recordExit = false, unreadStdout = false } = {}) {
   const xvfb = await startXvfb()
   const home = dataHome || fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-app-'))
-  const recorder = recordExit ? exitRecorder(home) : unreadStdout ? unreadOutput(home) : null
+  const recorder = recordExit ? exitRecorder(home, program) : unreadStdout ? unreadOutput(home, program) : null
   const port = await freePort()
   const driverEnv = {
     ...process.env,
@@ -126,7 +126,7 @@ export async function launchApp({ env = {}, dataHome, recordExit = false, unread
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: recorder?.binary ?? executable, args: [] } } }
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: recorder?.binary ?? program, args: [] } } }
     })
   })
   const json = await res.json()

@@ -179,3 +179,19 @@ describe('a failing rewrite', () => {
     expect(error).toHaveBeenCalledWith('[DEBUG] 处理组件内容失败:', expect.any(Error))
   })
 })
+
+describe('a component rewritten again', () => {
+  it('follows its source when the source changes under the same name', () => {
+    const first = "<script>\nexport default { name: 'a' }\n</script>"
+    const second = "<script>\nexport default { name: 'b', props: {} }\n</script>"
+    const own = new VueProjectFileUtils({ registry: { componentMap: new Map() } })
+    for (const [text, expected] of [
+      [first, '<script>\nexport default { name: "OvMine" }\n</script>'],
+      [second, '<script>\nexport default { name: "OvMine", props: {} }\n</script>'],
+      [first, '<script>\nexport default { name: "OvMine" }\n</script>']
+    ]) {
+      expect(own.processComponentContent(text, 'OvMine')).toBe(expected)
+    }
+    expect(own.processComponentContent(first, 'OvOther')).toBe('<script>\nexport default { name: "OvOther" }\n</script>')
+  })
+})

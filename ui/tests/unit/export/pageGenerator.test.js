@@ -63,6 +63,12 @@ describe('serializeWithExpressions', () => {
     [{}, 0, '{}'],
     [[1, 'a'], 0, '[\n  1,\n  "a"\n]'],
     [{ a: { b: [true] } }, 1, '{\n    "a": {\n      "b": [\n        true\n      ]\n    }\n  }'],
+    [{ a: [] }, 3, '{\n        "a": []\n      }'],
+    [['x', {}], 2, '[\n      "x",\n      {}\n    ]'],
+    ['</b>', 2, '"\\u003c/b>"'],
+    [undefined, 2, 'undefined'],
+    [() => 1, 1, 'undefined'],
+    [{ toJSON: () => undefined }, 0, 'undefined'],
     // design texts that look like code stay texts
     ['Math.max(1, 2)', 0, '"Math.max(1, 2)"'],
     ["props.width || '100%'", 0, '"props.width || \'100%\'"'],

@@ -175,6 +175,19 @@ describe('loading, registering and clearing', () => {
     expect(Object.keys(app._context.components)).toEqual(['ov-custom-component-c2', 'ov-custom-component-c2-editor'])
   })
 
+  it.each([
+    ['a library tag', "export default { component: 'ov-button' }", 'ov-button'],
+    ["a library editor's name", "export default { component: 'ov-mine', style: 'buttonstyle' }", 'buttonstyle']
+  ])('refuses a record that takes %s, leaving the library its own', async (_case, config, taken) => {
+    saveRecord('taker', config)
+    const app = createApp({})
+    const own = { name: 'LibraryOwn' }
+    app.component(taken, own)
+    await expect(loader.loadComponent(app, 'taker')).rejects.toThrow(`组件名称 "${taken}" 已被组件库中的组件使用`)
+    await loader.clearCache('taker')
+    expect(app.component(taken)).toBe(own)
+  })
+
   it('remembers a missing record until its id is cleared', async () => {
     const app = createApp({})
     await expect(loader.getComponent('gone')).rejects.toThrow('请先调用loadAllComponents或设置App实例')

@@ -29,6 +29,7 @@ describe('ApiAdapter', () => {
   it.each([
     ['saveProjectFile', ['/a.ovproject', 'text'], 'save_project_file', { filePath: '/a.ovproject', content: 'text' }],
     ['readProjectFile', ['/a'], 'read_project_file', { filePath: '/a' }],
+    ['readBinaryFile', ['/i.png'], 'read_binary_file', { filePath: '/i.png' }],
     ['saveProjectDialog', ['x.ovproject'], 'save_project_dialog', { defaultName: 'x.ovproject' }],
     ['saveFileDialog', ['x.zip', 'Zip', ['zip'], '导出'], 'save_file_dialog',
       { defaultName: 'x.zip', filterName: 'Zip', filterExtensions: ['zip'], title: '导出' }],
@@ -90,7 +91,7 @@ describe('ApiAdapter', () => {
     const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
       (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
     )
-    expect(asyncMethods).toHaveLength(34)
+    expect(asyncMethods).toHaveLength(35)
     const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
     expect(results.every((r) => r.status === 'rejected')).toBe(true)
     expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })

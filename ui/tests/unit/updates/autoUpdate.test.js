@@ -186,6 +186,29 @@ describe('install and restart', () => {
     expect(text).not.toContain('备份位置')
   })
 
+  it('an installed update whose restart was put off is finished by the next install: the restart alone, asked again', async () => {
+    vi.useFakeTimers()
+    const answers = ['cancelled', 'discarded']
+    const { s, api, ui } = service({ confirmUnsaved: async () => answers.shift() })
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    const installing = s.performUpdateInstall()
+    await vi.runAllTimersAsync()
+    await installing
+    expect(ui.message.warning).toHaveBeenCalledWith(expect.stringContaining('已取消重启'))
+    const installed = api.calls.length
+    const again = s.performUpdateInstall()
+    await vi.runAllTimersAsync()
+    await again
+    expect(answers).toEqual([])
+    expect(api.calls.slice(installed).map(([n]) => n)).toEqual(['writeUpdateLog', 'restartApplication'])
+    // a new download is installed afresh
+    await s.downloadUpdate('https://updates.test/b.zip', 'ff')
+    const fresh = s.performUpdateInstall()
+    await vi.runAllTimersAsync()
+    await fresh
+    expect(api.calls.filter(([n]) => n === 'installUpdate')).toHaveLength(2)
+  })
+
   it('a refused install logs the error and removes the archive and the unpack folder', async () => {
     const api = fakeApi({ installUpdate: async () => ({ success: false, message: '签名无效' }) })
     const { s } = service({ api })

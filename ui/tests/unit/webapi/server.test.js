@@ -196,6 +196,38 @@ describe('update check', () => {
     const bytes = Buffer.from(await (await fetch(offer.download_url)).arrayBuffer())
     expect(crypto.createHash('sha256').update(bytes).digest('hex')).toBe(offer.file_hash)
   })
+
+  it('serves the updater where the restart fetches it, holds a download on request and can serve a damaged archive', async () => {
+    api.publishUpdater({ program: '#!/bin/sh\n', signature: Buffer.alloc(64, 7) })
+    const updater = await fetch(`${api.url}/update/linux/orvane-updater`)
+    expect([updater.status, await updater.text()]).toEqual([200, '#!/bin/sh\n'])
+    expect(Buffer.from(await (await fetch(`${api.url}/update/linux/orvane-updater.sig`)).arrayBuffer())).toEqual(Buffer.alloc(64, 7))
+
+    const archive = crypto.randomBytes(64 * 1024)
+    const release = api.publishRelease({ version_number: '0.0.1', file: archive })
+    const held = api.holdDownload(release, { at: 1000 })
+    const response = await fetch(release.download_url)
+    const reader = response.body.getReader()
+    let received = 0
+    const arrived = (async () => {
+      for (;;) {
+        const { done, value } = await reader.read()
+        if (done) return received
+        received += value.length
+      }
+    })()
+    await held.reached
+    // what was sent arrives, and nothing more until the hold ends
+    await vi.waitFor(() => expect(received).toBe(1000))
+    held.resume()
+    expect(await arrived).toBe(archive.length)
+    // only the next delivery was held
+    expect(Buffer.from(await (await fetch(release.download_url)).arrayBuffer())).toEqual(archive)
+
+    api.replaceArchive(release, 'damaged')
+    expect(await (await fetch(release.download_url)).text()).toBe('damaged')
+    expect(release.file_hash).toBe(crypto.createHash('sha256').update(archive).digest('hex'))
+  })
 })
 
 describe('transport', () => {
@@ -211,8 +243,10 @@ describe('transport', () => {
     expect((await fetch(`${api.apiBase}/images/categories/list`)).headers.get('access-control-allow-origin')).toBe('*')
   })
 
-  it('binds the loopback address', () => {
+  it('binds the loopback address, on a fixed port when asked, and says so when that port is taken', async () => {
     expect(new URL(api.url).hostname).toBe('127.0.0.1')
+    const port = Number(new URL(api.url).port)
+    await expect(startWebApi({ port })).rejects.toThrow(`127.0.0.1:${port} is already in use by another process`)
   })
 
   it('answers unknown paths and bad JSON with an envelope', async () => {
