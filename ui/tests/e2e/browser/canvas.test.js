@@ -271,6 +271,39 @@ test('bring to front from the context menu tops every top-level node', async () 
   await page.close()
 })
 
+// The canvas content is a layer of its own: fixed-position elements opened on
+// it must still be placed against the window, whatever the scroll.
+test('on a scrolled canvas the context menu opens at the pointer and the size tag in the window corner', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => window.store().updateCanvasSize({ width: 3000, height: 2000 }))
+  await place(page, [{ id: 'far', type: 'div', props: {}, style: { left: '1400px', top: '900px', width: '80px', height: '60px' } }])
+  await page.evaluate(() => {
+    const container = document.querySelector('.canvas-container')
+    container.scrollLeft = 1200
+    container.scrollTop = 800
+  })
+  await page.waitForFunction(() => document.querySelector('.canvas-container').scrollTop === 800)
+  const node = await page.locator('[data-component-id="far"]').boundingBox()
+  const pointer = { x: node.x + 30, y: node.y + 20 }
+  await page.mouse.click(pointer.x, pointer.y, { button: 'right' })
+  const menu = await page.locator('.context-menu').boundingBox()
+  assert.ok(Math.abs(menu.x - pointer.x) <= 2 && Math.abs(menu.y - pointer.y) <= 2, `menu at ${menu.x},${menu.y}, pointer at ${pointer.x},${pointer.y}`)
+  await page.keyboard.press('Escape')
+  await page.waitForSelector('.context-menu', { state: 'detached' })
+
+  const east = await page.locator('.resize-handles-container .handle-e').boundingBox()
+  await page.mouse.move(east.x + east.width / 2, east.y + east.height / 2)
+  await page.mouse.down()
+  await page.mouse.move(east.x + 30, east.y + east.height / 2, { steps: 5 })
+  // the tag zooms in: measured once it stands still
+  await page.waitForFunction(() => document.querySelector('.component-size-tag')?.getAnimations().length === 0)
+  const tag = await page.locator('.component-size-tag').boundingBox()
+  const viewport = page.viewportSize()
+  assert.ok(Math.abs(viewport.width - 10 - (tag.x + tag.width)) <= 2 && Math.abs(tag.y - 10) <= 2, `size tag at ${tag.x},${tag.y}`)
+  await page.mouse.up()
+  await page.close()
+})
+
 test('a rubber band starts past 5 px, adds with Ctrl, and a group drag clamps members on their own', async () => {
   const page = await openEditor()
   await place(page, [
