@@ -10,7 +10,7 @@ import { fakeDisk } from './fakeDisk.js'
 vi.mock('@/services/confirmAction.js', () => ({ confirmAction: vi.fn() }))
 vi.setConfig({ testTimeout: 60000 })
 
-const DEV = '/work/dev'
+const DEV = '/home/ana/components'
 const SAMPLE = `${DEV}/ov-sample-component`
 const toasts = {}
 let wrapper

@@ -9,7 +9,7 @@ import { DATA_FOLDER, HOME_FOLDER, binary, fakeDisk } from './fakeDisk.js'
 
 vi.mock('element-plus', () => ({ ElMessage: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() } }))
 
-const DEV = '/work/dev'
+const DEV = '/home/ana/components'
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff]
 
 function serviceWith(devDirectory = DEV) {
