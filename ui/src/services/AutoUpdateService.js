@@ -7,6 +7,7 @@ import { ApiAdapter } from './apiAdapter.js'
 import { indexedDBStorage } from './indexedDBStorage.js'
 import { confirmUnsavedChanges } from './unsavedChangesGuard.js'
 import { envManager } from '@/utils/envManager.js'
+import { pause } from '@/utils/pause.js'
 
 const TAG = '[AutoUpdateService]'
 const CONFIG_KEY = 'updateConfig'
@@ -248,13 +249,13 @@ export class AutoUpdateService {
     const total = 52428800
     const speed = bytesPerSecond || this.env.getDevelopmentConfig().simulateDownloadSpeed
     const step = Math.min(1048576, speed / 10)
-    const pause = (step / speed) * 1000
+    const stepMs = (step / speed) * 1000
     const controller = this.downloadController
     this.downloadProgress.total = total
     let downloaded = 0
     while (downloaded < total) {
       if (controller?.signal.aborted) throw new Error('下载已取消')
-      await new Promise((resolve) => setTimeout(resolve, pause))
+      await pause(stepMs)
       downloaded = Math.min(total, downloaded + step)
       Object.assign(this.downloadProgress, { downloaded, percentage: Math.round((downloaded / total) * 100), speed })
     }
@@ -355,7 +356,7 @@ export class AutoUpdateService {
     }
     await this.writeLog('restart_application', { reason: 'update_installation_completed' })
     const notice = this.notify.info({ title: '正在重启应用', message: '应用程序将在3秒后关闭并重启以完成更新安装...', duration: 0 })
-    await new Promise((resolve) => setTimeout(resolve, RESTART_DELAY_MS))
+    await pause(RESTART_DELAY_MS)
     try {
       await this.api.restartApplication()
       return true

@@ -14,6 +14,7 @@ import { vueProjectComponentProcessor } from '@/services/vueProjectComponentProc
 import { vueProjectTemplateGenerator } from '@/services/vueProjectTemplateGenerator'
 import { vueFileIncrementalUpdater } from '@/services/vueFileIncrementalUpdater'
 import { debugRoutes, generatePageNaming } from '@/services/debugProjectPages'
+import { pause } from '@/utils/pause.js'
 import {
   DEBUG_HOST,
   DEV_SERVER_PID_FILE,
@@ -40,7 +41,6 @@ export const WATCHED_ACTIONS = Object.freeze([
 ])
 
 const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ''))
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
 function typesInTrees(canvasList) {
   const types = new Set()

@@ -9,12 +9,12 @@ import { createComponentDefinition, removeInjectedStyles } from '@/services/exte
 import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
 import { deepEqual } from '@/utils/deepEqual'
 import { frameSizeFrom, propertiesFrom, refreshedProperties, refuseLibraryTag, START_POSITION, syncMirror } from './canvasComponent'
+import { pause } from '@/utils/pause.js'
 
 const TAG = '[ExternalDevCanvas]'
 const FORCED_REFRESH_PAUSE_MS = 100
 
 const isObject = (value) => value !== null && typeof value === 'object'
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
 export function useDebugComponent({ frame, renderer }) {
   const selected = ref('')
