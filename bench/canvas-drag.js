@@ -1,7 +1,8 @@
 // The whole editor, built and served as a user has it, with a window of 1,000
 // components opened through the design store the way a project file opens:
-// selecting a node by a click, one undo, and the frames while a node is
-// dragged. Each figure is set against its budget and against the editor of a
+// selecting a node by a click (to the frame that shows it, and to the frame in
+// which the properties panel shows it), one undo, and the frames while a node
+// is dragged. Each figure is set against its budget and against the editor of a
 // baseline revision, measured in interleaved runs; medians are reported.
 //
 //   node bench/canvas-drag.js [baseline revision] [runs]
@@ -28,6 +29,8 @@ const BUDGET = { select: 50, undo: 50, dragP95: 1000 / 60 }
 const NODE_COUNT = 1000
 const DRAG_STEPS = 120
 const SELECTIONS = 5
+// The properties panel names the selected node in its ID field.
+const PANEL_SHOWS = "[...document.querySelectorAll('.node-basic input')].some((input) => input.value === value)"
 const TYPES = ['button', 'input', 'text', 'label', 'switch', 'checkbox', 'link', 'progress']
 
 async function buildEditor(root, outDir) {
@@ -81,18 +84,25 @@ const percentile = (values, p) => {
 }
 
 // Time from the user's press (the first `eventName` event) to the first frame
-// after `done()` holds, that frame painted.
-function armTimer(page, eventName, doneSource, arg) {
+// after `done()` holds, that frame painted; and, where `shownSource` is given,
+// to the first painted frame after that holds too (the side panels follow).
+function armTimer(page, eventName, doneSource, arg, shownSource = 'true') {
   return page.evaluate(
-    ([name, source, value]) => {
-      const done = new Function('store', 'value', `return (${source})`)
+    ([name, sources, value]) => {
+      const [done, shown] = sources.map((source) => new Function('store', 'value', `return (${source})`))
       window.benchTimer = new Promise((resolve) => {
         window.addEventListener(
           name,
           () => {
             const start = performance.now()
+            let frame
+            let held = false
             const check = () => {
-              if (done(window.store(), value)) setTimeout(() => resolve(performance.now() - start), 0)
+              if (!held && done(window.store(), value)) {
+                held = true
+                setTimeout(() => { frame = performance.now() - start }, 0)
+              }
+              if (held && shown(window.store(), value)) setTimeout(() => resolve({ frame, shown: performance.now() - start }), 0)
               else requestAnimationFrame(check)
             }
             requestAnimationFrame(check)
@@ -101,7 +111,7 @@ function armTimer(page, eventName, doneSource, arg) {
         )
       })
     },
-    [eventName, doneSource, arg]
+    [eventName, [doneSource, shownSource], arg]
   )
 }
 const timed = (page) => page.evaluate(() => window.benchTimer)
@@ -134,7 +144,7 @@ async function measure(browser, url, canvas) {
     const at = await centreOf(page, id)
     const hit = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[data-component-id]')?.dataset.componentId, at)
     if (hit !== id) throw new Error(`${id} is not in view under the pointer (${hit} is)`)
-    await armTimer(page, 'pointerdown', 'store.selectedComponentId === value', id)
+    await armTimer(page, 'pointerdown', 'store.selectedComponentId === value', id, PANEL_SHOWS)
     await page.mouse.click(at.x, at.y)
     const ms = await timed(page)
     if (i > 0) selections.push(ms)
@@ -175,7 +185,14 @@ async function measure(browser, url, canvas) {
   }, [dragged, leftBefore])
   await page.close()
   if (moved === leftBefore) throw new Error('the drag did not move the node')
-  return { select: median(selections), undo, dragP95: percentile(intervals, 0.95) }
+  return {
+    select: median(selections.map((ms) => ms.frame)),
+    panel: median(selections.map((ms) => ms.shown)),
+    undo,
+    dragP95: percentile(intervals, 0.95),
+    // a frame the display showed twice: longer than one and a half refreshes
+    dragMissed: (100 * intervals.filter((ms) => ms > 1.5 * BUDGET.dragP95).length) / intervals.length
+  }
 }
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-canvas-bench-'))
@@ -201,14 +218,19 @@ try {
   }
   const figure = (name, key) => median(results[name].map((r) => r[key]))
   console.log(`${NODE_COUNT} components, whole editor, medians of ${RUNS} interleaved runs each`)
-  for (const [key, label] of [['select', 'select a node to the next frame'], ['undo', 'one undo to the next frame'], ['dragP95', 'p95 frame while dragging']]) {
+  const figures = [
+    ['select', 'select a node to the next frame'],
+    ['panel', 'select a node to its properties shown'],
+    ['undo', 'one undo to the next frame'],
+    ['dragP95', 'p95 frame while dragging']
+  ]
+  for (const [key, label] of figures) {
     const now = figure('current', key)
     const before = figure('baseline', key)
-    console.log(
-      `${label}: ${now.toFixed(1)} ms (/ budget ${BUDGET[key].toFixed(1)} ms: ${(now / BUDGET[key]).toFixed(2)}), ` +
-        `baseline ${before.toFixed(1)} ms (this / baseline: ${(now / before).toFixed(3)})`
-    )
+    const budget = BUDGET[key] ? ` (/ budget ${BUDGET[key].toFixed(1)} ms: ${(now / BUDGET[key]).toFixed(2)})` : ''
+    console.log(`${label}: ${now.toFixed(1)} ms${budget}, baseline ${before.toFixed(1)} ms (this / baseline: ${(now / before).toFixed(3)})`)
   }
+  console.log(`frames missed while dragging: ${figure('current', 'dragMissed').toFixed(1)} %, baseline ${figure('baseline', 'dragMissed').toFixed(1)} %`)
 } catch (error) {
   console.error(error)
   process.exitCode = 1

@@ -36,7 +36,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
   const dragCache = ref(null)
   let pressed = false
   let grab = { x: 0, y: 0 }
-  let dropTargets = []
+  let dropTargets = null
 
   const nodeId = () => nodeRef.value.id
 
@@ -51,7 +51,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
   }
 
   // Containers and their sections stay put while one node is dragged: they are
-  // measured once at the press, and a move away from all of them needs no hit test.
+  // measured once a drag starts, and a move away from all of them needs no hit test.
   function measureDropTargets() {
     const types = new Map()
     const visit = (list) => {
@@ -76,6 +76,8 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
   }
 
   function findTarget(x, y) {
+    // Measured at the first move: a press that only selects needs none.
+    dropTargets ??= measureDropTargets()
     const contains = (r) => x >= r.left && x <= r.right && y >= r.top && y <= r.bottom
     if (dropTargets.some((t) => t.sections.some(contains))) {
       for (const el of document.elementsFromPoint(x, y)) {
@@ -110,7 +112,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     const dy = event.clientY - rect.top
     const inside = dx >= 0 && dx <= rect.width && dy >= 0 && dy <= rect.height
     grab = fromHandle || inside ? { x: dx, y: dy } : { x: rect.width / 2, y: rect.height / 2 }
-    dropTargets = measureDropTargets()
+    dropTargets = null
     const canvas = document.querySelector('.canvas-content')
     dragCache.value = {
       canvasRect: canvas?.getBoundingClientRect() ?? null,
@@ -279,7 +281,7 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
     unmarkLast(cache)
     unmarkAll()
     dragCache.value = null
-    dropTargets = []
+    dropTargets = null
     // A press that moved nothing is a click: its node stays selected, rather
     // than its property editor being taken down and set up again.
     if (cache.moved) store.selectComponent(null)

@@ -1,26 +1,31 @@
 // The edit history of the current window: plain snapshots of its component
 // tree, one per step, on an undo and a redo stack.
-import { computed, nextTick, ref, toRaw } from 'vue'
+import { computed, nextTick, reactive, ref, toRaw } from 'vue'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
 import { deepClone } from '@/utils/deepClone'
 import { deepEqual } from '@/utils/deepEqual'
 
 export const MAX_HISTORY_LENGTH = 50
 
-// A snapshot leaves its stack when it is applied, so its nodes can be taken
-// over as they are; where a snapshot node equals the live one, the live
-// object stays, so an undo on a large window redraws only the nodes it
-// changes. The snapshot node set aside is then a copy of that live node that
-// nothing else holds: the other stack's snapshot of the live tree is made of
-// those, and only the changed nodes are copied.
+// A snapshot leaves its stack when it is applied, so its parts can be taken
+// over as they are. A live node stays the object it is: where the snapshot's
+// node differs, the differing members are set on it, so an undo on a large
+// window redraws only what it changes, and a node moved back keeps its
+// `datas` (its drawing and an open editor stay). What the other stack gets
+// is a copy of each live node as it was: the snapshot's equal node where
+// nothing changed, else a copy taken before the change.
 export function takeOverSnapshot(live, snapshot) {
   const liveNodes = toRaw(live).map(toRaw)
-  const spares = new Map()
-  const shown = keepUnchangedNodes(liveNodes, snapshot, spares)
-  return { shown, liveCopy: liveNodes.map((node) => spares.get(node) ?? deepClone(node)) }
+  const before = new Map()
+  const shown = keepLiveNodes(liveNodes, snapshot, before)
+  return { shown: sameItems(shown, liveNodes) ? live : shown, liveCopy: liveNodes.map((node) => before.get(node) ?? deepClone(node)) }
 }
 
-function keepUnchangedNodes(liveNodes, snapshot, spares = null) {
+function sameItems(a, b) {
+  return a.length === b.length && a.every((item, at) => item === b[at])
+}
+
+function keepLiveNodes(liveNodes, snapshot, before = null) {
   const byId = new Map(liveNodes.map((node) => [node.id, toRaw(node)]))
   return snapshot.map((node) => {
     const old = byId.get(node.id)
@@ -28,12 +33,27 @@ function keepUnchangedNodes(liveNodes, snapshot, spares = null) {
     // An id met twice keeps one live object: the same object twice in a tree would move together.
     byId.delete(node.id)
     if (deepEqual(old, node)) {
-      spares?.set(old, node)
+      before?.set(old, node)
       return old
     }
-    if (Array.isArray(node.children) && Array.isArray(old.children)) node.children = keepUnchangedNodes(old.children, node.children)
-    return node
+    before?.set(old, deepClone(old))
+    takeOverChanges(old, node)
+    return old
   })
+}
+
+// Through the node's reactive proxy, so what draws a member follows it.
+function takeOverChanges(old, node) {
+  const live = reactive(old)
+  for (const key of Object.keys(old)) if (!Object.hasOwn(node, key)) delete live[key]
+  for (const [key, value] of Object.entries(node)) {
+    if (key === 'children' && Array.isArray(value) && Array.isArray(old.children)) {
+      const children = keepLiveNodes(old.children.map(toRaw), value)
+      if (!sameItems(children, old.children.map(toRaw))) live.children = children
+    } else if (!deepEqual(old[key], value)) {
+      live[key] = value
+    }
+  }
 }
 
 export function useDesignHistory(canvasComponents, selectedComponentId) {
@@ -89,7 +109,7 @@ export function useDesignHistory(canvasComponents, selectedComponentId) {
     fieldInEdit = null
     applyingHistory = true
     const { shown, liveCopy } = takeOverSnapshot(canvasComponents.value, snapshot)
-    canvasComponents.value = shown
+    if (shown !== canvasComponents.value) canvasComponents.value = shown
     selectedComponentId.value = null
     nextTick(() => {
       applyingHistory = false

@@ -271,6 +271,34 @@ test('bring to front from the context menu tops every top-level node', async () 
   await page.close()
 })
 
+// On a large window the browser's every frame would visit each node: nodes
+// far outside the scrolled view are not drawn until they come near it.
+test('nodes far outside the scrolled view are drawn once the canvas is scrolled to them, and a click there selects them', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => window.store().updateCanvasSize({ width: 3000, height: 2000 }))
+  await place(page, [
+    { id: 'near', type: 'div', props: {}, style: { left: '20px', top: '20px', width: '80px', height: '60px', background: '#409eff' } },
+    { id: 'far', type: 'div', props: {}, style: { left: '2800px', top: '1800px', width: '80px', height: '60px', background: '#f56c6c' } }
+  ])
+  const drawn = () => page.evaluate(() => ['near', 'far'].map((id) => getComputedStyle(document.querySelector(`[data-component-id="${id}"]`)).visibility))
+  await page.waitForSelector('[data-component-id="far"].out-of-view', { state: 'attached' })
+  assert.deepEqual(await drawn(), ['visible', 'hidden'])
+
+  await page.evaluate(() => {
+    const container = document.querySelector('.canvas-container')
+    container.scrollLeft = container.scrollWidth
+    container.scrollTop = container.scrollHeight
+  })
+  await page.waitForSelector('[data-component-id="near"].out-of-view', { state: 'attached' })
+  await page.waitForSelector('[data-component-id="far"]:not(.out-of-view)')
+  assert.deepEqual(await drawn(), ['hidden', 'visible'])
+  const far = await page.locator('[data-component-id="far"]').boundingBox()
+  await page.mouse.click(far.x + 40, far.y + 30)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'far')
+  assert.equal(await page.locator('[data-component-id="far"].selected').count(), 1)
+  await page.close()
+})
+
 // The canvas content is a layer of its own: fixed-position elements opened on
 // it must still be placed against the window, whatever the scroll.
 test('on a scrolled canvas the context menu opens at the pointer and the size tag in the window corner', async () => {
@@ -283,6 +311,7 @@ test('on a scrolled canvas the context menu opens at the pointer and the size ta
     container.scrollTop = 800
   })
   await page.waitForFunction(() => document.querySelector('.canvas-container').scrollTop === 800)
+  await page.waitForSelector('[data-component-id="far"]:not(.out-of-view)')
   const node = await page.locator('[data-component-id="far"]').boundingBox()
   const pointer = { x: node.x + 30, y: node.y + 20 }
   await page.mouse.click(pointer.x, pointer.y, { button: 'right' })

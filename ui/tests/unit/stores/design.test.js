@@ -346,20 +346,41 @@ describe('history', () => {
     expect(store.canvasComponents.map((n) => n.id)).toEqual(['a', 'b'])
   })
 
-  it('undo keeps the objects of the nodes it does not change, nested ones too', async () => {
+  it('undo keeps every live node object and sets only the members that differ, nested ones too', async () => {
     place(node('a', { left: '1px' }), node('box', {}, { children: [node('inner', { left: '2px' }), node('moved', { left: '3px' })] }))
     const raw = (id) => toRaw(store.findComponentById(store.canvasComponents, id))
-    const [a, box, inner] = ['a', 'box', 'inner'].map(raw)
+    const ids = ['a', 'box', 'inner', 'moved']
+    const objects = ids.map(raw)
+    const { datas } = raw('moved').props
+    const tree = toRaw(store.canvasComponents)
     store.updateComponentStyle('moved', { left: '40px' })
     store.undo()
     expect(raw('moved').style.left).toBe('3px')
-    expect(raw('a')).toBe(a)
-    expect(raw('inner')).toBe(inner)
-    expect(raw('box')).not.toBe(box)
+    expect(ids.map(raw)).toEqual(objects)
+    ids.forEach((id, at) => expect(raw(id)).toBe(objects[at]))
+    expect(raw('moved').props.datas).toBe(datas)
+    expect(toRaw(store.canvasComponents)).toBe(tree)
     await nextTick()
     store.redo()
     expect(raw('moved').style.left).toBe('40px')
-    expect(raw('a')).toBe(a)
+    ids.forEach((id, at) => expect(raw(id)).toBe(objects[at]))
+  })
+
+  it('undo of an edit in datas gives the node its earlier datas and removes members the step added', async () => {
+    place(node('a', {}, { props: { datas: { text: 'old' } } }))
+    const before = JSON.parse(JSON.stringify(store.canvasComponents))
+    const live = toRaw(store.findComponentById(store.canvasComponents, 'a'))
+    store.updateComponentProps('a', { datas: { text: 'new' } }, before)
+    live.targetSectionId = 'extra'
+    store.undo()
+    const shown = toRaw(store.findComponentById(store.canvasComponents, 'a'))
+    expect(shown).toBe(live)
+    expect(shown.props.datas.text).toBe('old')
+    expect('targetSectionId' in shown).toBe(false)
+    await nextTick()
+    store.redo()
+    expect(store.findComponentById(store.canvasComponents, 'a').props.datas.text).toBe('new')
+    expect(store.findComponentById(store.canvasComponents, 'a').targetSectionId).toBe('extra')
   })
 
   it('walks back and forth through the steps with every node as it was, also after changes in place between them', async () => {

@@ -1,0 +1,49 @@
+import { onScopeDispose, shallowReactive, watch } from 'vue'
+
+// Which registered elements lie farther than `margin` px outside what the
+// scrolling element in `viewport` (a template ref) shows. An element counts as
+// in view until the browser has said otherwise, so nothing is missing before
+// the first report. Look-ups follow their own key only.
+export function useElementsOutOfView(viewport, { margin = 300 } = {}) {
+  const outOfView = shallowReactive(new Set())
+  const keys = new Map()
+  let observer = null
+
+  function observe(element, key) {
+    keys.set(element, key)
+    observer?.observe(element)
+  }
+
+  function unobserve(element) {
+    outOfView.delete(keys.get(element))
+    keys.delete(element)
+    observer?.unobserve(element)
+  }
+
+  function report(entries) {
+    for (const entry of entries) {
+      const key = keys.get(entry.target)
+      if (key === undefined) continue
+      if (entry.isIntersecting) outOfView.delete(key)
+      else outOfView.add(key)
+    }
+  }
+
+  // The viewport's element is set only once the whole canvas is mounted, after
+  // the elements inside it have registered.
+  watch(
+    () => viewport.value,
+    (root) => {
+      observer?.disconnect()
+      observer = null
+      outOfView.clear()
+      if (!root || typeof IntersectionObserver === 'undefined') return
+      observer = new IntersectionObserver(report, { root, rootMargin: `${margin}px` })
+      for (const element of keys.keys()) observer.observe(element)
+    },
+    { immediate: true }
+  )
+  onScopeDispose(() => observer?.disconnect())
+
+  return { isOutOfView: (key) => outOfView.has(key), observe, unobserve }
+}
