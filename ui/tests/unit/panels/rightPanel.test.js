@@ -3,7 +3,7 @@ import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { defineComponent, h, onUnmounted } from 'vue'
 import RightPanel from '@/components/RightPanel/RightPanel.vue'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
-import { mountWith, type, flushPromises, afterPaint, withFreshEditor } from './support.js'
+import { mountWith, type, flushPromises, withFreshEditor } from './support.js'
 
 // Stands in for a library editor: it changes the live datas in place.
 const lifecycle = []
@@ -41,8 +41,8 @@ describe('RightPanel: layout', () => {
     const wrapper = await panel()
     expect(wrapper.text()).toBe('画布上还没有组件')
     wrapper.vm.handleCanvasClick()
-    await afterPaint()
-    expect(wrapper.findAll('.el-tabs__item').map((t) => t.text())).toEqual(['属性', '服务', '布局'])
+    // The panel follows a selection once the frame showing it is painted.
+    await vi.waitFor(() => expect(wrapper.findAll('.el-tabs__item').map((t) => t.text())).toEqual(['属性', '服务', '布局']))
   })
 
   it('offers every node in the select and tells the user to pick one', async () => {
@@ -101,8 +101,7 @@ describe('RightPanel: following a library editor', () => {
     await flushPromises()
     // The canvas shows the new selection first; the panel follows once it is painted.
     expect(wrapper.find('.fake-editor').text()).toBe('一')
-    await afterPaint()
-    expect(lifecycle).toHaveLength(3)
+    await vi.waitFor(() => expect(lifecycle).toHaveLength(3))
     expect(lifecycle).toEqual(expect.arrayContaining([['created', 'b1'], ['destroyed', 'b1'], ['created', 'b2']]))
     expect(wrapper.find('.fake-editor').text()).toBe('二')
   })

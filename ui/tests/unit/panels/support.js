@@ -41,13 +41,6 @@ export async function mountWith(component, { pinia, router }, { components = {},
   return wrapper
 }
 
-// The properties panel follows a new selection once the browser has painted
-// the frame that shows it.
-export async function afterPaint() {
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
-  await flushPromises()
-}
-
 // Panels listen on the document; a test's panels must not hear the next one.
 export function unmountAll() {
   for (const wrapper of mounted.splice(0)) wrapper.unmount()
