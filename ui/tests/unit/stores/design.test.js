@@ -1,34 +1,13 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
-import { setActivePinia, createPinia } from 'pinia'
-import { nextTick, toRaw } from 'vue'
-import { useDesignStore, canvasFileName } from '@/stores/design'
+import { nextTick } from 'vue'
+import { canvasFileName } from '@/stores/design'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
+import { freshDesignStore, node, place } from './support.js'
 
 let store
-
 beforeEach(() => {
-  setActivePinia(createPinia())
-  store = useDesignStore()
-  projectSaveLoadService.hasUnsavedChanges = false
-  vi.spyOn(console, 'log').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-  vi.spyOn(console, 'debug').mockImplementation(() => {})
+  store = freshDesignStore()
 })
-
-const node = (id, style = {}, extra = {}) => ({ id, type: 'ov-button', style, props: { datas: {} }, ...extra })
-
-function place(...nodes) {
-  for (const n of nodes) store.addComponent(n)
-}
-
-function undoCount() {
-  let n = 0
-  while (store.canUndo) {
-    store.undo()
-    n++
-  }
-  return n
-}
 
 describe('operation names', () => {
   it('exposes the edit operations that live debug reacts to as actions', () => {
@@ -81,7 +60,7 @@ describe('canvases', () => {
   it('removing the current last canvas makes the new last one current and empties history', () => {
     const ids = [store.createCanvas('a'), store.createCanvas('b'), store.createCanvas('c')]
     store.switchCanvas(ids[2])
-    place(node('n1'))
+    place(store, node('n1'))
     store.selectComponent('n1')
     store.removeCanvas(ids[2])
     expect(store.currentCanvasId).toBe(ids[1])
@@ -98,7 +77,7 @@ describe('canvases', () => {
 
   it('switching to an unknown canvas changes nothing', () => {
     store.createCanvas()
-    place(node('n1'))
+    place(store, node('n1'))
     store.selectComponent('n1')
     store.switchCanvas('canvas-nothere')
     expect(store.selectedComponentId).toBe('n1')
@@ -203,7 +182,7 @@ describe('tree edits', () => {
   })
 
   it('moves within the same parent by style only and out of a container without its section', () => {
-    place(node('box', {}, { children: [] }), node('n', { left: '0px' }))
+    place(store, node('box', {}, { children: [] }), node('n', { left: '0px' }))
     store.moveComponent('n', 'box', { left: '5px' }, 'box')
     const moved = store.findComponentById(store.canvasComponents, 'n')
     expect(moved.targetSectionId).toBe('box')
@@ -215,7 +194,7 @@ describe('tree edits', () => {
   })
 
   it('raises the z-index high mark from style updates', () => {
-    place(node('a'))
+    place(store, node('a'))
     store.updateComponentStyle('a', { zIndex: '40' })
     expect(store.currentMaxZIndex).toBe(40)
     store.updateComponentStyle('nothere', { zIndex: 90 })
@@ -224,7 +203,7 @@ describe('tree edits', () => {
   })
 
   it('deletes anywhere in the tree and drops the single selection', () => {
-    place(node('A', {}, { children: [node('B')] }))
+    place(store, node('A', {}, { children: [node('B')] }))
     store.selectComponent('B')
     store.deleteComponent('B')
     expect(store.findComponentById(store.canvasComponents, 'B')).toBeNull()
@@ -232,7 +211,7 @@ describe('tree edits', () => {
   })
 
   it('locking the selected node drops the selection', () => {
-    place(node('a'))
+    place(store, node('a'))
     store.selectComponent('a')
     store.toggleComponentLock('a')
     expect(store.isComponentLocked('a')).toBe(true)
@@ -242,7 +221,7 @@ describe('tree edits', () => {
   it('refreshing a plain node only hides and re-shows it', async () => {
     const reloads = vi.fn()
     document.addEventListener('component-force-reload', reloads)
-    place(node('a'), node('db', {}, { props: { _isDatabaseComponent: true, _databaseId: 'rec1' } }))
+    place(store, node('a'), node('db', {}, { props: { _isDatabaseComponent: true, _databaseId: 'rec1' } }))
     store.refreshComponent('a')
     expect(store.findComponentById(store.canvasComponents, 'a').visible).toBe(false)
     await nextTick()
@@ -267,7 +246,7 @@ describe('tree edits', () => {
 
 describe('selection', () => {
   it('ctrl-toggles a multi-selection and falls back to a single one', () => {
-    place(node('a'), node('b'))
+    place(store, node('a'), node('b'))
     store.toggleComponentSelection('a', true)
     store.toggleComponentSelection('b', true)
     expect(store.selectedComponentIds).toEqual(['a', 'b'])
@@ -279,14 +258,14 @@ describe('selection', () => {
   })
 
   it('selects all top-level nodes', () => {
-    place(node('a'), node('b', {}, { children: [node('c')] }))
+    place(store, node('a'), node('b', {}, { children: [node('c')] }))
     store.selectAllComponents()
     expect(store.selectedComponentIds).toEqual(['a', 'b'])
     expect(store.isMultiSelectMode).toBe(true)
   })
 
   it('answers per node which one is selected, however the selection is set', () => {
-    place(node('a'), node('b'))
+    place(store, node('a'), node('b'))
     const selected = () => ['a', 'b', 'canvas'].filter((id) => store.isNodeSelected(id))
     store.selectComponent('a')
     expect(selected()).toEqual(['a'])
@@ -312,150 +291,6 @@ describe('selection', () => {
   })
 })
 
-describe('history', () => {
-  it('keeps 50 of 51 edits', () => {
-    place(node('a'))
-    for (let i = 0; i < 50; i++) store.updateComponentStyle('a', { left: `${i}px` })
-    expect(undoCount()).toBe(50)
-    store.undo()
-    expect(store.findComponentById(store.canvasComponents, 'a').style.left).toBeUndefined()
-  })
-
-  it('a new edit after an undo empties redo', async () => {
-    place(node('a'), node('b'))
-    store.undo()
-    expect(store.canRedo).toBe(true)
-    await nextTick()
-    store.updateComponentStyle('a', { left: '1px' })
-    expect(store.canRedo).toBe(false)
-    store.redo()
-    expect(store.canvasComponents.map((n) => n.id)).toEqual(['a'])
-  })
-
-  it('undo and redo swap whole trees, clear the single selection and keep the multi-selection', async () => {
-    place(node('a'), node('b'))
-    store.toggleComponentSelection('a', true)
-    store.toggleComponentSelection('b', true)
-    store.selectComponent('a')
-    store.undo()
-    expect(store.canvasComponents.map((n) => n.id)).toEqual(['a'])
-    expect(store.selectedComponentId).toBeNull()
-    expect(store.selectedComponentIds).toEqual(['a', 'b'])
-    await nextTick()
-    store.redo()
-    expect(store.canvasComponents.map((n) => n.id)).toEqual(['a', 'b'])
-  })
-
-  it('undo keeps every live node object and sets only the members that differ, nested ones too', async () => {
-    place(node('a', { left: '1px' }), node('box', {}, { children: [node('inner', { left: '2px' }), node('moved', { left: '3px' })] }))
-    const raw = (id) => toRaw(store.findComponentById(store.canvasComponents, id))
-    const ids = ['a', 'box', 'inner', 'moved']
-    const objects = ids.map(raw)
-    const { datas } = raw('moved').props
-    const tree = toRaw(store.canvasComponents)
-    store.updateComponentStyle('moved', { left: '40px' })
-    store.undo()
-    expect(raw('moved').style.left).toBe('3px')
-    expect(ids.map(raw)).toEqual(objects)
-    ids.forEach((id, at) => expect(raw(id)).toBe(objects[at]))
-    expect(raw('moved').props.datas).toBe(datas)
-    expect(toRaw(store.canvasComponents)).toBe(tree)
-    await nextTick()
-    store.redo()
-    expect(raw('moved').style.left).toBe('40px')
-    ids.forEach((id, at) => expect(raw(id)).toBe(objects[at]))
-  })
-
-  it('undo of an edit in datas gives the node its earlier datas and removes members the step added', async () => {
-    place(node('a', {}, { props: { datas: { text: 'old' } } }))
-    const before = JSON.parse(JSON.stringify(store.canvasComponents))
-    const live = toRaw(store.findComponentById(store.canvasComponents, 'a'))
-    store.updateComponentProps('a', { datas: { text: 'new' } }, before)
-    live.targetSectionId = 'extra'
-    store.undo()
-    const shown = toRaw(store.findComponentById(store.canvasComponents, 'a'))
-    expect(shown).toBe(live)
-    expect(shown.props.datas.text).toBe('old')
-    expect('targetSectionId' in shown).toBe(false)
-    await nextTick()
-    store.redo()
-    expect(store.findComponentById(store.canvasComponents, 'a').props.datas.text).toBe('new')
-    expect(store.findComponentById(store.canvasComponents, 'a').targetSectionId).toBe('extra')
-  })
-
-  it('walks back and forth through the steps with every node as it was, also after changes in place between them', async () => {
-    place(node('a', { left: '1px' }), node('box', {}, { children: [node('inner', { left: '2px' })] }))
-    store.updateComponentStyle('inner', { left: '20px' })
-    store.updateComponentStyle('a', { left: '10px' })
-    const state = () => JSON.stringify(store.canvasComponents)
-    const steps = [state()]
-    store.undo()
-    steps.unshift(state())
-    await nextTick()
-    store.undo()
-    steps.unshift(state())
-    await nextTick()
-    // Unrecorded changes of the shown nodes belong to no step.
-    store.updateComponentRootProps('a', { name: 'shown only' }, { record: false })
-    store.findComponentById(store.canvasComponents, 'inner').style.top = '7px'
-    const leftAt = state()
-    store.redo()
-    expect(state()).toBe(steps[1])
-    await nextTick()
-    store.redo()
-    expect(state()).toBe(steps[2])
-    await nextTick()
-    store.undo()
-    await nextTick()
-    store.undo()
-    expect(state()).toBe(leftAt)
-    expect(state()).not.toBe(steps[0])
-  })
-
-  it('records nothing while an undo is applied', async () => {
-    place(node('a'), node('b'))
-    store.undo()
-    store.updateComponentStyle('a', { left: '3px' })
-    await nextTick()
-    expect(undoCount()).toBe(1)
-  })
-
-  it('an in-place edit recorded from a snapshot taken before it is undone', async () => {
-    place(node('a', {}, { props: { datas: { text: 'old' } } }))
-    const before = JSON.parse(JSON.stringify(store.canvasComponents))
-    const datas = store.findComponentById(store.canvasComponents, 'a').props.datas
-    datas.text = 'new'
-    store.updateComponentProps('a', { datas }, before)
-    store.undo()
-    expect(store.findComponentById(store.canvasComponents, 'a').props.datas.text).toBe('old')
-  })
-
-  it('announces each record after 10 ms', () => {
-    vi.useFakeTimers()
-    const changed = vi.fn()
-    document.addEventListener('design-store-changed', changed)
-    place(node('a'))
-    vi.advanceTimersByTime(9)
-    expect(changed).not.toHaveBeenCalled()
-    vi.advanceTimersByTime(1)
-    expect(changed.mock.calls[0][0].detail).toEqual({ action: 'recordHistory' })
-    document.removeEventListener('design-store-changed', changed)
-    vi.useRealTimers()
-  })
-
-  it('$reset empties everything but the multi-selection', () => {
-    place(node('a'), node('b'))
-    store.copyComponent('a')
-    store.toggleComponentSelection('a', true)
-    store.$reset()
-    expect(store.canvasList).toEqual([])
-    expect(store.currentMaxZIndex).toBe(0)
-    expect(store.canUndo).toBe(false)
-    expect(store.selectedComponentIds).toEqual(['a'])
-    expect(store.pasteComponent()).toBeUndefined()
-  })
-})
-
 describe('clipboard', () => {
   it('pastes with an empty clipboard as a warning without history', () => {
     store.initializeDesigner()
@@ -465,7 +300,7 @@ describe('clipboard', () => {
   })
 
   it('pastes a container with fresh ids, sections following their container', () => {
-    place(node('outer', {}, { children: [] }))
+    place(store, node('outer', {}, { children: [] }))
     store.addComponent(
       node('card', { left: '10px', top: '5px' }, {
         targetSectionId: 'outer',
@@ -496,7 +331,7 @@ describe('clipboard', () => {
 
   it('pastes onto the canvas that is current, again at the same offset from the original', () => {
     const first = store.createCanvas('a')
-    place(node('n', { left: '100px', top: 'auto' }))
+    place(store, node('n', { left: '100px', top: 'auto' }))
     store.copyComponent('n')
     const second = store.createCanvas('b')
     store.switchCanvas(second)
@@ -505,109 +340,5 @@ describe('clipboard', () => {
     expect(store.canvasComponents.map((c) => [c.style.left, c.style.top])).toEqual([['120px', '20px'], ['120px', '20px']])
     store.switchCanvas(first)
     expect(store.canvasComponents).toHaveLength(1)
-  })
-})
-
-describe('arrangement', () => {
-  const boxes = () => store.selectedComponents.map((n) => [n.style.left, n.style.top, n.style.width, n.style.height])
-
-  function selectNodes(...styles) {
-    styles.forEach((style, i) => store.addComponent(node(`n${i}`, style)))
-    styles.forEach((_, i) => store.toggleComponentSelection(`n${i}`, true))
-  }
-
-  const REF = { left: '10px', top: '20px', width: '100px', height: '50px' }
-  const OTHER = { left: '0px', top: '0px', width: '40px', height: '10px' }
-
-  it.each([
-    ['left', '10px', '0px'],
-    ['right', '70px', '0px'],
-    ['centerX', '40px', '0px'],
-    ['top', '0px', '20px'],
-    ['bottom', '0px', '60px'],
-    ['centerY', '0px', '40px'],
-    ['diagonal', '0px', '0px']
-  ])('aligns %s to the first selected', (mode, left, top) => {
-    selectNodes(REF, OTHER)
-    store.alignSelectedComponents(mode)
-    expect(boxes()[1].slice(0, 2)).toEqual([left, top])
-  })
-
-  it('reads a percentage width as its number for align and same size', () => {
-    selectNodes({ left: '10px', width: '100%', height: '30%' }, { width: '40px' })
-    store.alignSelectedComponents('right')
-    store.resizeSelectedComponents('both')
-    expect(boxes()[1]).toEqual(['70px', undefined, '100px', '30px'])
-  })
-
-  it.each([
-    ['width', ['100px', '10px']],
-    ['height', ['40px', '50px']],
-    ['both', ['100px', '50px']]
-  ])('gives the same %s', (mode, size) => {
-    selectNodes(REF, OTHER)
-    store.resizeSelectedComponents(mode)
-    expect(boxes()[1].slice(2)).toEqual(size)
-  })
-
-  it.each([
-    ['left', ['0px', '0px']],
-    ['right', ['560px', '0px']],
-    ['centerX', ['280px', '0px']],
-    ['top', ['0px', '0px']],
-    ['bottom', ['0px', '390px']],
-    ['centerY', ['0px', '195px']]
-  ])('aligns %s to the canvas', (mode, position) => {
-    store.addComponent(node('n', OTHER))
-    store.selectComponent('n')
-    store.alignToCanvas(mode)
-    expect(store.selectedComponent.style).toMatchObject({ left: position[0], top: position[1] })
-  })
-
-  it.each([
-    ['width', ['600px', '10px']],
-    ['height', ['40px', '400px']],
-    ['both', ['600px', '400px']]
-  ])('sizes %s to the canvas', (mode, size) => {
-    store.addComponent(node('n', OTHER))
-    store.selectComponent('n')
-    store.resizeToCanvas(mode)
-    expect([store.selectedComponent.style.width, store.selectedComponent.style.height]).toEqual(size)
-  })
-
-  it('sizing to the canvas with the canvas itself selected is no edit', () => {
-    store.addComponent(node('n', OTHER))
-    store.selectComponent('canvas')
-    projectSaveLoadService.hasUnsavedChanges = false
-    store.resizeToCanvas('both')
-    expect(projectSaveLoadService.getHasUnsavedChanges()).toBe(false)
-    expect(undoCount()).toBe(1)
-  })
-
-  it.each([
-    ['horizontal', [{ left: '0px', width: '100px' }, { left: '50px', width: '20px' }, { left: '300px', width: '100px' }], 'left', ['0px', '190px', '300px']],
-    ['vertical', [{ top: '0px', height: '10px' }, { top: '300px', height: '10px' }, { top: '7px', height: '5px' }], 'top', ['0px', '300px', '152.5px']],
-    ['horizontal', [{ left: '0px', width: '100px' }, { left: '100%', width: '100px' }, { left: '200px', width: '100px' }], 'left', ['0px', '100px', '200px']]
-  ])('distributes %s by centres', (direction, styles, key, expected) => {
-    selectNodes(...styles)
-    store.distributeSelectedComponents(direction)
-    expect(store.selectedComponents.map((n) => n.style[key])).toEqual(expected)
-  })
-
-  it('distributes nothing with two selected and records nothing', () => {
-    selectNodes(REF, OTHER)
-    store.distributeSelectedComponents('horizontal')
-    expect(console.warn).toHaveBeenCalledWith('[DesignStore] 均分需要至少3个组件，当前选中: 2')
-    expect(undoCount()).toBe(2)
-  })
-
-  it('takes a whole align back in one undo', async () => {
-    selectNodes(REF, OTHER, OTHER, OTHER)
-    await nextTick()
-    store.alignSelectedComponents('left')
-    store.undo()
-    expect(boxes().map((b) => b[0])).toEqual(['10px', '0px', '0px', '0px'])
-    await nextTick()
-    expect(undoCount()).toBe(4)
   })
 })

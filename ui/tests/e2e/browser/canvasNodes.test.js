@@ -1,0 +1,282 @@
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { browserSuite } from '../support/browserSuite.js'
+import { openEditor as openEditorPage } from '../support/editor.js'
+import { distDir } from '../support/paths.js'
+import { contentBox, drag, place, styleOf } from '../support/canvasPage.js'
+
+// Pressing, moving, resizing and selecting nodes on the canvas.
+const suite = browserSuite({ editor: distDir })
+
+const openEditor = () => openEditorPage(suite.browser, suite.urls.editor)
+
+test('a press on an input only selects its node; dragging the node moves it with one undo step', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'field', type: 'el-input', props: {}, style: { left: '100px', top: '100px', width: '150px', height: '32px' } },
+    { id: 'box', type: 'div', props: {}, style: { left: '300px', top: '200px', width: '80px', height: '60px' } }
+  ])
+  const input = await page.locator('[data-component-id="field"] input').boundingBox()
+  await page.mouse.move(input.x + 20, input.y + 10)
+  await page.mouse.down()
+  await page.mouse.move(input.x + 120, input.y + 90, { steps: 5 })
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'field')
+  assert.equal(await page.evaluate(() => window.store().isDraggingComponent), false)
+  assert.equal(await page.locator('.global-drag-preview').count(), 0)
+  await page.mouse.up()
+  assert.deepEqual(await styleOf(page, 'field').then((s) => [s.left, s.top]), ['100px', '100px'])
+
+  const box = await page.locator('[data-component-id="box"]').boundingBox()
+  await drag(page, { x: box.x + 40, y: box.y + 30 }, { x: box.x + 40 - 60, y: box.y + 30 + 22 }, 10)
+  assert.deepEqual(await styleOf(page, 'box').then((s) => [s.left, s.top]), ['240px', '220px'])
+  await page.mouse.move(box.x + 10, box.y + 10)
+  await page.keyboard.press('Control+z')
+  assert.deepEqual(await styleOf(page, 'box').then((s) => [s.left, s.top]), ['300px', '200px'])
+  await page.close()
+})
+
+test('resizing keeps the minimums and one resize is one undo step', async () => {
+  const page = await openEditor()
+  await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '100px', top: '100px', width: '60px', height: '40px' } }])
+  await page.evaluate(() => window.store().selectComponent('n'))
+  const west = await page.locator('.resize-handles-container .handle-w').boundingBox()
+  const c = { x: west.x + west.width / 2, y: west.y + west.height / 2 }
+  await drag(page, c, { x: c.x + 50, y: c.y }, 10)
+  const after = await styleOf(page, 'n')
+  assert.deepEqual([after.left, after.width], ['130px', '30px'])
+  await page.mouse.move(c.x, c.y + 100)
+  await page.keyboard.press('Control+z')
+  assert.deepEqual(await styleOf(page, 'n').then((s) => [s.left, s.width]), ['100px', '60px'])
+
+  const box = await contentBox(page)
+  await page.mouse.click(box.x + 400, box.y + 300)
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'canvas')
+  const corner = await page.locator('.canvas-resize-handles .handle-se').boundingBox()
+  await drag(page, { x: corner.x + 6, y: corner.y + 6 }, { x: corner.x - 800, y: corner.y - 800 }, 5)
+  assert.deepEqual(await page.evaluate(() => ({ ...window.store().canvasSize })), { width: 100, height: 100 })
+  await page.close()
+})
+
+test('arrow keys step, snap onto a guide and step off it again', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'guide', type: 'div', props: {}, style: { left: '100px', top: '300px', width: '50px', height: '20px' } },
+    { id: 'n', type: 'div', props: {}, style: { left: '104px', top: '10px', width: '20px', height: '20px' } }
+  ])
+  await page.evaluate(() => window.store().selectComponent('n'))
+  const box = await contentBox(page)
+  await page.mouse.move(box.x + 500, box.y + 200)
+  const lefts = []
+  for (const key of ['ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft']) {
+    await page.keyboard.press(key)
+    lefts.push((await styleOf(page, 'n')).left)
+  }
+  assert.deepEqual(lefts, ['100px', '99px', '98px', '97px'])
+  await page.keyboard.press('Shift+ArrowRight')
+  assert.equal((await styleOf(page, 'n')).left, '107px')
+  await page.keyboard.press('ArrowLeft')
+  assert.equal(await page.locator('.alignment-guide').count(), 0)
+  await page.keyboard.press('ArrowLeft')
+  assert.equal((await styleOf(page, 'n')).left, '100px', 'five px from the guide it jumps on')
+  assert.equal(await page.locator('.canvas-content .alignment-guide-vertical').count(), 1)
+  await page.screenshot({ path: process.env.CANVAS_SHOTS ? `${process.env.CANVAS_SHOTS}/guides.png` : undefined })
+
+  await page.mouse.move(box.x + 500, box.y + 800)
+  await page.keyboard.press('ArrowLeft')
+  assert.equal((await styleOf(page, 'n')).left, '100px', 'keys do nothing outside the canvas')
+  await page.close()
+})
+
+test('bring to front from the context menu tops every top-level node', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'a', type: 'div', props: {}, style: { left: '10px', top: '10px', width: '50px', height: '50px' } },
+    { id: 'b', type: 'div', props: {}, style: { left: '100px', top: '10px', width: '50px', height: '50px' } }
+  ])
+  const a = await page.locator('[data-component-id="a"]').boundingBox()
+  await page.mouse.click(a.x + 25, a.y + 25, { button: 'right' })
+  await page.locator('.context-menu-item', { hasText: '置于顶层' }).click()
+  const z = await page.evaluate(() => window.store().canvasComponents.map((n) => parseInt(n.style.zIndex, 10)))
+  assert.ok(z[0] > z[1])
+  assert.equal(await page.locator('.context-menu').count(), 0)
+  await page.close()
+})
+
+// On a large window the browser's every frame would visit each node: nodes
+// far outside the scrolled view are not drawn until they come near it.
+test('nodes far outside the scrolled view are drawn once the canvas is scrolled to them, and a click there selects them', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => window.store().updateCanvasSize({ width: 3000, height: 2000 }))
+  await place(page, [
+    { id: 'near', type: 'div', props: {}, style: { left: '20px', top: '20px', width: '80px', height: '60px', background: '#409eff' } },
+    { id: 'far', type: 'div', props: {}, style: { left: '2800px', top: '1800px', width: '80px', height: '60px', background: '#f56c6c' } }
+  ])
+  const drawn = () => page.evaluate(() => ['near', 'far'].map((id) => getComputedStyle(document.querySelector(`[data-component-id="${id}"]`)).visibility))
+  await page.waitForSelector('[data-component-id="far"].out-of-view', { state: 'attached' })
+  assert.deepEqual(await drawn(), ['visible', 'hidden'])
+
+  await page.evaluate(() => {
+    const container = document.querySelector('.canvas-container')
+    container.scrollLeft = container.scrollWidth
+    container.scrollTop = container.scrollHeight
+  })
+  await page.waitForSelector('[data-component-id="near"].out-of-view', { state: 'attached' })
+  await page.waitForSelector('[data-component-id="far"]:not(.out-of-view)')
+  assert.deepEqual(await drawn(), ['hidden', 'visible'])
+  const far = await page.locator('[data-component-id="far"]').boundingBox()
+  await page.mouse.click(far.x + 40, far.y + 30)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'far')
+  assert.equal(await page.locator('[data-component-id="far"].selected').count(), 1)
+  await page.close()
+})
+
+// The canvas content is a layer of its own: fixed-position elements opened on
+// it must still be placed against the window, whatever the scroll.
+test('on a scrolled canvas the context menu opens at the pointer and the size tag in the window corner', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => window.store().updateCanvasSize({ width: 3000, height: 2000 }))
+  await place(page, [{ id: 'far', type: 'div', props: {}, style: { left: '1400px', top: '900px', width: '80px', height: '60px' } }])
+  await page.evaluate(() => {
+    const container = document.querySelector('.canvas-container')
+    container.scrollLeft = 1200
+    container.scrollTop = 800
+  })
+  await page.waitForFunction(() => document.querySelector('.canvas-container').scrollTop === 800)
+  await page.waitForSelector('[data-component-id="far"]:not(.out-of-view)')
+  const node = await page.locator('[data-component-id="far"]').boundingBox()
+  const pointer = { x: node.x + 30, y: node.y + 20 }
+  await page.mouse.click(pointer.x, pointer.y, { button: 'right' })
+  const menu = await page.locator('.context-menu').boundingBox()
+  assert.ok(Math.abs(menu.x - pointer.x) <= 2 && Math.abs(menu.y - pointer.y) <= 2, `menu at ${menu.x},${menu.y}, pointer at ${pointer.x},${pointer.y}`)
+  await page.keyboard.press('Escape')
+  await page.waitForSelector('.context-menu', { state: 'detached' })
+
+  const east = await page.locator('.resize-handles-container .handle-e').boundingBox()
+  await page.mouse.move(east.x + east.width / 2, east.y + east.height / 2)
+  await page.mouse.down()
+  await page.mouse.move(east.x + 30, east.y + east.height / 2, { steps: 5 })
+  // the tag zooms in: measured once it stands still
+  await page.waitForFunction(() => document.querySelector('.component-size-tag')?.getAnimations().length === 0)
+  const tag = await page.locator('.component-size-tag').boundingBox()
+  const viewport = page.viewportSize()
+  assert.ok(Math.abs(viewport.width - 10 - (tag.x + tag.width)) <= 2 && Math.abs(tag.y - 10) <= 2, `size tag at ${tag.x},${tag.y}`)
+  await page.mouse.up()
+  await page.close()
+})
+
+test('a rubber band starts past 5 px, adds with Ctrl, and a group drag clamps members on their own', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'a', type: 'div', props: {}, style: { left: '10px', top: '100px', width: '20px', height: '20px' } },
+    { id: 'b', type: 'div', props: {}, style: { left: '40px', top: '100px', width: '20px', height: '20px' } },
+    { id: 'c', type: 'div', props: {}, style: { left: '300px', top: '300px', width: '20px', height: '20px' } }
+  ])
+  const box = await contentBox(page)
+  const at = (x, y) => ({ x: box.x + 1 + x, y: box.y + 1 + y })
+  const selection = () => page.evaluate(() => ({ id: window.store().selectedComponentId, ids: [...window.store().selectedComponentIds] }))
+
+  await drag(page, at(5, 130), at(10, 135))
+  assert.deepEqual(await selection(), { id: 'canvas', ids: [] }, 'five px is a click')
+  await drag(page, at(5, 130), at(11, 136))
+  assert.deepEqual(await selection(), { id: null, ids: [] }, 'six px starts a band over nothing')
+
+  await drag(page, at(5, 130), at(45, 95))
+  assert.deepEqual((await selection()).ids, ['a', 'b'])
+  await page.keyboard.down('Control')
+  await drag(page, at(290, 290), at(310, 310))
+  await page.keyboard.up('Control')
+  assert.deepEqual((await selection()).ids, ['a', 'b', 'c'])
+
+  await drag(page, at(5, 130), at(45, 95))
+  const b = await page.locator('[data-component-id="b"]').boundingBox()
+  await drag(page, { x: b.x + 10, y: b.y + 10 }, { x: b.x - 20, y: b.y + 10 }, 6)
+  const lefts = () => page.evaluate(() => ['a', 'b'].map((id) => window.store().findComponentById(window.store().canvasComponents, id).style.left))
+  assert.deepEqual(await lefts(), ['0px', '10px'])
+  await page.mouse.move(box.x + 500, box.y + 350)
+  await page.keyboard.press('Control+z')
+  assert.deepEqual(await lefts(), ['10px', '40px'], 'one undo takes back the group drag')
+
+  await page.keyboard.press('Shift+ArrowLeft')
+  await page.keyboard.press('Shift+ArrowLeft')
+  assert.deepEqual(await lefts(), ['0px', '30px'], 'keys stop the group as a whole')
+  await page.close()
+})
+
+test('the toolbar distributes three selected, and the preview draws the window and follows it', async () => {
+  const page = await openEditor()
+  await place(page, [
+    { id: 'a', type: 'div', props: {}, style: { left: '10px', top: '10px', width: '40px', height: '40px', background: '#409eff' } },
+    { id: 'b', type: 'div', props: {}, style: { left: '200px', top: '10px', width: '40px', height: '40px', background: '#67c23a' } },
+    { id: 'c', type: 'div', props: {}, style: { left: '410px', top: '10px', width: '40px', height: '40px', background: '#e6a23c' } }
+  ])
+  const distribute = page.locator('.multi-select-toolbar button[data-mode="horizontal"]')
+  assert.equal(await distribute.isDisabled(), true)
+  await page.evaluate(() => ['a', 'b', 'c'].forEach((id) => window.store().toggleComponentSelection(id, true)))
+  await distribute.click()
+  assert.equal((await styleOf(page, 'b')).left, '210px')
+  await page.locator('.el-message', { hasText: '水平均分完成' }).waitFor()
+
+  await page.locator('.project-toolbar-right button', { hasText: '预览' }).click()
+  const dialog = page.locator('.preview-dialog')
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-dialog__title').textContent(), '预览窗口')
+  assert.equal(await dialog.locator('.preview-renderer > .preview-component.preview-mode').count(), 3)
+  await page.evaluate(() => window.store().updateComponentStyle('a', { top: '100px' }))
+  await page.waitForFunction(() => document.querySelector('.preview-renderer > .preview-component')?.style.top === '100px')
+  await page.screenshot({ path: process.env.CANVAS_SHOTS ? `${process.env.CANVAS_SHOTS}/preview.png` : undefined })
+  await dialog.locator('button', { hasText: '关闭' }).click()
+  await dialog.waitFor({ state: 'hidden' })
+  await page.close()
+})
+
+// A plain 40 px square node at (left, top).
+const square = (id, left, top) => ({ id, type: 'div', props: {}, style: { left: `${left}px`, top: `${top}px`, width: '40px', height: '40px' } })
+
+test('an east grip changes the width alone, and the resized node stays selected', async () => {
+  const page = await openEditor()
+  await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '12px', top: '13px', width: '60px', height: '40px' } }])
+  await page.evaluate(() => window.store().selectComponent('n'))
+  const east = await page.locator('.resize-handles-container .handle-e').boundingBox()
+  const c = { x: east.x + east.width / 2, y: east.y + east.height / 2 }
+  await drag(page, c, { x: c.x + 41, y: c.y + 3 }, 10)
+  const after = await styleOf(page, 'n')
+  assert.deepEqual([after.left, after.top, after.width, after.height], ['12px', '13px', '100px', '40px'])
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'n')
+  await page.close()
+})
+
+test('a press on a multi-selection that moves nothing records no step and leaves the project saved', async () => {
+  const page = await openEditor()
+  await place(page, [square('a', 20, 20), square('b', 100, 20)])
+  await page.evaluate(() => ['a', 'b'].forEach((id) => window.store().toggleComponentSelection(id, true)))
+  // saved: in a plain browser the save is a download
+  await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')])
+  await page.evaluate(() => {
+    window.statusChanges = []
+    document.addEventListener('project-status-changed', (e) => window.statusChanges.push(e.detail.hasUnsavedChanges))
+  })
+  const frame = await page.locator('.multi-select-bounds').boundingBox()
+  await page.mouse.move(frame.x + 30, frame.y + 30)
+  await page.mouse.down()
+  await page.mouse.up()
+  assert.deepEqual(await page.evaluate(() => window.statusChanges), [])
+  // the one undo there is takes back the last node added
+  await page.keyboard.press('Control+z')
+  assert.equal(await page.evaluate(() => window.store().canvasComponents.length), 1)
+  await page.close()
+})
+
+test('Ctrl+click adds a node to the single selection', async () => {
+  const page = await openEditor()
+  await place(page, [square('a', 20, 20), square('b', 100, 20)])
+  const a = await page.locator('[data-component-id="a"]').boundingBox()
+  const b = await page.locator('[data-component-id="b"]').boundingBox()
+  await page.mouse.click(a.x + 20, a.y + 20)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'a')
+  await page.keyboard.down('Control')
+  await page.mouse.click(b.x + 20, b.y + 20)
+  await page.keyboard.up('Control')
+  const selection = await page.evaluate(() => ({ multi: window.store().isMultiSelectMode, ids: [...window.store().selectedComponentIds].sort() }))
+  assert.deepEqual(selection, { multi: true, ids: ['a', 'b'] })
+  await page.close()
+})
