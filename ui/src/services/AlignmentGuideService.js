@@ -82,9 +82,11 @@ export class AlignmentGuideService {
   createGuideContainer() {
     const el = document.createElement('div')
     el.className = 'alignment-guides-container'
+    // Its own layer: a guide shown or taken away across a large window then
+    // repaints the guides alone, not every node under the line.
     Object.assign(el.style, {
       position: 'absolute', top: '0', left: '0', width: '100%', height: '100%',
-      pointerEvents: 'none', zIndex: '9998', overflow: 'hidden'
+      pointerEvents: 'none', zIndex: '9998', overflow: 'hidden', willChange: 'transform'
     })
     this.guideContainer = el
     this.attachToCanvas()
