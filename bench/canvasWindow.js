@@ -6,6 +6,7 @@
 import path from 'node:path'
 import { pathToFileURL } from 'node:url'
 import { uiRoot } from '../ui/tests/e2e/support/paths.js'
+import { waitFor } from '../ui/tests/e2e/support/ports.js'
 
 export const BUDGET = { select: 50, undo: 50, dragP95: 1000 / 60 }
 const DRAG_STEPS = 120
@@ -129,17 +130,11 @@ async function timedUndo([id, left]) {
 // ---- the measurement
 
 // Waits for `fn` in the page to hold.
-async function until(driver, fn, arg) {
-  for (const end = Date.now() + 120000; Date.now() < end;) {
-    if (await driver.run(fn, arg)) return
-    await new Promise((resolve) => setTimeout(resolve, 50))
-  }
-  throw new Error(`timed out waiting for ${fn.name}`)
-}
+const until = (driver, fn, arg, what) => waitFor(() => driver.run(fn, arg), { timeout: 120000, interval: 50, what })
 
 export async function measureWindow(driver, canvas) {
   await driver.run(openWindow, canvas)
-  await until(driver, (n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, canvas.components.length)
+  await until(driver, (n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, canvas.components.length, 'the nodes drawn')
   await driver.settle()
 
   // Text nodes in the part of the window in view: a press on a control would
@@ -165,7 +160,7 @@ export async function measureWindow(driver, canvas) {
   for (let i = 1; i <= DRAG_STEPS; i++) await driver.moveTo(start.x + i * 3, start.y + i * 2)
   const frames = await driver.run(stopFrames)
   await driver.release()
-  await until(driver, ([id, left]) => window.store().findComponentById(window.store().canvasComponents, id).style.left !== left, [dragged, leftBefore])
+  await until(driver, ([id, left]) => window.store().findComponentById(window.store().canvasComponents, id).style.left !== left, [dragged, leftBefore], 'the drag placed')
   const intervals = frames.slice(1).map((t, i) => t - frames[i])
   const undo = await driver.run(timedUndo, [dragged, leftBefore])
   return {

@@ -48,8 +48,9 @@ function takeOverChanges(old, node) {
   for (const key of Object.keys(old)) if (!Object.hasOwn(node, key)) delete live[key]
   for (const [key, value] of Object.entries(node)) {
     if (key === 'children' && Array.isArray(value) && Array.isArray(old.children)) {
-      const children = keepLiveNodes(old.children.map(toRaw), value)
-      if (!sameItems(children, old.children.map(toRaw))) live.children = children
+      const liveChildren = old.children.map(toRaw)
+      const children = keepLiveNodes(liveChildren, value)
+      if (!sameItems(children, liveChildren)) live.children = children
     } else if (!deepEqual(old[key], value)) {
       live[key] = value
     }
