@@ -61,9 +61,13 @@ test('every palette component dropped on the canvas renders without the error bo
   for (const [i, { name, config }] of entries.entries()) {
     await paletteDrop(page, paletteData(name, config), box.x + 20 + (i % 4) * 180, box.y + 20 + Math.floor(i / 4) * 110)
   }
-  // each library part loads on its first use; a busy machine takes a while
-  await page.waitForFunction((count) => document.querySelectorAll('.canvas-content > [data-component-id]').length >= count &&
-    !document.querySelector('.canvas-content > [data-component-id] > .component-loading'), entries.length)
+  // each library part loads on its first use and draws nothing until its code
+  // has arrived; a busy machine takes a while
+  await page.waitForFunction((count) => {
+    const wrappers = [...document.querySelectorAll('.canvas-content > [data-component-id]')]
+    return wrappers.length >= count && wrappers.every((el) => el.firstElementChild) &&
+      !document.querySelector('.canvas-content > [data-component-id] > .component-loading')
+  }, entries.length)
   const drawn = await page.evaluate(() => window.store().canvasComponents.map((node) => {
     const el = document.querySelector(`.canvas-content > [data-component-id="${node.id}"]`)
     return {

@@ -179,7 +179,8 @@ test('on the design canvas a palette item over a page-mode row inside a card is 
     row: document.querySelector('[data-component-id="inner-row"]').classList.contains('drag-over-rejected')
   }))
   assert.equal(await over('[data-component-id="inner-row"]'), 'none')
-  await page.waitForTimeout(50)
+  // what the dragover marks shows in the frame after it
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))))
   assert.deepEqual(await marks(), { cardSection: false, card: false, row: true })
   await page.close()
 })
