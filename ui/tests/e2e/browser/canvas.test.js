@@ -6,7 +6,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { pathToFileURL } from 'node:url'
 import { distDir, uiRoot } from '../support/paths.js'
-import { contentBox, drag, place, styleOf } from '../support/canvasPage.js'
+import { contentBox, drag, nextFrames, place, styleOf } from '../support/canvasPage.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -120,7 +120,7 @@ test('a palette item dropped into a card section lands there and leaves no drop 
   const at = { x: section.x + 30, y: section.y + 30 }
   assert.ok(await paletteHover(page, at.x, at.y) > 0, 'the section is marked while the item is over it')
   await paletteDrop(page, paletteData('button', await paletteConfigOf('button')), at.x, at.y, { onTopmost: true })
-  await page.waitForTimeout(50)
+  await nextFrames(page)
   const child = await page.evaluate(() => window.store().canvasComponents[0].children?.[0] ?? null)
   assert.equal(child?.targetSectionId, cardId)
   assert.equal(await page.locator('.drag-hover, .drag-over-container').count(), 0)
@@ -151,7 +151,7 @@ test('a palette drop snaps to the grid, takes the fallback size and becomes the 
     window.store().setDraggingState(true)
     document.querySelector('.canvas-content').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: data }))
   }, { x: box.x + 12, y: box.y + 13 })
-  await page.waitForTimeout(50)
+  await nextFrames(page)
   const state = await page.evaluate(() => {
     const s = window.store()
     const [node] = s.canvasComponents

@@ -4,6 +4,7 @@ import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { openEditor } from '../support/editor.js'
 import { distDir } from '../support/paths.js'
 import { waitFor } from '../support/ports.js'
+import { nextFrames } from '../support/canvasPage.js'
 
 const suite = browserSuite({ page: fixturePage('containers'), editor: distDir })
 
@@ -179,8 +180,7 @@ test('on the design canvas a palette item over a page-mode row inside a card is 
     row: document.querySelector('[data-component-id="inner-row"]').classList.contains('drag-over-rejected')
   }))
   assert.equal(await over('[data-component-id="inner-row"]'), 'none')
-  // what the dragover marks shows in the frame after it
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))))
+  await nextFrames(page)
   assert.deepEqual(await marks(), { cardSection: false, card: false, row: true })
   await page.close()
 })
