@@ -6,29 +6,24 @@ export function useHeldInputs() {
   const selectionMode = ref(false)
   const mouseDown = ref(false)
 
-  const globalHandlers = {
-    handleGlobalKeyDown: (e) => { if (e.ctrlKey || e.metaKey) selectionMode.value = true },
-    handleGlobalKeyUp: (e) => { if (!e.ctrlKey && !e.metaKey) selectionMode.value = false },
-    handleGlobalMouseDown: () => { mouseDown.value = true },
-    handleGlobalMouseUp: () => {
-      mouseDown.value = false
-      setTimeout(() => { mouseDown.value = false }, 100)
-    }
+  // A key or button let go in another window sends no release here.
+  const releaseAll = () => {
+    selectionMode.value = false
+    mouseDown.value = false
   }
   const listeners = [
-    ['keydown', globalHandlers.handleGlobalKeyDown],
-    ['keyup', globalHandlers.handleGlobalKeyUp],
-    ['mousedown', globalHandlers.handleGlobalMouseDown],
-    ['mouseup', globalHandlers.handleGlobalMouseUp]
+    ['keydown', (e) => { if (e.ctrlKey || e.metaKey) selectionMode.value = true }],
+    ['keyup', (e) => { if (!e.ctrlKey && !e.metaKey) selectionMode.value = false }],
+    ['mousedown', () => { mouseDown.value = true }],
+    ['mouseup', () => { mouseDown.value = false }],
+    ['blur', releaseAll]
   ]
 
   onMounted(() => {
     for (const [name, handler] of listeners) window.addEventListener(name, handler)
-    window.__canvasGlobalHandlers = globalHandlers
   })
   onBeforeUnmount(() => {
     for (const [name, handler] of listeners) window.removeEventListener(name, handler)
-    delete window.__canvasGlobalHandlers
   })
   return { selectionMode, mouseDown }
 }

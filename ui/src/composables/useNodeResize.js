@@ -79,6 +79,7 @@ export function useNodeResize(selected, { elementOf, suggestIn }) {
     }
     resizingState.value = null
     window.removeEventListener('mousemove', handleResizeMove)
+    window.removeEventListener('mouseup', handleResizeEnd)
   }
 
   onBeforeUnmount(handleResizeEnd)

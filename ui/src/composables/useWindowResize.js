@@ -22,6 +22,7 @@ export function useWindowResize() {
   function handleCanvasResizeEnd() {
     windowResizeState.value = null
     window.removeEventListener('mousemove', handleCanvasResizeMove)
+    window.removeEventListener('mouseup', handleCanvasResizeEnd)
   }
 
   onBeforeUnmount(handleCanvasResizeEnd)
