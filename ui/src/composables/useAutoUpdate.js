@@ -1,7 +1,7 @@
 // One reactive view of the shared update service for every screen, with the
-// texts the screens show. Mounting restarts the periodic check; unmounting
-// stops nothing, since the service is shared.
-import { onMounted, readonly } from 'vue'
+// texts the screens show. The editor shell runs the periodic check: a screen
+// that shows the state starts none of its own.
+import { readonly } from 'vue'
 import { autoUpdateService, formatFileSize } from '@/services/AutoUpdateService.js'
 
 const SPEED_UNITS = ['B/s', 'KB/s', 'MB/s', 'GB/s']
@@ -23,24 +23,29 @@ export function formatProgress(progress) {
   }
 }
 
-export function updateStatus({ checking, hasUpdate, info }) {
+// "Up to date" only once a check said so, and not after a later one failed.
+export function updateStatus({ checking, hasUpdate, info, failure }) {
   if (checking) return '正在检查更新...'
   if (hasUpdate && info?.latest_version) return `发现新版本: ${info.latest_version.version_number}`
-  return '当前已是最新版本'
+  if (failure) return `检查更新失败: ${failure}`
+  return info ? '当前已是最新版本' : '尚未检查更新'
 }
 
-export function updateStatusType({ checking, hasUpdate, info }) {
+export function updateStatusType({ checking, hasUpdate, info, failure }) {
   if (checking) return 'info'
   if (hasUpdate) return info?.latest_version?.is_forced ? 'danger' : 'warning'
-  return 'success'
+  if (failure) return 'error'
+  return info ? 'success' : 'info'
 }
 
 export function useAutoUpdate(service = autoUpdateService) {
-  const state = () => ({ checking: service.isChecking.value, hasUpdate: service.hasUpdate.value, info: service.updateInfo.value })
-  onMounted(() => service.startAutoCheck())
+  const state = () => ({
+    checking: service.isChecking.value, hasUpdate: service.hasUpdate.value, info: service.updateInfo.value, failure: service.checkFailure.value
+  })
   return {
     updateInfo: readonly(service.updateInfo),
     isChecking: readonly(service.isChecking),
+    checkFailure: readonly(service.checkFailure),
     downloadProgress: readonly(service.downloadProgress),
     hasUpdate: readonly(service.hasUpdate),
     isUpdateAvailable: readonly(service.isUpdateAvailable),

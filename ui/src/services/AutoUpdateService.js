@@ -20,6 +20,14 @@ const SIZE_UNITS = ['Bytes', 'KB', 'MB', 'GB', 'TB']
 
 const failureText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
 
+// A check that got no answer is told as such: the engine's own words for a
+// refused connection ("Load failed", "Failed to fetch") mean nothing to a user.
+export function checkFailureText(error) {
+  if (error?.name === 'TimeoutError' || error?.name === 'AbortError') return '更新服务器响应超时'
+  if (error instanceof TypeError) return '无法连接更新服务器'
+  return failureText(error)
+}
+
 export function formatFileSize(bytes) {
   if (!bytes) return '0 Bytes'
   const i = Math.min(SIZE_UNITS.length - 1, Math.floor(Math.log(bytes) / Math.log(1024)))
@@ -41,6 +49,12 @@ export class AutoUpdateService {
   } = {}) {
     Object.assign(this, { api, storage, env, fetchImpl, confirmUnsaved, notify, message, messageBox })
     this.checkTimer = null
+    this.firstCheckTimer = null
+    this.checkEveryMs = 0
+    this.autoCheckWanted = false
+    this.runningCheck = null
+    this.tellCheckOutcome = false
+    this.notifiedVersion = null
     this.downloadController = null
     this.downloadedFilePath = null
     // set once an update is installed beside the program; only its restart is missing
@@ -48,6 +62,8 @@ export class AutoUpdateService {
     this.isUpdating = false
     this.updateInfo = ref(null)
     this.isChecking = ref(false)
+    // the last check's failure in the system's words, kept until a check succeeds
+    this.checkFailure = ref(null)
     this.downloadProgress = reactive(emptyProgress())
     this.hasUpdate = ref(false)
     this.isUpdateAvailable = ref(false)
@@ -99,6 +115,8 @@ export class AutoUpdateService {
     ]).then(([stored, platform, architecture]) => {
       Object.assign(this.config, { platform, architecture }, stored && typeof stored === 'object' ? stored : {})
       Object.assign(this.config, { platform, architecture })
+      // the stored settings may switch the periodic check off or change its interval
+      if (this.autoCheckWanted) this.scheduleAutoCheck()
     })
     return config
   }
@@ -131,12 +149,24 @@ export class AutoUpdateService {
     return id
   }
 
-  async checkForUpdate(showNotification = false) {
-    if (this.isChecking.value) {
+  // One check runs at a time, whoever asks: a caller who asks meanwhile
+  // shares the running one, and a manual ask makes its outcome told.
+  checkForUpdate(showNotification = false) {
+    this.tellCheckOutcome ||= showNotification
+    if (this.runningCheck) {
       console.log(`${TAG} 正在检查更新中，跳过`)
-      return null
+      return this.runningCheck
     }
     this.isChecking.value = true
+    this.runningCheck = this.runCheck().finally(() => {
+      this.runningCheck = null
+      this.tellCheckOutcome = false
+      this.isChecking.value = false
+    })
+    return this.runningCheck
+  }
+
+  async runCheck() {
     try {
       await this.configLoaded
       const query = new URLSearchParams({
@@ -159,16 +189,26 @@ export class AutoUpdateService {
       else throw new Error('API响应格式不正确')
       this.updateInfo.value = info
       this.hasUpdate.value = this.isUpdateAvailable.value = Boolean(info.has_update)
-      if (info.has_update) this.showUpdateNotification(info)
-      else if (showNotification) this.message.success('当前已是最新版本')
+      this.checkFailure.value = null
+      if (info.has_update) this.announceUpdate(info, this.tellCheckOutcome)
+      else if (this.tellCheckOutcome) this.message.success('当前已是最新版本')
       return info
     } catch (error) {
+      const text = checkFailureText(error)
       console.error(`${TAG} 检查更新失败:`, failureText(error))
-      if (showNotification) this.message.error(`检查更新失败: ${failureText(error)}`)
+      this.checkFailure.value = text
+      if (this.tellCheckOutcome) this.message.error(`检查更新失败: ${text}`)
       return null
-    } finally {
-      this.isChecking.value = false
     }
+  }
+
+  // A periodic check that finds the version already announced says nothing
+  // again; one the user asked for always answers.
+  announceUpdate(info, asked) {
+    const version = info.latest_version?.version_number
+    if (!asked && version === this.notifiedVersion) return
+    this.notifiedVersion = version
+    this.showUpdateNotification(info)
   }
 
   showUpdateNotification(info) {
@@ -372,19 +412,39 @@ export class AutoUpdateService {
     }
   }
 
+  // The periodic check: one schedule whoever starts it. Asking again for the
+  // schedule that runs changes nothing, so each interval sees one check.
   startAutoCheck() {
-    this.stopAutoCheck()
-    if (!this.config.enabled || !(this.config.checkInterval > 0)) {
+    this.autoCheckWanted = true
+    this.scheduleAutoCheck()
+  }
+
+  scheduleAutoCheck() {
+    const every = this.config.enabled && this.config.checkInterval > 0 ? this.config.checkInterval * 60 * 1000 : 0
+    if (every && every === this.checkEveryMs) return
+    this.clearAutoCheck()
+    if (!every) {
       console.log(`${TAG} 自动检查已禁用`)
       return
     }
-    this.checkTimer = setInterval(() => this.checkForUpdate(false), this.config.checkInterval * 60 * 1000)
-    setTimeout(() => this.checkForUpdate(false), FIRST_CHECK_DELAY_MS)
+    this.checkEveryMs = every
+    this.checkTimer = setInterval(() => this.checkForUpdate(false), every)
+    this.firstCheckTimer = setTimeout(() => {
+      this.firstCheckTimer = null
+      this.checkForUpdate(false)
+    }, FIRST_CHECK_DELAY_MS)
+  }
+
+  clearAutoCheck() {
+    clearInterval(this.checkTimer)
+    clearTimeout(this.firstCheckTimer)
+    this.checkTimer = this.firstCheckTimer = null
+    this.checkEveryMs = 0
   }
 
   stopAutoCheck() {
-    if (this.checkTimer) clearInterval(this.checkTimer)
-    this.checkTimer = null
+    this.autoCheckWanted = false
+    this.clearAutoCheck()
   }
 
   formatFileSize(bytes) {

@@ -14,13 +14,16 @@ before(async () => {
 after(async () => { await api?.close() })
 
 // The editor with the update service's requests sent to the loopback
-// stand-in from the first request on, since the first check comes soon after start.
+// stand-in from the first request on, since the first check comes soon after
+// start; while the service is unreachable they are refused as offline.
 let routed = false
+let reachable = true
 async function openEditorOnUpdates() {
   if (!routed) {
     routed = true
     const own = new URL(suite.urls.editor).host
     await suite.browser.context.route((url) => url.host !== own && url.pathname.startsWith('/api/v1/'), async (route) => {
+      if (!reachable) return route.abort('internetdisconnected')
       const url = new URL(route.request().url())
       const answer = await fetch(api.apiBase + url.pathname.slice('/api/v1'.length) + url.search)
       await route.fulfill({ status: answer.status, headers: { 'content-type': 'application/json', 'access-control-allow-origin': '*' }, body: await answer.text() })
@@ -28,6 +31,42 @@ async function openEditorOnUpdates() {
   }
   return openEditor(suite.browser, suite.urls.editor)
 }
+
+const toastTexts = (page) => page.locator('.el-message').allInnerTexts()
+
+test('offline, a failed check shows as failed in both indicators and the settings, in its own words, until a check succeeds', async () => {
+  reachable = false
+  try {
+    const page = await openEditorOnUpdates()
+    const full = page.locator('.app-update-status')
+    await full.locator('.indicator-text', { hasText: '检查更新失败' }).waitFor({ timeout: 60000 })
+    assert.match(await page.locator('.custom-titlebar .titlebar-update').getAttribute('class'), /check-failed/)
+    assert.doesNotMatch(await page.locator('.custom-titlebar .titlebar-update').getAttribute('class'), /up-to-date/)
+    // the periodic check tells nobody
+    assert.deepEqual(await toastTexts(page), [])
+
+    await full.locator('.indicator-trigger').click()
+    await page.locator('.el-message', { hasText: '检查更新失败: 无法连接更新服务器' }).waitFor()
+    assert.deepEqual(await toastTexts(page), ['检查更新失败: 无法连接更新服务器'])
+
+    await page.locator('.custom-titlebar .update-settings-button').click()
+    const settings = page.locator('.auto-update-settings').last()
+    await settings.waitFor({ state: 'visible' })
+    const status = settings.locator('.status-card .el-alert')
+    assert.equal(await status.locator('.el-alert__title').innerText(), '检查更新失败: 无法连接更新服务器')
+    assert.match(await status.getAttribute('class'), /el-alert--error/)
+    assert.doesNotMatch(await page.locator('body').innerText(), /Load failed|Failed to fetch|当前已是最新版本|已是最新版本/)
+
+    // the service answers again: the next check clears the failure
+    reachable = true
+    await settings.locator('.status-header button').click()
+    await status.locator('.el-alert__title', { hasText: '发现新版本: 9.0.0' }).waitFor()
+    await full.locator('.indicator-text', { hasText: '新版本 9.0.0' }).waitFor()
+    await page.close()
+  } finally {
+    reachable = true
+  }
+})
 
 test('an offered update shows in both indicators and opens the dialog with its release, whose notes stay text', async () => {
   const page = await openEditorOnUpdates()

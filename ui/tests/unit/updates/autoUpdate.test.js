@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { AutoUpdateService, formatFileSize } from '@/services/AutoUpdateService.js'
-import { formatProgress, formatSpeed } from '@/composables/useAutoUpdate.js'
+import { formatProgress, formatSpeed, updateStatus, updateStatusType } from '@/composables/useAutoUpdate.js'
 import { clickAction, indicatorState, indicatorText } from '@/components/UpdateStatusIndicator/indicatorState.js'
 import { EnvManager } from '@/utils/envManager.js'
 import { memoryStorage } from '../services/memoryStorage.js'
@@ -48,19 +48,21 @@ const feedback = () => {
   }
 }
 
-function service({ api = fakeApi(), replies = [RELEASE], env = {}, confirmUnsaved = async () => 'saved', answerAfterMs = 0 } = {}) {
+// A reply that is an Error is a request that got no answer.
+function service({ api = fakeApi(), replies = [RELEASE], env = {}, confirmUnsaved = async () => 'saved', answerAfterMs = 0, stored = {} } = {}) {
   const requests = []
   const fetchImpl = vi.fn(async (address) => {
     requests.push(address)
     if (answerAfterMs) await new Promise((resolve) => setTimeout(resolve, answerAfterMs))
     const reply = replies.shift() ?? RELEASE
+    if (reply instanceof Error) throw reply
     return { ok: true, status: 200, statusText: 'OK', json: async () => reply }
   })
   const table = { VITE_APP_VERSION: '1.2.7', VITE_UPDATE_API_BASE_URL: 'https://updates.test', VITE_UPDATE_CHECK_ENDPOINT: '/api/v1/versions/check', ...env }
   const manager = new EnvManager(table)
   manager.isDevelopment = () => false
   const ui = feedback()
-  const s = new AutoUpdateService({ api, storage: memoryStorage(), env: manager, fetchImpl, confirmUnsaved, ...ui })
+  const s = new AutoUpdateService({ api, storage: memoryStorage(stored), env: manager, fetchImpl, confirmUnsaved, ...ui })
   return { s, api, requests, ui }
 }
 
@@ -111,6 +113,104 @@ describe('update check', () => {
     await vi.advanceTimersByTimeAsync(3 * 60 * 60 * 1000)
     expect(requests).toHaveLength(2)
     s.destroy()
+  })
+})
+
+describe('one check per interval, whoever starts the schedule', () => {
+  const HOUR = 60 * 60 * 1000
+
+  it('starting the schedule again while it runs adds no check; stopping it also drops the pending first check', async () => {
+    vi.useFakeTimers()
+    const { s, requests } = service({ replies: [{ has_update: false }, { has_update: false }, { has_update: false }] })
+    await s.configLoaded
+    // the editor's start, then returns from other pages within the first seconds and later
+    s.startAutoCheck()
+    await vi.advanceTimersByTimeAsync(2000)
+    s.startAutoCheck()
+    await vi.advanceTimersByTimeAsync(4000)
+    expect(requests).toHaveLength(1)
+    s.startAutoCheck()
+    await vi.advanceTimersByTimeAsync(HOUR - 6000)
+    expect(requests).toHaveLength(2)
+
+    s.stopAutoCheck()
+    s.startAutoCheck()
+    s.stopAutoCheck()
+    await vi.advanceTimersByTimeAsync(2 * HOUR)
+    expect(requests).toHaveLength(2)
+  })
+
+  it('a changed interval replaces the schedule; stored settings that switch updates off stop the one started with the defaults', async () => {
+    vi.useFakeTimers()
+    const changed = service({ replies: [] })
+    await changed.s.configLoaded
+    changed.s.startAutoCheck()
+    await changed.s.updateConfig({ checkInterval: 15 })
+    await vi.advanceTimersByTimeAsync(15 * 60 * 1000)
+    // the first check of the new schedule and its first interval
+    expect(changed.requests).toHaveLength(2)
+    changed.s.destroy()
+
+    const off = service({ stored: { updateConfig: { enabled: false } } })
+    off.s.startAutoCheck()
+    await off.s.configLoaded
+    await vi.advanceTimersByTimeAsync(2 * HOUR)
+    expect(off.requests).toHaveLength(0)
+  })
+
+  it('a known update is announced once: periodic checks that find it again say nothing, a check the user asks for answers', async () => {
+    vi.useFakeTimers()
+    const { s, ui, requests } = service({ replies: [] })
+    await s.configLoaded
+    s.startAutoCheck()
+    s.startAutoCheck()
+    await vi.advanceTimersByTimeAsync(HOUR + 5000)
+    expect(requests).toHaveLength(2)
+    expect(ui.notify).toHaveBeenCalledTimes(1)
+    expect(ui.notify.mock.calls[0][0].title).toBe('🎉 新版本可用')
+    await s.checkForUpdate(true)
+    expect(ui.notify).toHaveBeenCalledTimes(2)
+    s.destroy()
+  })
+
+  it('a check asked for while a periodic one runs shares it and tells its outcome', async () => {
+    vi.useFakeTimers()
+    const { s, ui, requests } = service({ replies: [{ has_update: false }], answerAfterMs: 1000 })
+    await s.configLoaded
+    s.startAutoCheck()
+    await vi.advanceTimersByTimeAsync(5100)
+    const asked = s.checkForUpdate(true)
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(await asked).toEqual({ has_update: false })
+    expect(requests).toHaveLength(1)
+    expect(ui.message.success).toHaveBeenCalledWith('当前已是最新版本')
+    s.destroy()
+  })
+})
+
+describe('a failed check is shown as failed until a check succeeds', () => {
+  const timeout = () => Object.assign(new Error('The operation was aborted due to timeout'), { name: 'TimeoutError' })
+  it.each([
+    ['no connection', new TypeError('Load failed'), '无法连接更新服务器'],
+    ['no answer in time', timeout(), '更新服务器响应超时'],
+    ['a reply of another form', { success: false }, 'API响应格式不正确']
+  ])('%s', async (_case, reply, words) => {
+    const { s, ui } = service({ replies: [reply, { has_update: false }] })
+    expect(await s.checkForUpdate(true)).toBe(null)
+    expect(ui.message.error).toHaveBeenCalledWith(`检查更新失败: ${words}`)
+    const facts = () => ({ checking: s.isChecking.value, hasUpdate: s.hasUpdate.value, progress: s.downloadProgress, info: s.updateInfo.value, failure: s.checkFailure.value })
+    expect([indicatorState(facts()), indicatorText(facts(), false), indicatorText(facts(), true)]).toEqual(['check-failed', '检查更新失败', '检查失败'])
+    expect([updateStatus(facts()), updateStatusType(facts())]).toEqual([`检查更新失败: ${words}`, 'error'])
+    expect(clickAction(facts())).toBe('check')
+
+    await s.checkForUpdate(false)
+    expect([indicatorState(facts()), updateStatus(facts()), updateStatusType(facts())]).toEqual(['up-to-date', '当前已是最新版本', 'success'])
+  })
+
+  it('before any check has answered nothing claims the program is up to date', () => {
+    const { s } = service()
+    const facts = { checking: false, hasUpdate: false, progress: s.downloadProgress, info: s.updateInfo.value, failure: null }
+    expect([indicatorState(facts), indicatorText(facts, false), updateStatus(facts)]).toEqual(['unchecked', '尚未检查更新', '尚未检查更新'])
   })
 })
 
