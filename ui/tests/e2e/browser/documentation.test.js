@@ -4,6 +4,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { browserSuite } from '../support/browserSuite.js'
 import { openEditor } from '../support/editor.js'
+import { nextFrames } from '../support/canvasPage.js'
 import { distDir, uiRoot } from '../support/paths.js'
 
 const suite = browserSuite({ editor: distDir })
@@ -73,12 +74,17 @@ test('copy buttons copy their block once each, and a failed copy is told', async
   await page.close()
 })
 
-test('the welcome dialog and the property panel reach their documents', async () => {
+test('the welcome dialog and the property panel reach their documents; back from there the welcome dialog stays closed', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor)
   await page.locator('.custom-titlebar .help-button').click()
   await page.locator('.welcome-dialog button', { hasText: '查看文档' }).click()
   await page.waitForSelector('.documentation-view .markdown-content h1')
   assert.equal(await headingOf(page), '全局API交互指南')
+  await page.locator('.documentation-view .back-to-editor').click()
+  await page.waitForSelector('.canvas-content')
+  await page.waitForSelector('.palette-item')
+  await nextFrames(page)
+  assert.equal(await page.locator('.welcome-dialog').isVisible(), false)
   await page.close()
 
   const editor = await openEditor(suite.browser, suite.urls.editor)
