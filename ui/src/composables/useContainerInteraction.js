@@ -1,6 +1,6 @@
 import { ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { dropIntoContainer, dropOnCanvas, sectionAt } from '@/services/paletteDrop.js'
+import { REFUSALS, dropIntoContainer, dropOnCanvas, noSectionRefusal, refuseDrop, sectionAt } from '@/services/paletteDrop.js'
 import { isPageMode } from '@/utils/containerType.js'
 
 // dragover bubbles: only the innermost container answers it, so one around it neither
@@ -34,9 +34,15 @@ export function useContainerInteraction(nodeRef, isContainer) {
     isDragRejected.value = false
   }
 
+  // Every node's wrapper takes the drops that land on it: one that is no
+  // container places nothing, and says so when a palette item was dropped.
   function handleContainerDrop(event) {
     const node = nodeRef.value
-    if (!isContainer(node.type)) return
+    if (!isContainer(node.type)) {
+      if (store.isDraggingComponent && event.dataTransfer?.getData('application/json')) refuseDrop(REFUSALS.notContainer)
+      store.setDraggingState(false)
+      return
+    }
     event.preventDefault()
     event.stopPropagation()
     isDragOverContainer.value = false
@@ -60,7 +66,7 @@ export function useContainerInteraction(nodeRef, isContainer) {
       } else {
         const section = sectionAt(wrapper, x, y)
         if (section) dropIntoContainer(store, node, section, data, x, y)
-        else console.warn(`[Container Drop] 容器 ${node.id} 没有可放置的区域`)
+        else refuseDrop(noSectionRefusal(wrapper))
       }
     } catch (error) {
       console.error(error instanceof SyntaxError ? '[Container Drop] Failed to parse dragData:' : '[Container Drop] Error processing drop:', error)

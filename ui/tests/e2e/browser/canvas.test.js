@@ -111,7 +111,10 @@ test('a node dragged into a card section becomes its child there, and dragged ou
   await page.close()
 })
 
-test('a palette item dropped into a card section lands there and leaves no drop marks behind', async () => {
+// The node a drop placed is the selection once it is drawn, as a drop on the canvas makes it.
+const selectionBecomes = (page, id) => page.waitForFunction((i) => window.store().selectedComponentId === i, id)
+
+test('a palette item dropped into a card section lands there, is the selection and leaves no drop marks behind', async () => {
   const page = await openEditor()
   const box = await contentBox(page)
   await paletteDrop(page, paletteData('card', await paletteConfigOf('card')), box.x + 50, box.y + 50)
@@ -123,11 +126,24 @@ test('a palette item dropped into a card section lands there and leaves no drop 
   await nextFrames(page)
   const child = await page.evaluate(() => window.store().canvasComponents[0].children?.[0] ?? null)
   assert.equal(child?.targetSectionId, cardId)
+  await selectionBecomes(page, child.id)
   assert.equal(await page.locator('.drag-hover, .drag-over-container').count(), 0)
   await page.close()
 })
 
-test('a palette item dropped on the tab strip lands in the active tab, where it is drawn', async () => {
+// A drop that places nothing says why; the window keeps its nodes as they were.
+test('a palette item dragged onto a component that is no container is told so, and places nothing', async () => {
+  const page = await openEditor()
+  await place(page, [{ id: 'plain', type: 'el-button', props: { textContent: '按钮' }, style: { left: '40px', top: '40px', width: '120px', height: '60px' } }])
+  await page.locator('.palette-item[data-component-name="button"]').dragTo(page.locator('[data-component-id="plain"]'))
+  await page.locator('.el-message', { hasText: '该组件不是容器，不能放入其他组件' }).waitFor()
+  assert.equal(await page.locator('.el-message').count(), 1)
+  assert.deepEqual(await page.evaluate(() => window.store().canvasComponents.map((node) => [node.id, node.children?.length ?? 0])), [['plain', 0]])
+  assert.equal(await page.evaluate(() => window.store().isDraggingComponent), false)
+  await page.close()
+})
+
+test('a palette item dropped on the tab strip lands in the active tab, where it is drawn and selected', async () => {
   const page = await openEditor()
   const box = await contentBox(page)
   await paletteDrop(page, paletteData('tabs', await paletteConfigOf('tabs')), box.x + 50, box.y + 50)
@@ -139,6 +155,7 @@ test('a palette item dropped on the tab strip lands in the active tab, where it 
   const shown = await page.locator(`[data-component-id="${tabsId}"] .tab-pane-content:visible`).getAttribute('data-section-id')
   assert.equal(child.targetSectionId, shown)
   assert.ok(await page.locator(`.tab-pane-content:visible [data-component-id="${child.id}"]`).isVisible())
+  await selectionBecomes(page, child.id)
   await page.close()
 })
 
