@@ -1,5 +1,5 @@
 import { computed, ref } from 'vue'
-import DynamicComponentLoader, { ComponentLoadError } from '@/services/DynamicComponentLoader.js'
+import DynamicComponentLoader, { ComponentLoadError, ComponentNotInstalledError } from '@/services/DynamicComponentLoader.js'
 
 const GROUP_TYPES = new Set(['el-radio-group', 'el-checkbox-group'])
 
@@ -25,10 +25,15 @@ export function guessDatabaseId(props = {}) {
 
 const stackOrText = (error) => error?.stack || String(error)
 
+// The name a user-made component is placed under, read from its node's tag.
+export const customComponentNameOf = (node) => String(node?.type ?? '').replace(/^ov-/, '')
+
 export function useComponentRenderer(nodeRef) {
   const resolvedComponent = ref(null)
   const renderError = ref(null)
   const errorDetails = ref(null)
+  // the name of a user-made component that is no longer installed
+  const missingComponent = ref(null)
   const classes = computed(() => classifyNode(nodeRef.value))
   const isLibraryComponent = computed(() => classes.value.isLibrary)
   const isDatabaseComponent = computed(() => classes.value.isDatabase)
@@ -43,6 +48,11 @@ export function useComponentRenderer(nodeRef) {
       if (!result?.config) throw new Error('组件加载结果为空或缺少配置')
       resolvedComponent.value = result.config.component || node.type
     } catch (error) {
+      resolvedComponent.value = null
+      if (error instanceof ComponentNotInstalledError) {
+        missingComponent.value = customComponentNameOf(node)
+        return
+      }
       const isLoadError = error instanceof ComponentLoadError
       renderError.value = `加载自定义组件失败: ${error?.message || '未知错误'}`
       errorDetails.value = isLoadError
@@ -55,6 +65,7 @@ export function useComponentRenderer(nodeRef) {
   async function loadComponent() {
     renderError.value = null
     errorDetails.value = null
+    missingComponent.value = null
     const node = nodeRef.value
     try {
       if (classes.value.isDatabase) await loadDatabaseComponent(node)
@@ -89,7 +100,7 @@ export function useComponentRenderer(nodeRef) {
   loadComponent()
 
   return {
-    resolvedComponent, renderError, errorDetails, isLibraryComponent, isDatabaseComponent, isGroupComponent,
+    resolvedComponent, renderError, errorDetails, missingComponent, isLibraryComponent, isDatabaseComponent, isGroupComponent,
     loadComponent, retryRender, handleForceReload
   }
 }

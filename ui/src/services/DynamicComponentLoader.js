@@ -41,6 +41,17 @@ export class ComponentLoadError extends Error {
   }
 }
 
+// The local database holds no record of the id: the component was uninstalled
+// (or never installed here), which is a state to show, not a fault.
+export class ComponentNotInstalledError extends ComponentLoadError {
+  constructor(componentId) {
+    super(`组件未安装: ${componentId}`, componentId)
+    this.name = 'ComponentNotInstalledError'
+  }
+}
+
+const hasSource = (source) => typeof source === 'string' && source.trim() !== ''
+
 const SUBSTITUTES = {
   empty: { text: '未命名组件', type: 'generic', component: 'unknown-component', style: 'unknown-component-style', _isDefaultConfig: true },
   unreadable: (message) => ({ text: '配置解析失败', type: 'error', component: 'error-component', style: 'error-component-style', _parseError: message }),
@@ -104,6 +115,7 @@ class DynamicComponentLoaderService {
     this.setApp(app)
     if (this.componentCache.has(id)) {
       const cached = this.componentCache.get(id)
+      if (cached.error instanceof ComponentNotInstalledError) throw cached.error
       if (cached.error) throw new ComponentLoadError(`组件 ${id} 之前加载失败: ${cached.error.message}`, id, cached.error)
       return cached
     }
@@ -111,13 +123,14 @@ class DynamicComponentLoaderService {
       if (DEBUG_COMPONENT_LOADING) console.log(`${TAG} 开始加载组件: ${id}`)
       const record = await this._readRecord(id)
       if (!record) {
-        const error = new Error(`组件未找到: ${id}`)
+        const error = new ComponentNotInstalledError(id)
         this.componentCache.set(id, { component: this.createErrorComponent(error), config: {}, error })
         throw error
       }
       const config = this.parseConfig(record.config_js)
       const component = this._lazyPart(record.index_vue, id, 'main')
-      const editor = this._lazyPart(record.editor_vue, id, 'editor')
+      // a component made without an editor has no properties panel of its own
+      const editor = hasSource(record.editor_vue) ? this._lazyPart(record.editor_vue, id, 'editor') : null
 
       const components = globalComponents(this.app)
       const name = runtimeName(config, id)
@@ -131,14 +144,17 @@ class DynamicComponentLoaderService {
       console.log(`${TAG} 注册组件到Vue应用: ${name}`)
       this.app.component(name, component)
       delete components[editorTag]
-      console.log(`${TAG} 注册编辑器组件: ${editorTag}`)
-      this.app.component(editorTag, editor)
+      if (editor) {
+        console.log(`${TAG} 注册编辑器组件: ${editorTag}`)
+        this.app.component(editorTag, editor)
+      }
 
       const entry = { component, config }
       this.componentCache.set(id, entry)
       this.editorCache.set(id, editor)
       return entry
     } catch (error) {
+      if (error instanceof ComponentNotInstalledError) throw error
       console.error(`${TAG} 加载组件失败 ${id}:`, error)
       const message = error?.message || ''
       const text = message.includes('circular') ? `组件循环引用错误: ${id}` : `加载组件失败: ${message || '未知错误'}`

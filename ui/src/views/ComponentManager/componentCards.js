@@ -1,6 +1,8 @@
 // What the component manager derives from a marketplace record and the local
 // database: card states, the filtered pages and the record an install stores.
 
+import { databaseIdOf } from '@/components/RightPanel/propertyRows.js'
+
 export const PAGE_SIZE = 10
 export const DEFAULT_LOCAL_VERSION = '1.0.0'
 
@@ -10,6 +12,19 @@ export const CATEGORY_SYMBOLS = {
 }
 
 export const categorySymbol = (category) => CATEGORY_SYMBOLS[String(category ?? '').toLowerCase()] ?? '📦'
+
+// The names of the windows that hold a node of the installed record `id`,
+// in window order.
+export function windowsUsing(windows, id) {
+  const uses = (nodes) => (nodes ?? []).some((node) => String(databaseIdOf(node)) === String(id) || uses(node.children))
+  return (windows ?? []).filter((window) => uses(window.components)).map((window) => window.name)
+}
+
+export function uninstallQuestion(name, windowNames) {
+  const question = `确定要卸载组件 "${name}" 吗？\n卸载后组件将从左侧工具栏移除，但不会影响远程组件库。`
+  if (!windowNames.length) return question
+  return `${question}\n\n以下窗口正在使用该组件：${windowNames.map((w) => `"${w}"`).join('、')}。卸载后这些位置将显示为“组件未安装”的占位。`
+}
 
 // Local ids are the decimal text of the marketplace id; other ids match nothing.
 export function indexLocalRecords(records) {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
-import { routeToWebApi } from '../support/webApi.js'
+import { callWebApi, routeToWebApi } from '../support/webApi.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 
 const suite = browserSuite({ editor: distDir })
@@ -11,12 +11,7 @@ let api
 before(async () => { api = await startWebApi() })
 after(async () => { await api?.close() })
 
-const post = (path, body, token) =>
-  fetch(api.apiBase + path, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body)
-  }).then((r) => r.json())
+const post = (path, body, token) => callWebApi(api, 'POST', path, body, token)
 
 async function registerUser() {
   const username = `u${Date.now()}${Math.floor(Math.random() * 1000)}`

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
-import { componentEventsOf as eventsOf, recordComponentEvents, routeToWebApi, storeSignIn } from '../support/webApi.js'
+import { callWebApi, componentEventsOf as eventsOf, recordComponentEvents, routeToWebApi, storeSignIn } from '../support/webApi.js'
 import { waitFor } from '../support/ports.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 
@@ -18,12 +18,7 @@ before(async () => {
 })
 after(async () => { await api?.close() })
 
-const call = (method, path, body, token) =>
-  fetch(api.apiBase + path, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body)
-  }).then((r) => r.json())
+const call = (method, path, body, token) => callWebApi(api, method, path, body, token)
 
 async function signIn() {
   const name = `u${Date.now()}${Math.floor(Math.random() * 1000)}`
@@ -110,6 +105,45 @@ test('a marketplace component is installed, updated and uninstalled from the man
   await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
   await waitFor(async () => (await page.locator('.left-panel .custom-empty').count()) === 1)
   assert.equal(await page.locator('.left-panel .item-text', { hasText: '市场探针' }).count(), 0)
+  await page.close()
+})
+
+test('a placed component without an editor says so; uninstalling it names its window, then its node and panel say it is not installed', async () => {
+  const { data: record } = await call('POST', '/components/create', { ...published('占位探针', '1.0.0'), name: 'ov-held-probe', component_type: 'held-probe', unique_id: 'held-probe', config_js_code: "export default { component: 'ov-held-probe', text: '占位探针' }" }, login.access_token)
+  const page = await openSignedIn(login)
+  await openManager(page)
+  const card = page.locator(`.component-card[data-component-id="${record.id}"]`)
+  await card.locator('.install-button').click()
+  await confirmInstall(page, '占位探针')
+  await page.waitForSelector(`.component-card[data-component-id="${record.id}"][data-status="using"]`)
+  await page.locator('.manager-header .back-button').click()
+  await paletteHas(page, '占位探针')
+  const windowName = await page.evaluate(() => window.store().currentCanvas.name)
+
+  await page.locator('.palette-item[data-component-name="held-probe"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 60, y: 60 } })
+  await page.waitForSelector('.canvas-content .market-probe')
+  await page.locator('.right-panel .editor-state', { hasText: '该组件没有属性编辑器' }).waitFor()
+  // a second window without it is not named
+  await page.evaluate(() => window.store().createCanvas('空白窗口'))
+
+  await openManager(page)
+  await card.locator('.uninstall-button').click()
+  const box = page.locator('.uninstall-confirm')
+  await box.waitFor({ state: 'visible' })
+  const question = await box.innerText()
+  assert.match(question, new RegExp(`以下窗口正在使用该组件："${windowName}"。`))
+  assert.doesNotMatch(question, /空白窗口/)
+  await box.locator('button', { hasText: '确认卸载' }).click()
+  await page.waitForSelector(`.component-card[data-component-id="${record.id}"][data-status="unused"]`)
+  await page.locator('.manager-header .back-button').click()
+
+  const node = page.locator('.canvas-content [data-component-id]').first()
+  await node.locator('.missing-component', { hasText: '组件 "held-probe" 未安装' }).waitFor()
+  await node.click()
+  await page.locator('.right-panel .editor-state', { hasText: '组件 "held-probe" 未安装' }).waitFor()
+  const toasts = await page.locator('.el-message').allInnerTexts()
+  assert.deepEqual(toasts.filter((text) => /失败|未找到|为空/.test(text)), [])
+  assert.equal(await page.locator('.right-panel', { hasText: '编辑器加载中' }).count(), 0)
   await page.close()
 })
 

@@ -10,6 +10,14 @@ export async function routeToWebApi(page, editorUrl, api) {
   })
 }
 
+// A request of the test itself to the stand-in, answered with the parsed body.
+export const callWebApi = (api, method, path, body, token) =>
+  fetch(api.apiBase + path, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body)
+  }).then((r) => r.json())
+
 // A sign-in stored as the program keeps it.
 export async function storeSignIn(page, login) {
   await page.evaluate(async (entries) => {

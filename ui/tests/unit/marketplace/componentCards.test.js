@@ -1,6 +1,6 @@
 import { describe, it, expect } from 'vitest'
 import {
-  categorySymbol, filterCards, indexLocalRecords, installedRecord, isTrustedCodeAddress, pageOf, withLocalState
+  categorySymbol, filterCards, indexLocalRecords, installedRecord, isTrustedCodeAddress, pageOf, uninstallQuestion, windowsUsing, withLocalState
 } from '@/views/ComponentManager/componentCards.js'
 
 const remote = (id, version = '1.2.0', over = {}) => ({ id, version, name: `ov-c${id}`, display_name: `组件${id}`, category: 'custom', component_type: 'counter', ...over })
@@ -66,5 +66,24 @@ describe('code addresses', () => {
     ['not an address', false]
   ])('%s trusted: %s', (address, trusted) => {
     expect(isTrustedCodeAddress(address)).toBe(trusted)
+  })
+})
+
+describe('the windows that use an installed component', () => {
+  const node = (id, databaseId, children) => ({ id, type: 'ov-x', props: { _isDatabaseComponent: true, _databaseId: databaseId }, children })
+  const windows = [
+    { name: '主窗口', components: [{ id: 'card', type: 'ov-card', props: {}, children: [node('inner', '7')] }] },
+    { name: '设置', components: [node('other', '8')] },
+    { name: '关于', components: [node('top', 7)] }
+  ]
+  it.each([
+    ['7', ['主窗口', '关于']],
+    ['8', ['设置']],
+    ['9', []]
+  ])('record %s is used by %j, nested or not, whether its id is text or a number', (id, names) => {
+    expect(windowsUsing(windows, id)).toEqual(names)
+    const question = uninstallQuestion('探针', names)
+    expect(question.includes('以下窗口正在使用该组件')).toBe(names.length > 0)
+    for (const name of names) expect(question).toContain(`"${name}"`)
   })
 })

@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto'
 import { describe, it, expect, vi } from 'vitest'
 import { ElMessage } from 'element-plus'
 import RightPanel from '@/components/RightPanel/RightPanel.vue'
-import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
+import DynamicComponentLoader, { ComponentNotInstalledError } from '@/services/DynamicComponentLoader.js'
 import { componentDatabaseService } from '@/services/componentDatabaseService.js'
 import { mountWith, flushPromises, withFreshEditor } from './support.js'
 
@@ -32,7 +32,7 @@ describe('RightPanel: documentation and user-made components', () => {
     expect(console.warn).toHaveBeenCalledWith('[RightPanel] 缺少数据库组件ID，无法加载编辑器')
     expect(getEditor).not.toHaveBeenCalled()
     expect(wrapper.text()).toContain('自定义组件属性')
-    expect(wrapper.text()).toContain('正在加载自定义组件编辑器...')
+    expect(wrapper.find('.editor-state').text()).toContain('缺少数据库组件ID，无法加载编辑器')
     await wrapper.find('.doc-button').trigger('click')
     await flushPromises()
     expect(editor.router.currentRoute.value.query).toEqual({
@@ -40,12 +40,21 @@ describe('RightPanel: documentation and user-made components', () => {
     })
   })
 
-  it('tells the user when the editor of a user-made component fails to load', async () => {
-    vi.spyOn(DynamicComponentLoader, 'getEditor').mockReturnValue(undefined)
-    vi.spyOn(DynamicComponentLoader, 'getComponent').mockRejectedValue(new Error('编译失败'))
+  // The panel says in place what became of the editor, never with a toast, never loading for ever.
+  it.each([
+    ['a failed load', new Error('编译失败'), '编辑器加载失败编译失败'],
+    ['a component no longer installed', new ComponentNotInstalledError('r5'), '组件 "widget" 未安装'],
+    ['a component made without an editor', null, '该组件没有属性编辑器']
+  ])('the editor of a user-made component after %s', async (_case, failure, shown) => {
+    vi.spyOn(DynamicComponentLoader, 'getEditor').mockReturnValue(null)
+    const load = vi.spyOn(DynamicComponentLoader, 'getComponent')
+    if (failure) load.mockRejectedValue(failure)
+    else load.mockResolvedValue({ component: {}, config: {} })
     const toast = vi.spyOn(ElMessage, 'error').mockImplementation(() => {})
-    await showNode({ id: 'w1', type: 'ov-widget', name: 'w', props: { _isDatabaseComponent: true, _databaseId: 'r5', datas: {} } })
-    expect(toast).toHaveBeenCalledWith('加载组件编辑器失败: 编译失败')
-    expect(console.error).toHaveBeenCalledWith('[RightPanel] 加载数据库组件编辑器失败: r5', expect.any(Error))
+    const wrapper = await showNode({ id: 'w1', type: 'ov-widget', name: 'w', props: { _isDatabaseComponent: true, _databaseId: 'r5', datas: {} } })
+    await flushPromises()
+    expect(wrapper.find('.editor-state').text()).toContain(shown)
+    expect(wrapper.text()).not.toContain('编辑器加载中')
+    expect(toast).not.toHaveBeenCalled()
   })
 })

@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { createApp, reactive, nextTick } from 'vue'
 import { flushPromises } from '@vue/test-utils'
-import { DynamicComponentLoaderService, ComponentLoadError } from '@/services/DynamicComponentLoader'
+import { DynamicComponentLoaderService, ComponentLoadError, ComponentNotInstalledError } from '@/services/DynamicComponentLoader'
 
 const ID = 'rec12345678'
 
@@ -168,6 +168,14 @@ describe('loading, registering and clearing', () => {
     host.remove()
   })
 
+  it('a record without an editor registers none, and says so by a null editor', async () => {
+    saveRecord('bare', "export default { component: 'ov-bare' }", { editor_vue: '  ' })
+    const app = createApp({})
+    await loader.loadComponent(app, 'bare')
+    expect(Object.keys(app._context.components)).toEqual(['ov-bare'])
+    expect(loader.getEditor('bare')).toBe(null)
+  })
+
   it('uses the default names without configured ones', async () => {
     saveRecord('c2', "export default { text: 'plain' }")
     const app = createApp({})
@@ -188,13 +196,13 @@ describe('loading, registering and clearing', () => {
     expect(app.component(taken)).toBe(own)
   })
 
-  it('remembers a missing record until its id is cleared', async () => {
+  it('remembers a missing record as not installed until its id is cleared', async () => {
     const app = createApp({})
     await expect(loader.getComponent('gone')).rejects.toThrow('请先调用loadAllComponents或设置App实例')
-    await expect(loader.loadComponent(app, 'gone')).rejects.toThrow('加载组件失败: 组件未找到: gone')
+    await expect(loader.loadComponent(app, 'gone')).rejects.toThrow('组件未安装: gone')
     const again = loader.loadComponent(app, 'gone')
-    await expect(again).rejects.toBeInstanceOf(ComponentLoadError)
-    await expect(loader.getComponent('gone')).rejects.toThrow('组件 gone 之前加载失败: 组件未找到: gone')
+    await expect(again).rejects.toBeInstanceOf(ComponentNotInstalledError)
+    await expect(loader.getComponent('gone')).rejects.toBeInstanceOf(ComponentLoadError)
     await loader.clearCache('gone')
     saveRecord('gone', '')
     expect((await loader.getComponent('gone')).config.component).toBe('unknown-component')
