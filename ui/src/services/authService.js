@@ -2,7 +2,7 @@
 // the tokens and the user in the browser-side store, and tells the user the
 // outcome of each action. Console lines never carry a token or a password.
 import { ElMessage } from 'element-plus'
-import { httpClient, isServerRejection } from '@/services/httpClient.js'
+import { getErrorMessage, httpClient, isServerRejection } from '@/services/httpClient.js'
 import { indexedDBStorage } from '@/services/indexedDBStorage.js'
 import { AUTH_KEYS, REFRESH_TOKEN_KEY, TOKEN_KEY, USER_INFO_KEY } from '@/services/authKeys.js'
 
@@ -11,6 +11,18 @@ export const UserRole = Object.freeze({ USER: 'user', ADMIN: 'admin' })
 const DEFAULT_TOKEN_TYPE = 'bearer'
 const DEFAULT_EXPIRES_IN = 86400
 const LOGIN_FALLBACK = '登录失败：服务器响应异常'
+const QUIET = Object.freeze({ quiet: true })
+
+// A failure is told once, here: the requests are quiet in the shared client,
+// the server's answer gives the words, else the action's own. The error then
+// carries them, so no caller shows the request's own text beside them.
+function told(error, text) {
+  ElMessage.error(text)
+  if (error && typeof error === 'object') error.toldText = text
+  return error
+}
+
+const failureWords = (error, fallback) => (error?.response ? getErrorMessage(error) : fallback)
 
 const bodyText = (body, ...keys) => keys.map((key) => body?.[key]).find((value) => typeof value === 'string' && value !== '')
 
@@ -80,13 +92,12 @@ export class AuthService {
   async register(data) {
     console.log('📝 用户注册:', data?.username)
     try {
-      const body = await this.client.post('/auth/register', data)
+      const body = await this.client.post('/auth/register', data, QUIET)
       if (body?.success) ElMessage.success('注册成功！请登录您的账户')
       else ElMessage.error(body?.message || '注册失败')
       return body
     } catch (error) {
-      ElMessage.error('注册失败，请稍后重试')
-      throw error
+      throw told(error, failureWords(error, '注册失败，请稍后重试'))
     }
   }
 
@@ -96,8 +107,7 @@ export class AuthService {
     try {
       body = (await this.client.getInstance().post('/auth/login', credentials)).data
     } catch (error) {
-      ElMessage.error(loginFailureText(error))
-      throw error
+      throw told(error, loginFailureText(error))
     }
     const data = body?.data
     if (!body?.success || !data?.access_token) {
@@ -176,7 +186,8 @@ export class AuthService {
   async checkToken() {
     if (!(await this.getToken())) return 'invalid'
     try {
-      return (await this.client.get('/auth/verify'))?.success === true ? 'valid' : 'invalid'
+      // asked on the program's own account at start: an unreachable server is a quiet state
+      return (await this.client.get('/auth/verify', { quiet: true }))?.success === true ? 'valid' : 'invalid'
     } catch (error) {
       return isServerRejection(error) ? 'invalid' : 'unreachable'
     }
@@ -188,7 +199,7 @@ export class AuthService {
 
   async updateProfile(data) {
     try {
-      const body = await this.client.put('/users/profile', data)
+      const body = await this.client.put('/users/profile', data, QUIET)
       if (body?.success && body.data) {
         await this.setUserInfo(body.data)
         ElMessage.success('资料更新成功')
@@ -197,20 +208,18 @@ export class AuthService {
       }
       return body
     } catch (error) {
-      ElMessage.error('资料更新失败，请稍后重试')
-      throw error
+      throw told(error, failureWords(error, '资料更新失败，请稍后重试'))
     }
   }
 
   async changePassword(data) {
     try {
-      const body = await this.client.post('/users/change-password', data)
+      const body = await this.client.post('/users/change-password', data, QUIET)
       if (body?.success) ElMessage.success('密码修改成功')
       else ElMessage.error(body?.message || '密码修改失败')
       return body
     } catch (error) {
-      ElMessage.error('密码修改失败，请稍后重试')
-      throw error
+      throw told(error, failureWords(error, '密码修改失败，请稍后重试'))
     }
   }
 
@@ -218,7 +227,7 @@ export class AuthService {
     try {
       const form = new FormData()
       form.append('file', file)
-      const body = await this.client.upload('/users/avatar', form)
+      const body = await this.client.upload('/users/avatar', form, QUIET)
       if (body?.success) {
         ElMessage.success('头像上传成功')
         const user = await this.getUserInfo()
@@ -228,8 +237,7 @@ export class AuthService {
       }
       return body
     } catch (error) {
-      ElMessage.error('头像上传失败，请稍后重试')
-      throw error
+      throw told(error, failureWords(error, '头像上传失败，请稍后重试'))
     }
   }
 }

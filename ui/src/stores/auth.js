@@ -113,7 +113,8 @@ export const createAuthStore = (service = defaultService) => () => {
       if (outcome === true) return true
       error.value = outcome || fallback
     } catch (failure) {
-      error.value = failure?.message || fallback
+      // the service told the failure in its words; the request's own text is no message for a user
+      error.value = failure?.toldText || fallback
     }
     return false
   }
