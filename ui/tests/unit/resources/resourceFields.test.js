@@ -124,7 +124,7 @@ describe('ResourceSelector', () => {
     const wrapper = mountIn(ResourceSelector, { resourceType: 'images' })
     await wrapper.find('.selector-trigger').trigger('click')
     await flushPromises()
-    expect(imageApiService.getImages).toHaveBeenLastCalledWith({ page: 1, limit: 100, sort_by: 'created_at', sort_order: 'desc' })
+    expect(imageApiService.getImages).toHaveBeenLastCalledWith({ page: 1, limit: 100, sort_by: 'created_at', sort_order: 'desc' }, { quiet: true })
     expect(document.querySelectorAll('.resource-card')).toHaveLength(1)
     wrapper.unmount()
   })
