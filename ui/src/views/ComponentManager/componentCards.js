@@ -20,11 +20,14 @@ export function windowsUsing(windows, id) {
   return (windows ?? []).filter((window) => uses(window.components)).map((window) => window.name)
 }
 
-export function uninstallQuestion(name, windowNames) {
-  const question = `确定要卸载组件 "${name}" 吗？\n卸载后组件将从左侧工具栏移除，但不会影响远程组件库。`
+// A question that removes the local copy names the windows it leaves with placeholders.
+export function withWindowsNote(question, windowNames) {
   if (!windowNames.length) return question
-  return `${question}\n\n以下窗口正在使用该组件：${windowNames.map((w) => `"${w}"`).join('、')}。卸载后这些位置将显示为“组件未安装”的占位。`
+  return `${question}\n\n以下窗口正在使用该组件：${windowNames.map((w) => `"${w}"`).join('、')}。移除后这些位置将显示为“组件未安装”的占位。`
 }
+
+export const uninstallQuestion = (name, windowNames) =>
+  withWindowsNote(`确定要卸载组件 "${name}" 吗？\n卸载后组件将从左侧工具栏移除，但不会影响远程组件库。`, windowNames)
 
 // Local ids are the decimal text of the marketplace id; other ids match nothing.
 export function indexLocalRecords(records) {
