@@ -97,6 +97,11 @@ export function useVirtualTableHost(ops: VirtualTableOperations) {
   // A reply carries the command's messageId back, so that a host can match it.
   const reply = (message: Command, payload: Record<string, unknown>) =>
     ops.sendMessage('response', { ...payload, messageId: message?.messageId })
+  // The reading methods answer the way every component's getters do.
+  const READERS = ['getData', 'getCurrentPage', 'getPageSize', 'getTotalPages', 'getTotalItems'] as const
+  const readers = Object.fromEntries(READERS.map((name) => [
+    name, (_d: unknown, message: Command) => reply(message, { action: name, result: methods[name]() })
+  ]))
 
   const actions: Record<string, (d: any, message: Command) => unknown> = {
     // A list, or {data} or {tableData} holding one; an empty list empties.
@@ -134,7 +139,8 @@ export function useVirtualTableHost(ops: VirtualTableOperations) {
     },
     clearSelection: () => ops.clearSelection(),
     selectAll: () => ops.handleSelectAllChange(true),
-    toggleSelection: () => ops.toggleSelection()
+    toggleSelection: () => ops.toggleSelection(),
+    ...readers
   }
 
   // Any other action is ignored without a reply.
