@@ -2,7 +2,7 @@
 // take, the data methods and the one redraw path. Exported projects ship this
 // file beside the bridge, so the charts' run-time parts may rely on it.
 import { computed, nextTick } from 'vue'
-import { useComponentBridge, forwardActions } from './useComponentBridge'
+import { useComponentBridge, forwardActions, answerActions } from './useComponentBridge'
 
 export const LEGEND_POSITIONS = Object.freeze(['top', 'bottom', 'left', 'right'])
 export const DEFAULT_GRID_COLOR = 'rgba(0, 0, 0, 0.1)'
@@ -85,7 +85,10 @@ export function chartPicture(chart, format = 'png') {
 // `chartRef` holds the vue-chartjs component, whose `chart` is the live
 // chart. Data and option changes reach the chart through the two computed
 // values alone: vue-chartjs redraws once per tick when either is new.
-export function useChartComponent({ datas, rootRef, chartRef, buildData, buildOptions, callbacks = {}, actions = [] }) {
+// `actions` and `answers` name the chart's own host methods that command
+// messages reach: the first answer nothing, the second answer their result;
+// `messages` holds the chart's own message actions.
+export function useChartComponent({ datas, rootRef, chartRef, buildData, buildOptions, callbacks = {}, actions = [], answers = [], messages = {} }) {
   const chartData = computed(() => buildData(datas))
   const chartOptions = computed(() => buildOptions(datas))
   const showTitleBar = computed(() => datas.showTitle !== false && Boolean(datas.title))
@@ -116,11 +119,13 @@ export function useChartComponent({ datas, rootRef, chartRef, buildData, buildOp
     exportChart: (format = 'png') => chartPicture(liveChart(), format)
   }
   const messageCallbacks = {
-    ...forwardActions(['setData', 'setTitle', 'updateChart', ...actions]),
+    ...forwardActions(['setData', 'removeLastData', 'clearData', 'setTitle', 'showTitle', 'showLegend', 'setLegendPosition', 'updateChart', 'resetZoom', ...actions]),
+    ...answerActions(['getTitle', 'exportChart', ...answers]),
     addData: (message, calls) => {
       const data = message?.data ?? {}
       calls.addData(data.label, data.values)
-    }
+    },
+    ...messages
   }
   useComponentBridge({ datas, componentRef: rootRef, config: { callbacks: { ...shared, ...callbacks }, messageCallbacks } })
 

@@ -252,6 +252,16 @@ export function forwardActions(names: string[], argument: (data: any) => unknown
   return actions
 }
 
+// Message actions that call the host method of the same name with the
+// message's data and answer what it gives, null when it gives nothing.
+export function answerActions(names: string[], argument: (data: any) => unknown[] = (data) => [data]) {
+  const actions: Record<string, MessageHandler> = {}
+  for (const name of names) {
+    actions[name] = (message, callbacks) => callMember(callbacks, name, ...argument(message?.data)) ?? null
+  }
+  return actions
+}
+
 const ICON_PREFIX = 'element-icon-'
 
 // An icon value is "<id>" or "<id>|<colour>", the id an Element Plus icon name,

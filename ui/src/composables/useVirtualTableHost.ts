@@ -6,6 +6,7 @@ import { copyRow, findRowIndex, type useTableRows } from './useTableRows'
 
 type Row = Record<string, any>
 type Send = (eventType: string, payload: Record<string, unknown>) => unknown
+type Command = { action?: unknown; data?: unknown; messageId?: unknown } | null
 
 export interface VirtualTableOperations {
   tag: string
@@ -93,9 +94,16 @@ export function useVirtualTableHost(ops: VirtualTableOperations) {
     goToPrevPage: () => { if (currentPage.value > 1) setPage(currentPage.value - 1) }
   }
 
-  const reply = (payload: Record<string, unknown>) => ops.sendMessage('response', payload)
+  // A reply carries the command's messageId back, so that a host can match it.
+  const reply = (message: Command, payload: Record<string, unknown>) =>
+    ops.sendMessage('response', { ...payload, messageId: message?.messageId })
+  // The reading methods answer the way every component's getters do.
+  const READERS = ['getData', 'getCurrentPage', 'getPageSize', 'getTotalPages', 'getTotalItems'] as const
+  const readers = Object.fromEntries(READERS.map((name) => [
+    name, (_d: unknown, message: Command) => reply(message, { action: name, result: methods[name]() })
+  ]))
 
-  const actions: Record<string, (d: any) => unknown> = {
+  const actions: Record<string, (d: any, message: Command) => unknown> = {
     // A list, or {data} or {tableData} holding one; an empty list empties.
     setData: (d) => {
       const list = Array.isArray(d) ? d : Array.isArray(d.data) ? d.data : Array.isArray(d.tableData) ? d.tableData : null
@@ -117,30 +125,31 @@ export function useVirtualTableHost(ops: VirtualTableOperations) {
     showLoading: (d) => ops.showLoading(d.text || '正在处理数据...'),
     hideLoading: () => ops.hideLoading(),
     scrollToRow: (d) => { if (isNumber(d.index)) ops.scrollToRow(d.index) },
-    getRowData: (d) => {
+    getRowData: (d, message) => {
       if (!isNumber(d.index)) return
       const data = table.rowCopyAt(d.index)
-      return reply({ event: 'getRowData', data, index: d.index, success: data !== null })
+      return reply(message, { event: 'getRowData', data, index: d.index, success: data !== null })
     },
-    getSelectedRows: () => {
+    getSelectedRows: (_d, message) => {
       const data = checkedCopies()
-      return reply({ event: 'getSelectedRows', data, count: data.length })
+      return reply(message, { event: 'getSelectedRows', data, count: data.length })
     },
     setRowSelection: (d) => {
       if (isNumber(d.index) && typeof d.checked === 'boolean' && inRange(d.index)) return ops.handleRowSelectionChange(rows.value[d.index], d.checked)
     },
     clearSelection: () => ops.clearSelection(),
     selectAll: () => ops.handleSelectAllChange(true),
-    toggleSelection: () => ops.toggleSelection()
+    toggleSelection: () => ops.toggleSelection(),
+    ...readers
   }
 
   // Any other action is ignored without a reply.
-  async function handleBridgeMessage(message: { action?: unknown; data?: unknown } | null) {
+  async function handleBridgeMessage(message: Command) {
     const action = message?.action
     if (typeof action !== 'string' || !Object.hasOwn(actions, action)) return
     console.log(`${ops.tag} 收到桥接消息:`, action)
     try {
-      await actions[action](message?.data ?? {})
+      await actions[action](message?.data ?? {}, message)
     } catch (error) {
       console.error(`${ops.tag} 处理桥接消息失败:`, error)
       ops.hideLoading()

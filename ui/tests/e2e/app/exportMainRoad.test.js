@@ -6,37 +6,26 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import { createServer } from 'vite'
 import { launchApp } from '../support/webdriver.js'
-import { launchChromium } from '../support/chromium.js'
+import { startExportEditor } from '../support/exportEditor.js'
 import { serveStatic } from '../support/static-server.js'
 import { installDependencies, packagesRoot, run } from '../support/projectPackages.js'
-import { uiRoot } from '../support/paths.js'
 import { freePort } from '../support/ports.js'
 import { startGuideHost } from '../support/guideHost.js'
 
 const PROJECT = 'main-road'
 fs.mkdirSync(packagesRoot, { recursive: true })
 const work = fs.mkdtempSync(path.join(packagesRoot, 'run-'))
-let vite
+let editorSite
 let browser
 
 before(async () => {
-  vite = await createServer({
-    configFile: path.join(uiRoot, 'vite.config.js'),
-    root: uiRoot,
-    logLevel: 'error',
-    server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
-    // the export service is outside the editor's start-up graph
-    optimizeDeps: { entries: ['index.html', 'src/services/vueProjectExportService.js'] }
-  })
-  await vite.listen()
-  browser = await launchChromium()
+  editorSite = await startExportEditor()
+  browser = editorSite.browser
 })
 
 after(async () => {
-  await browser?.close()
-  await vite?.close()
+  await editorSite?.close()
   fs.rmSync(work, { recursive: true, force: true })
 })
 
@@ -142,10 +131,7 @@ async function driveWithGuideHost(page) {
 }
 
 test('an exported design installs, builds and renders with its host API', { timeout: 900000 }, async () => {
-  const editor = await browser.newPage()
-  // the dev server transforms the whole editor on first load, slow on a busy machine
-  await editor.goto(vite.resolvedUrls.local[0], { timeout: 120000 })
-  await editor.waitForFunction(() => document.querySelector('#app')?.children.length > 0, null, { timeout: 120000 })
+  const editor = await editorSite.openEditor()
   const { zip, last } = await editor.evaluate(exportInPage, PROJECT)
   assert.deepEqual(last, { status: '导出完成，未保存文件', progress: 100 })
   const zipPath = path.join(work, `${PROJECT}.zip`)

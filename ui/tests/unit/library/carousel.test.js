@@ -136,15 +136,20 @@ describe('carousel host methods', () => {
     expect(wrapper.find('.carousel-image').isVisible()).toBe(true)
   })
 
-  it('the forwarded actions reach their methods', async () => {
+  it('commands reach the methods of their names, and the getters answer', async () => {
     const { datas } = place()
     command(datas, 'setAutoplay', 1)
     command(datas, 'removeItem', '1')
     command(datas, 'setInterval', 5000)
+    command(datas, 'getActiveIndex', undefined, 'g-1')
+    command(datas, 'getAutoplay', undefined, 'g-2')
+    command(datas, 'getItems', undefined, 'g-3')
     await settle()
     expect(datas.autoplay).toBe(true)
-    expect(datas.interval).toBe(3000)
+    expect(datas.interval).toBe(5000)
     expect(datas.carouselItems.map((item) => item.id)).toEqual(['2', '3'])
+    const replies = events.filter((event) => event.eventType === 'response').map(({ data }) => [data.action, data.messageId, data.result])
+    expect(replies).toEqual([['getActiveIndex', 'g-1', 0], ['getAutoplay', 'g-2', true], ['getItems', 'g-3', datas.carouselItems]])
   })
 })
 

@@ -184,15 +184,18 @@ describe.each(CHARTS)('%s chart', (kind, part, config, editor) => {
     expect(api.exportChart()).toBeNull()
   })
 
-  it('a setData command with labels alone keeps the series, and getData answers over the bridge', async () => {
+  it('a setData command with labels alone keeps the series, and getData and getTitle answer over the bridge', async () => {
     const { datas } = place()
     command(datas, 'setData', { labels: ['甲', '乙'] })
     command(datas, 'addData', { label: '丙', values: [7] })
     command(datas, 'getData', undefined, 'm-data')
+    command(datas, 'setTitle', '销量')
+    command(datas, 'getTitle', undefined, 'm-title')
     await settle()
     expect(datas.labels).toEqual(['甲', '乙', '丙'])
     expect(datas.datasets[0].data.at(-1)).toBe(7)
-    expect(events.at(-1).data).toMatchObject({ action: 'getData', messageId: 'm-data', result: { labels: ['甲', '乙', '丙'] } })
+    expect(events.at(-2).data).toMatchObject({ action: 'getData', messageId: 'm-data', result: { labels: ['甲', '乙', '丙'] } })
+    expect(events.at(-1).data).toEqual({ action: 'getTitle', messageId: 'm-title', result: '销量' })
   })
 
   it('shows the title bar only with a title, and the chart takes the whole height without one', async () => {

@@ -213,19 +213,23 @@ describe('commands', () => {
     expect(errors).toHaveBeenCalledWith('[VirtualizedTableComponent] 处理桥接消息失败:', expect.any(Error))
   })
 
-  it('replies to getRowData and getSelectedRows, and not to other actions', async () => {
+  it('replies to getRowData, getSelectedRows and the reading methods with the command\'s messageId, and not to other actions', async () => {
     const { datas, events } = place({ data: rowsOf([1, 2]) })
-    command(datas, 'getRowData', { index: 0 })
-    command(datas, 'getRowData', { index: 5 })
-    command(datas, 'setRowSelection', { index: 1, checked: true })
-    command(datas, 'getSelectedRows')
-    command(datas, 'getValue')
+    command(datas, 'getRowData', { index: 0 }, 'q-1')
+    command(datas, 'getRowData', { index: 5 }, 'q-2')
+    command(datas, 'setRowSelection', { index: 1, checked: true }, 'q-3')
+    command(datas, 'getSelectedRows', undefined, 'q-4')
+    command(datas, 'getValue', undefined, 'q-5')
+    command(datas, 'getTotalItems', undefined, 'q-6')
+    command(datas, 'getPageSize', undefined, 'q-7')
     await settle()
     const replies = events.filter((event) => event.eventType === 'response').map((event) => event.data)
     expect(replies).toEqual([
-      { event: 'getRowData', data: { id: 'r0', v: 1, checked: false }, index: 0, success: true },
-      { event: 'getRowData', data: null, index: 5, success: false },
-      { event: 'getSelectedRows', data: [{ id: 'r1', v: 2, checked: true }], count: 1 }
+      { event: 'getRowData', data: { id: 'r0', v: 1, checked: false }, index: 0, success: true, messageId: 'q-1' },
+      { event: 'getRowData', data: null, index: 5, success: false, messageId: 'q-2' },
+      { event: 'getSelectedRows', data: [{ id: 'r1', v: 2, checked: true }], count: 1, messageId: 'q-4' },
+      { action: 'getTotalItems', result: 2, messageId: 'q-6' },
+      { action: 'getPageSize', result: datas.pageSize, messageId: 'q-7' }
     ])
   })
 })

@@ -68,7 +68,7 @@ describe('tabs commands', () => {
     ])
     await command('removeTab', '4')
     await command('getActiveTab')
-    expect(events).toEqual([{ eventType: 'getActiveTabResponse', data: { activeTab: '1', content: '用户管理内容区域' } }])
+    expect(events).toEqual([{ eventType: 'getActiveTabResponse', data: { activeTab: '1', content: '用户管理内容区域', messageId: 'm-1' } }])
     wrapper.unmount()
   })
 
@@ -77,7 +77,7 @@ describe('tabs commands', () => {
     await command('updateTabContent', { tabName: 'a', content: '<b>y</b>' })
     await command('removeTab', 'a')
     await command('getActiveTab')
-    expect(events.at(-1).data).toEqual({ activeTab: 'a', content: '' })
+    expect(events.at(-1).data).toEqual({ activeTab: 'a', content: '', messageId: 'm-1' })
     wrapper.unmount()
   })
 
