@@ -27,6 +27,10 @@ app.use(ElementPlus, { locale: zhCn })
 app.component('ElSelect', { ...ElSelect, props: { ...ElSelect.props, persistent: { ...ElSelect.props.persistent, default: false } } })
 app.use(router)
 
+// The editor reads its forms by script. Enter in a form's lone field would
+// otherwise submit it natively and reload the page, design and all.
+document.addEventListener('submit', (event) => event.preventDefault())
+
 window.__DESIGN_MODE__ = true
 window.__VITE_DESIGN_MODE__ = true
 console.log('[Main] 设置设计器模式全局标识')

@@ -1,6 +1,6 @@
 // Which documents the documentation center offers and how each is found,
 // loaded, cached and searched. Everything it reads is compiled into the page.
-import { renderDocumentation, escapeMarkdown } from './documentationRenderer.js'
+import { renderDocumentation, escapeMarkdown, markdownPlainText } from './documentationRenderer.js'
 
 const GUIDE_SOURCES = import.meta.glob('/src/docs/*.md', { query: '?raw', import: 'default', eager: true })
 const CONFIG_MODULES = import.meta.glob('/src/components/library/*/*/config.js', { eager: true })
@@ -167,6 +167,8 @@ export class DocumentationService {
     this.scan = scan
     this.render = render
     this.cache = new Map()
+    // a loaded document's words, worked out on its first search
+    this.plainTexts = new WeakMap()
     this.scanResult = null
   }
 
@@ -237,9 +239,12 @@ export class DocumentationService {
       try {
         const document = await this.getDocument(entry.id)
         if (document.type === 'error') throw new Error(document.content)
+        // the excerpt is read as text, so it is cut from the document's words, not its Markdown
+        if (!this.plainTexts.has(document)) this.plainTexts.set(document, markdownPlainText(document.content))
+        const text = this.plainTexts.get(document)
         const inTitle = entry.title.toLowerCase().includes(needle)
-        if (!inTitle && !document.content.toLowerCase().includes(needle)) continue
-        hits.push({ ...entry, excerpt: extractExcerpt(document.content, query) })
+        if (!inTitle && !text.toLowerCase().includes(needle)) continue
+        hits.push({ ...entry, excerpt: extractExcerpt(text, query) })
       } catch (error) {
         console.warn(`搜索文档时跳过 ${entry.id}:`, error)
       }

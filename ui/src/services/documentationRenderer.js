@@ -57,3 +57,18 @@ const documentationMarkdown = new MarkdownIt({ html: true, linkify: true, typogr
 export const renderDocumentation = (markdown) => documentationMarkdown.render(String(markdown ?? ''))
 
 export const renderPlain = (markdown) => new MarkdownIt().render(String(markdown ?? ''))
+
+// The words of a document without its Markdown: text, inline code and code
+// blocks in reading order, a space between blocks and at line breaks; tags
+// and marks are gone.
+const WORD_TOKENS = new Set(['text', 'code_inline', 'code_block', 'fence'])
+const BREAK_TOKENS = new Set(['softbreak', 'hardbreak'])
+const plainMarkdown = new MarkdownIt({ html: true })
+
+const wordsOf = (token) => (WORD_TOKENS.has(token.type) ? token.content : BREAK_TOKENS.has(token.type) ? ' ' : '')
+
+export function markdownPlainText(markdown) {
+  const blocks = plainMarkdown.parse(String(markdown ?? ''), {})
+    .map((token) => (token.children ? token.children.map(wordsOf).join('') : wordsOf(token)))
+  return blocks.join(' ').replace(/\s+/g, ' ').trim()
+}

@@ -1,6 +1,7 @@
 // Network images of a design, fetched once and kept for later exports, so an
 // exported project works offline with its pictures packed beside its pages.
 import componentDatabaseService from '@/services/componentDatabaseService'
+import { envManager } from '@/utils/envManager.js'
 
 const TAG = '[ImageCacheService]'
 const IMAGE_EXTENSIONS = 'jpg|jpeg|png|gif|webp|svg|bmp|ico'
@@ -251,5 +252,5 @@ export class ImageCacheService {
   }
 }
 
-export const imageCacheService = new ImageCacheService()
+export const imageCacheService = new ImageCacheService({ relayPrefixes: envManager.getCacheConfig().imageRelays })
 export default imageCacheService

@@ -23,6 +23,11 @@ export class EnvManager {
     return match ? Number.parseInt(match[1], 10) : fallback
   }
 
+  // a list written as words separated by white space
+  getList(key) {
+    return this.getString(key, '').split(/\s+/).filter(Boolean)
+  }
+
   getBoolean(key, fallback) {
     const value = this.table[key]
     if (value === undefined) return fallback
@@ -73,7 +78,8 @@ export class EnvManager {
       cache: {
         enabled: this.getBoolean('VITE_CACHE_ENABLED', true),
         maxSize: this.getNumber('VITE_CACHE_MAX_SIZE', 104857600),
-        expireTime: this.getNumber('VITE_CACHE_EXPIRE_TIME', 86400000)
+        expireTime: this.getNumber('VITE_CACHE_EXPIRE_TIME', 86400000),
+        imageRelays: this.getList('VITE_CACHE_IMAGE_RELAYS')
       },
       theme: {
         default: this.getString('VITE_DEFAULT_THEME', 'light'),

@@ -251,3 +251,22 @@ test('in the dark theme the window keeps its light look and its components their
   await page.waitForFunction(() => !document.documentElement.classList.contains('dark'))
   await page.close()
 })
+
+test('a broken node shows its error details in a bordered block that scrolls inside the node', async () => {
+  const page = await openEditor()
+  // a node without a type cannot be drawn: its box shows the error with the stack under "错误详情:"
+  await place(page, [{ id: 'broken', type: '', props: {}, style: { left: '20px', top: '20px', width: '260px', height: '160px' } }])
+  const details = page.locator('[data-component-id="broken"] .error-details')
+  await details.waitFor()
+  await details.evaluate((el) => { el.querySelector('pre').textContent = Array.from({ length: 80 }, (_, i) => `    at frame${i} (component.js:${i}:1)`).join('\n') })
+  await nextFrames(page)
+  const look = await details.evaluate((el) => {
+    const s = getComputedStyle(el)
+    return { maxHeight: s.maxHeight, overflowY: s.overflowY, border: `${s.borderTopWidth} ${s.borderTopStyle} ${s.borderTopColor}`, font: s.fontFamily, scrolls: el.scrollHeight > el.clientHeight }
+  })
+  assert.deepEqual(look, { maxHeight: '150px', overflowY: 'auto', border: '1px solid rgb(245, 108, 108)', font: 'monospace', scrolls: true })
+  const node = await page.locator('[data-component-id="broken"]').boundingBox()
+  const box = await page.locator('[data-component-id="broken"] .custom-component-error').boundingBox()
+  assert.ok(box.y + box.height <= node.y + node.height + 1, 'the error box stays inside its node')
+  await page.close()
+})

@@ -46,6 +46,10 @@ test('search finds guides by their text, shows excerpts, and a query without hit
   await page.waitForSelector('.doc-sidebar .search-hit')
   assert.equal(await page.locator('.doc-sidebar .group-heading').first().innerText(), '🔍 搜索结果')
   assert.match(await page.locator('.search-hit').first().innerText(), /全局API交互指南[\s\S]*WebSocket/i)
+  // excerpts read as text: no table bars, emphasis marks or code quotes of the Markdown
+  const excerpts = await page.locator('.search-hit .doc-excerpt').allInnerTexts()
+  assert.ok(excerpts.length > 0)
+  for (const excerpt of excerpts) assert.doesNotMatch(excerpt, /\||\*\*|`|^#/, excerpt)
   await page.locator('.doc-search input').fill('没有这样的词语zzz')
   await page.waitForFunction(() => !document.querySelector('.doc-sidebar .search-hit'))
   assert.equal(await page.locator('.doc-sidebar .group-heading').count(), 5)

@@ -167,6 +167,44 @@ test('at the default 1050 x 800 window both panels are whole and the canvas scro
   await page.close()
 })
 
+test('at 1050 x 800 the update status covers no palette control: the manager button opens the manager', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  await page.waitForSelector('.app-update-status')
+  const overlaps = await page.evaluate(() => {
+    const status = document.querySelector('.app-update-status').getBoundingClientRect()
+    const scroll = document.querySelector('.palette-scroll').getBoundingClientRect()
+    // what the palette shows of a control is the part inside its scrolling area
+    const shown = (r) => ({ left: r.left, right: r.right, top: Math.max(r.top, scroll.top), bottom: Math.min(r.bottom, scroll.bottom) })
+    const meets = (r) => r.top < r.bottom && r.left < status.right && status.left < r.right && r.top < status.bottom && status.top < r.bottom
+    return [...document.querySelectorAll('.palette-item, .manage-custom')]
+      .map((el) => shown(el.getBoundingClientRect()))
+      .filter(meets).length
+  })
+  assert.equal(overlaps, 0)
+  const button = page.locator('.manage-custom')
+  await button.scrollIntoViewIfNeeded()
+  const box = await button.boundingBox()
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
+  await page.waitForFunction(() => location.hash === '#/component-manager')
+  await page.close()
+})
+
+test('the theme button\'s hint goes with the click, and "对接文档" under it takes the next click', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const hint = page.locator('.el-popper', { hasText: /^切换到(暗|亮)色模式$/ })
+  await page.locator('.theme-button').hover()
+  await hint.waitFor({ state: 'visible' })
+  await page.locator('.theme-button').click()
+  await hint.waitFor({ state: 'hidden' })
+  const docs = await page.locator('.project-management button', { hasText: '对接文档' }).boundingBox()
+  await page.mouse.move(docs.x + docs.width / 2, docs.y + docs.height / 2, { steps: 5 })
+  await page.mouse.click(docs.x + docs.width / 2, docs.y + docs.height / 2)
+  await page.waitForFunction(() => location.hash === '#/documentation')
+  await page.close()
+})
+
 test('Delete after a window tab had the focus deletes the selected component and never asks to delete the window', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor)
   await page.evaluate(() => {

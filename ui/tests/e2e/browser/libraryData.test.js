@@ -18,6 +18,15 @@ async function pageWith(folder, datas, size) {
 
 const TABLE_SIZE = { width: 700, height: 500 }
 
+// The editor with one palette tile dropped on the window and its property editor shown.
+async function editorWithTile(name, editorClass) {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  await page.locator(`.palette-item[data-component-name="${name}"]`).dragTo(page.locator('.canvas-content'), { targetPosition: { x: 40, y: 40 } })
+  await page.waitForSelector(`.right-panel .${editorClass}`)
+  return page
+}
+
 test('a table of 100,000 host rows keeps a few dozen in the DOM and scrolls to row 90000', async () => {
   const page = await pageWith('table', { showPagination: false, fixed: true, data: [], columns: [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }] }, TABLE_SIZE)
   await page.evaluate(() => {
@@ -134,5 +143,79 @@ test('the table tile dropped on the window draws its rows, and its editor switch
   await item.locator('.el-switch').click()
   await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__header-cell[data-key="__index"]`)
   assert.equal(await page.evaluate((i) => window.store().findComponentById(window.store().canvasComponents, i).props.datas.showIndex, id), true)
+  await page.close()
+})
+
+test('the icon picker opened from a row of the list view\'s data dialog shows above that dialog', async () => {
+  const page = await editorWithTile('listview', 'listviewstyle')
+  await page.locator('.right-panel .listviewstyle button', { hasText: '编辑数据' }).click()
+  const dataDialog = page.locator('.listview-data-dialog')
+  await dataDialog.waitFor()
+  await dataDialog.locator('.el-table__body .icon-field .selector-trigger').first().click()
+  const picker = page.locator('.resource-dialog')
+  await picker.waitFor()
+  const layers = await page.evaluate(() => {
+    const overlayOf = (selector) => Number(getComputedStyle(document.querySelector(selector).closest('.el-overlay')).zIndex)
+    const title = document.querySelector('.resource-dialog .el-dialog__header').getBoundingClientRect()
+    const top = document.elementFromPoint(title.left + title.width / 2, title.top + title.height / 2)
+    return { data: overlayOf('.listview-data-dialog'), picker: overlayOf('.resource-dialog'), pickerOnTop: Boolean(top?.closest('.resource-dialog')) }
+  })
+  assert.deepEqual(layers, { data: 1000, picker: 2200, pickerOnTop: true })
+  await page.close()
+})
+
+test('the tree\'s data dialog draws the sample\'s sign icons as text, never as broken images', async () => {
+  const page = await editorWithTile('tree', 'treestyle')
+  await page.locator('.right-panel .treestyle button', { hasText: '编辑数据' }).click()
+  const table = page.locator('.el-dialog .node-table')
+  await table.locator('.icon-cell').first().waitFor()
+  const cells = await table.locator('.icon-cell').evaluateAll((list) => list.map((cell) => ({
+    sign: cell.querySelector('.icon-sign')?.textContent ?? '',
+    images: [...cell.querySelectorAll('img')].filter((img) => img.getAttribute('src')).length
+  })))
+  assert.ok(cells.length >= 5, `${cells.length} rows`)
+  assert.deepEqual(new Set(cells.map((c) => c.sign)), new Set(['📁', '📄']))
+  assert.ok(cells.every((c) => c.images === 0), JSON.stringify(cells))
+  await page.close()
+})
+
+test('the virtualized table\'s column dialog shows unpinned columns as empty and keeps its delete buttons in reach at 1050 x 800', async () => {
+  const page = await editorWithTile('table', 'tablestyle')
+  await page.locator('.right-panel .tablestyle button', { hasText: '管理表格列' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '编辑表格列配置' })
+  await dialog.locator('.el-table__row').first().waitFor()
+  assert.doesNotMatch(await dialog.innerText(), /\bfalse\b/)
+  const reachable = await dialog.evaluate((box) => [...box.querySelectorAll('button[title="删除"]')]
+    .filter((button) => button.getClientRects().length)
+    .map((button) => {
+      const r = button.getBoundingClientRect()
+      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('button') === button
+    }))
+  assert.ok(reachable.length > 0 && reachable.every(Boolean), JSON.stringify(reachable))
+  await page.close()
+})
+
+test('on the design surface the basic table keeps its light look in the dark theme and shows its page size', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.locator('.palette-item[data-component-name="basictable"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 20, y: 20 } })
+  await page.waitForSelector('.canvas-content .el-pagination .btn-prev')
+  await page.evaluate(() => document.documentElement.classList.add('dark'))
+  const look = await page.evaluate(() => {
+    const surface = document.querySelector('.canvas-content')
+    const empty = document.createElement('div')
+    empty.className = 'el-empty'
+    surface.append(empty)
+    const sizes = document.querySelector('.canvas-content .el-pagination__sizes .el-select__placeholder')
+    const r = sizes.getBoundingClientRect()
+    const look = {
+      disabledPager: getComputedStyle(document.querySelector('.canvas-content .el-pagination .btn-prev')).backgroundColor,
+      emptyArt: getComputedStyle(empty).getPropertyValue('--el-empty-fill-color-1').trim(),
+      pageSize: sizes.textContent.trim(),
+      pageSizeOnTop: Boolean(document.elementFromPoint(r.left + 4, r.top + r.height / 2)?.closest('.el-select__placeholder'))
+    }
+    empty.remove()
+    return look
+  })
+  assert.deepEqual(look, { disabledPager: 'rgb(245, 247, 250)', emptyArt: '#fcfcfd', pageSize: '10条/页', pageSizeOnTop: true })
   await page.close()
 })

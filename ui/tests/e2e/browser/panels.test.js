@@ -128,3 +128,39 @@ test('typing in one property field is one step until another field is edited or 
   assert.deepEqual(await nodeStyle(page, 'n').then((s) => [s.width, s.height]), ['100px', '40px'])
   await page.close()
 })
+
+test('the guide switch and snap distance stay as set across the other tabs and an emptied window', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  const addBox = () => page.evaluate(() => {
+    window.store().addComponent({ id: 'box-00000001', type: 'div', name: '盒子', props: {}, style: { left: '20px', top: '20px', width: '100px', height: '40px' } })
+    window.store().selectComponent('canvas')
+  })
+  await addBox()
+  const threshold = page.locator('.right-panel [data-field="threshold"] input')
+  await threshold.fill('9')
+  // Enter in the settings' lone number field keeps the page and its design
+  await threshold.press('Enter')
+  await page.locator('.right-panel [data-field="guides"]').click()
+  await page.locator('.right-panel [data-field="guides"]').click()
+  assert.equal(await page.evaluate(() => window.store().canvasComponents.length), 1)
+  for (const tab of ['服务', '布局']) {
+    await page.locator('.right-panel .el-tabs__item', { hasText: tab }).click()
+    await page.locator('.right-panel .el-tabs__item', { hasText: '属性' }).click()
+    await page.evaluate(() => window.store().selectComponent('canvas'))
+    assert.equal(await threshold.inputValue(), '9', `after the ${tab} tab`)
+  }
+
+  await page.locator('.right-panel [data-field="guides"]').click()
+  await page.waitForSelector('.right-panel [data-field="threshold"]', { state: 'detached' })
+  await page.evaluate(() => {
+    window.store().selectComponent('box-00000001')
+    window.store().deleteComponent('box-00000001')
+  })
+  await page.waitForSelector('.right-panel .panel-empty')
+  await addBox()
+  await page.waitForSelector('.right-panel [data-field="guides"]')
+  assert.equal(await page.locator('.right-panel [data-field="guides"]').evaluate((el) => el.classList.contains('is-checked')), false)
+  await page.locator('.right-panel [data-field="guides"]').click()
+  assert.equal(await threshold.inputValue(), '9')
+  await page.close()
+})

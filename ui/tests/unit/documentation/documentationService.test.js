@@ -81,6 +81,15 @@ describe('search', () => {
     expect(bridge[0].excerpt.toLowerCase()).toContain('websocket')
   }, 30000)
 
+  test('an excerpt is the document\'s text without its Markdown', async () => {
+    const service = new DocumentationService({
+      documentSet: { '/docs/全局API交互指南.md': '# 标题\n\n| 方法 | 说明 |\n|---|---|\n| `getValue` | **读取**当前值 |\n\n<b>标记</b> 与 [链接](https://a.test) 的 *文字*\n' },
+      scan: () => []
+    })
+    const [hit] = await service.searchDocuments('读取')
+    expect(hit.excerpt).toBe('标题 方法 说明 getValue 读取当前值 标记 与 链接 的 文字...')
+  })
+
   test('an empty query returns the whole list', async () => {
     expect(await documentationService.searchDocuments('')).toEqual(await documentationService.getDocumentList())
   })

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { defineComponent, h } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
@@ -20,7 +21,10 @@ vi.mock('@/utils/autoComponentLoader.js', () => {
 const loader = await import('@/utils/autoComponentLoader.js')
 const { default: ServiceComponentDialog } = await import('@/components/ServiceComponentDialog/ServiceComponentDialog.vue')
 const { default: ServiceList } = await import('@/components/ServiceList/ServiceList.vue')
-const { default: CanvasSettings } = await import('@/components/CanvasSettings/CanvasSettings.vue')
+const { default: CanvasSettingsSection } = await import('@/components/CanvasSettings/CanvasSettings.vue')
+const { provideGuideSettings } = await import('@/composables/useGuideSettings.js')
+// the section as the property panel holds it, with the guide settings it provides
+const CanvasSettings = defineComponent({ setup: () => { provideGuideSettings(); return () => h(CanvasSettingsSection) } })
 
 // Whole Element Plus forms mount here; a machine busy with builds makes the
 // first mount of a file slow.

@@ -44,6 +44,12 @@ describe('envManager parsing rules', () => {
     expect(config.community).toEqual({ chatGroupNumber: '', chatGroupInviteUrl: '', issueTrackerUrl: '' })
   })
 
+  it('reads the image relays as a list of prefixes, none when unset', () => {
+    const e = new EnvManager({ VITE_CACHE_IMAGE_RELAYS: ' https://relay-a.test/?u=  https://relay-b.test/get/ ' })
+    expect(e.getCacheConfig().imageRelays).toEqual(['https://relay-a.test/?u=', 'https://relay-b.test/get/'])
+    expect(new EnvManager({ VITE_CACHE_IMAGE_RELAYS: '' }).getCacheConfig().imageRelays).toEqual([])
+  })
+
   it('joins address builders without a separator', () => {
     const e = new EnvManager({
       VITE_IMAGE_API_BASE_URL: 'https://img.test', VITE_PROJECT_API_BASE_URL: 'https://prj.test'
