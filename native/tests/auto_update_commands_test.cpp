@@ -4,6 +4,7 @@
 
 #include "commands/auto_update.h"
 #include "ipc/dispatch.h"
+#include "ipc/thread_lane.h"
 #include "update_test_support.h"
 #include "zip_fixture.h"
 
@@ -87,6 +88,48 @@ TEST(UpdateCommands, RestartNeedsTheNewProgramBesideThisOne) {
     const Answer a = dispatch("restart_application", json::object());
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.text, "新可执行文件不存在: " + (fs::canonical("/proc/self/exe").string() + "_new"));
+}
+
+// Downloads run on threads of their own, as many as the lane allows; a burst
+// beyond it is answered with the reason at once, and the program goes on.
+TEST(UpdateCommands, ABurstOfDownloadsStaysWithinTheOwnThreadLane) {
+    ScratchDir scratch;
+    LoopbackServer server;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    server.routes().Get("/slow.zip", [opened](const httplib::Request&, httplib::Response& res) {
+        opened.wait();
+        res.set_content("zip", "application/zip");
+    });
+    server.start();
+    const orvane::ipc::ThreadLane& lane = orvane::ipc::ThreadLane::own_threads();
+    auto sink = std::make_shared<RecordingSink>();
+    std::vector<std::future<Answer>> answers;
+    for (int i = 0; i < 300; ++i) {
+        auto promise = std::make_shared<std::promise<Answer>>();
+        answers.push_back(promise->get_future());
+        Call call{"download_update_file",
+                  json{{"downloadUrl", server.url("/slow.zip")},
+                       {"targetPath", (scratch / ("pkg" + std::to_string(i) + ".zip")).string()},
+                       {"expectedHash", std::string(64, '0')}},
+                  sink, [promise](Answer a) { promise->set_value(std::move(a)); }};
+        ASSERT_TRUE(orvane::ipc::invoke_handler(std::move(call)));
+        ASSERT_LE(lane.running(), lane.bound());
+    }
+    // While the accepted downloads wait on the server, every other call already has its answer.
+    const std::string refused =
+        "同时进行的后台任务过多（最多 " + std::to_string(lane.bound()) + " 个），请等待其完成后再试";
+    std::size_t refusals = 0;
+    for (std::future<Answer>& answer : answers) {
+        if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+        const Answer a = answer.get();
+        EXPECT_EQ(a.text, refused);
+        ++refusals;
+    }
+    EXPECT_EQ(refusals, answers.size() - lane.bound());
+    gate.set_value();
+    for (std::future<Answer>& answer : answers)
+        if (answer.valid()) EXPECT_EQ(answer.get().text, "文件哈希验证失败，可能文件已损坏");
 }
 
 TEST(UpdateCommands, DownloadSendsItsProgressThroughTheApplicationHandle) {

@@ -184,17 +184,39 @@ TEST(CleanupUpdateFiles, RemovesInOrderAndStopsAtTheFirstFailure) {
     lay_out(scratch.path(), {{"pkg_new.zip", "zip"}, {"unpacked/a/b.txt", "b"}, {"later.txt", "l"}});
     fs::create_symlink(scratch / "unpacked", scratch / "link");
 
-    Result<bool> r = cleanup_update_files({(scratch / "gone").string(), (scratch / "link").string(),
-                                           (scratch / "pkg_new.zip").string(), (scratch / "unpacked").string()});
+    Result<bool> r = remove_update_files({(scratch / "gone").string(), (scratch / "link").string(),
+                                          (scratch / "pkg_new.zip").string(), (scratch / "unpacked").string()},
+                                         scratch.path());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(snapshot(scratch.path()), (std::map<std::string, std::string>{{"later.txt", "l"}}));
 
-    // procfs refuses to delete its files, even for root.
+    // procfs refuses to delete its files, even for root; so the whole tree is the root here.
     lay_out(scratch.path(), {{"first.txt", "f"}});
-    r = cleanup_update_files({(scratch / "first.txt").string(), "/proc/self/status", (scratch / "later.txt").string()});
+    r = remove_update_files({(scratch / "first.txt").string(), "/proc/self/status", (scratch / "later.txt").string()},
+                            fs::path("/"));
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("删除临时文件失败: /proc/self/status: ")) << r.error();
     EXPECT_EQ(snapshot(scratch.path()), (std::map<std::string, std::string>{{"later.txt", "l"}}));
+}
+
+// One path outside the root refuses the whole call before anything goes.
+TEST(CleanupUpdateFiles, APathOutsideTheTempRootRefusesTheCall) {
+    ScratchDir scratch;
+    const fs::path root = scratch / "root";
+    lay_out(scratch.path(), {{"root/pkg_new.zip", "zip"}, {"home/.ssh/id", "key"}, {"home/notes.txt", "n"}});
+    fs::create_directory_symlink(scratch / "home", root / "link-out");
+    const auto before = snapshot(scratch.path());
+    for (const fs::path outside : {scratch / "home", scratch / "home/notes.txt", root, root / "link-out/notes.txt",
+                                   root / "../home/.ssh", root / "link-out/.."}) {
+        SCOPED_TRACE(outside);
+        Result<bool> r = remove_update_files({(root / "pkg_new.zip").string(), outside.string()}, root);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "拒绝删除程序临时目录以外的路径: " + outside.string());
+        EXPECT_EQ(snapshot(scratch.path()), before);
+    }
+    ASSERT_TRUE(remove_update_files({(root / "link-out").string()}, root).ok());
+    EXPECT_EQ(read_file(scratch / "home/.ssh/id"), "key");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link-out")));
 }
 
 }  // namespace

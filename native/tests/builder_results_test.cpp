@@ -23,32 +23,56 @@ TEST(CopyBuildResult, ReplacesTheTargetWithACopyOfDist) {
     ScratchDir dir;
     write_file(dir / "dist/index.html", "<html>");
     write_file(dir / "dist/assets/app.js", "js");
-    write_file(dir / "out/stale.txt", "old");
-    Result<nlohmann::json> reply = copy_build_result((dir / "dist").string(), (dir / "out").string());
+    write_file(dir / "out_dist/stale.txt", "old");
+    Result<nlohmann::json> reply = copy_build_result((dir / "dist").string(), (dir / "out_dist").string());
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(reply->dump(),
-              R"({"message":"构建结果已保存","savedPath":")" + (dir / "out").string() + R"(","success":true})");
-    EXPECT_FALSE(fs::exists(dir / "out/stale.txt"));
-    EXPECT_EQ(read_file(dir / "out/assets/app.js"), "js");
+              R"({"message":"构建结果已保存","savedPath":")" + (dir / "out_dist").string() + R"(","success":true})");
+    EXPECT_FALSE(fs::exists(dir / "out_dist/stale.txt"));
+    EXPECT_EQ(read_file(dir / "out_dist/assets/app.js"), "js");
 
-    EXPECT_EQ(copy_build_result((dir / "gone").string(), (dir / "out").string()).error(), "构建输出目录不存在");
-    EXPECT_TRUE(fs::exists(dir / "out/index.html"));
+    EXPECT_EQ(copy_build_result((dir / "gone").string(), (dir / "out_dist").string()).error(), "构建输出目录不存在");
+    EXPECT_TRUE(fs::exists(dir / "out_dist/index.html"));
 }
 
 TEST(CopyBuildResult, RefusesTargetsOverlappingDist) {
     ScratchDir dir;
     write_file(dir / "p/dist/index.html", "<html>");
     const std::string dist = (dir / "p/dist").string();
-    for (const std::string target : {dist, dist + "/", dist + "/sub", (dir / "p").string(),
+    for (const std::string target : {dist, dist + "/", dist + "/sub_dist", (dir / "p").string(),
                                       (dir / "p/dist/../dist").string(), (dir / "p/./").string()}) {
         Result<nlohmann::json> reply = copy_build_result(dist, target);
         ASSERT_FALSE(reply.ok()) << target;
         EXPECT_EQ(reply.error(), "复制构建结果失败: 目标目录与构建输出目录重叠") << target;
         EXPECT_EQ(read_file(dir / "p/dist/index.html"), "<html>") << target;
     }
-    fs::create_symlink(dir / "p", dir / "link-to-p");
-    EXPECT_FALSE(copy_build_result(dist, (dir / "link-to-p").string()).ok());
-    EXPECT_TRUE(copy_build_result(dist, (dir / "p/dist-copy").string()).ok());
+    fs::create_symlink(dir / "p", dir / "link_dist");
+    EXPECT_FALSE(copy_build_result(dist, (dir / "link_dist").string()).ok());
+    EXPECT_TRUE(copy_build_result(dist, (dir / "p/dist-copy_dist").string()).ok());
+}
+
+// Only the "<name>_dist" folder inside the chosen folder is ever replaced; a
+// link standing there is replaced as a link, what it points at stays.
+TEST(CopyBuildResult, ReplacesNothingButTheNamedResultFolder) {
+    ScratchDir dir;
+    write_file(dir / "dist/index.html", "<html>");
+    write_file(dir / "home/.ssh/id", "key");
+    write_file(dir / "home/notes/a.txt", "a");
+    fs::create_directories(dir / "chosen");
+    fs::create_directory_symlink(dir / "home/notes", dir / "chosen/app_dist");
+    const std::string dist = (dir / "dist").string();
+    for (const fs::path target : {dir / "home/.ssh", dir / "home/notes", dir / "home", dir / "chosen/app_dist/..",
+                                  dir / "missing/app_dist"}) {
+        Result<nlohmann::json> reply = copy_build_result(dist, target.string());
+        ASSERT_FALSE(reply.ok()) << target;
+        EXPECT_TRUE(reply.error().starts_with("复制构建结果失败: ")) << reply.error();
+    }
+    ASSERT_TRUE(copy_build_result(dist, (dir / "chosen/app_dist").string()).ok());
+    EXPECT_FALSE(fs::is_symlink(dir / "chosen/app_dist"));
+    EXPECT_EQ(read_file(dir / "chosen/app_dist/index.html"), "<html>");
+    EXPECT_EQ(read_file(dir / "home/notes/a.txt"), "a");
+    EXPECT_EQ(read_file(dir / "home/.ssh/id"), "key");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST(CopyDirRecursive, MergesIntoTheTargetAndCopiesLinksAsLinks) {
@@ -73,7 +97,9 @@ TEST(CleanupBuildTemp, RemovesFoldersInsideTheTempRootOnly) {
     const fs::path root = dir / "root";
     for (const char* folder : {"root/a/project", "root/b", "outside", "root/c"}) fs::create_directories(dir / folder);
     write_file(root / "file", "");
+    write_file(dir / "outside/keep", "k");
     fs::create_directory_symlink(dir / "outside", root / "link-out");
+    fs::create_directory_symlink(root / "c", dir / "link-in");
 
     struct Case {
         std::vector<std::string> paths;
@@ -82,14 +108,18 @@ TEST(CleanupBuildTemp, RemovesFoldersInsideTheTempRootOnly) {
     const Case cases[] = {
         {{}, R"({"cleanedCount":0,"errors":[],"message":"已清理 0 个临时目录","success":true})"},
         {{(root / "a").string(), (root / "a/project").string(), (root / "missing").string(), (dir / "outside").string(),
-          root.string(), (root / "link-out").string(), (root / "b/..").string()},
+          root.string(), (root / "link-out/..").string(), (root / "b/..").string(), (dir / "link-in/x").string()},
+         R"({"cleanedCount":1,"errors":[],"message":"已清理 1 个临时目录","success":true})"},
+        {{(root / "link-out").string(), (dir / "link-in").string()},
          R"({"cleanedCount":1,"errors":[],"message":"已清理 1 个临时目录","success":true})"},
         {{(root / "b").string(), (root / "file").string(), (root / "c").string()},
          R"({"cleanedCount":2,"errors":["清理临时目录失败 )" + (root / "file").string() +
              R"x(: Not a directory (os error 20)"],"message":"清理了 2 个临时目录，1 个失败","success":false})x"},
     };
     for (const Case& c : cases) EXPECT_EQ(cleanup_build_temp(c.paths, root).dump(), c.reply);
-    EXPECT_TRUE(fs::exists(dir / "outside"));
+    EXPECT_EQ(read_file(dir / "outside/keep"), "k");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link-out")));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-in"));
     EXPECT_TRUE(fs::exists(root));
     EXPECT_FALSE(fs::exists(root / "a"));
     EXPECT_FALSE(fs::exists(root / "c"));

@@ -98,16 +98,16 @@ TEST_F(FileCommands, WritersCreateMissingFoldersAndReplaceWholly) {
 
 TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
     write_file(scratch / "empty", "");
-    EXPECT_EQ(cmd::read_project_file((scratch / "empty").string())->dump(), R"({"content":""})");
+    EXPECT_EQ(cmd::read_project_file((scratch / "empty").string(), std::nullopt)->dump(), R"({"content":""})");
     write_file(scratch / "bom", "\xEF\xBB\xBFline\r\n");
-    EXPECT_EQ((*cmd::read_project_file((scratch / "bom").string()))["content"], "\xEF\xBB\xBFline\r\n");
+    EXPECT_EQ((*cmd::read_project_file((scratch / "bom").string(), std::nullopt))["content"], "\xEF\xBB\xBFline\r\n");
     for (const std::string bad : {"\xff", "a\xC0\xAF", "\xED\xA0\x80", "ok\xE4\xB8"}) {
         write_file(scratch / "bad", bad);
-        const auto r = cmd::read_project_file((scratch / "bad").string());
+        const auto r = cmd::read_project_file((scratch / "bad").string(), std::nullopt);
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(starts_with(r.error(), "读取文件失败: ")) << r.error();
     }
-    EXPECT_TRUE(starts_with(cmd::read_project_file((scratch / "none").string()).error(), "读取文件失败: "));
+    EXPECT_TRUE(starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
 }
 
 // Pictures are not UTF-8: every byte value must come back, in base64 of each padding length.
@@ -123,15 +123,63 @@ TEST_F(FileCommands, BinaryFilesReadBackAsBase64) {
     };
     for (const auto& c : cases) {
         write_file(scratch / "icon.png", c.bytes);
-        const auto r = cmd::read_binary_file((scratch / "icon.png").string());
+        const auto r = cmd::read_binary_file((scratch / "icon.png").string(), std::nullopt);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, c.base64);
     }
     for (const std::string missing : {"none.png", ""}) {
-        const auto r = cmd::read_binary_file((scratch / missing).string());
+        const auto r = cmd::read_binary_file((scratch / missing).string(), std::nullopt);
         ASSERT_FALSE(r.ok()) << missing;
         EXPECT_TRUE(starts_with(r.error(), "读取文件失败: ")) << r.error();
     }
+}
+
+// A component folder's files are read only where they really lie inside
+// it: a link out of it, however it is reached, is refused unread.
+TEST_F(FileCommands, ReadsWithinAFolderStayInsideItsRealPath) {
+    const fs::path folder = scratch / "dev/ov-card";
+    write_file(folder / "config.js", "export default {}");
+    write_file(folder / "assets/icon.png", "png");
+    write_file(scratch / "private/key.txt", "secret");
+    write_file(scratch / "dev/ov-cardx/config.js", "neighbour");
+    fs::create_symlink(scratch / "private/key.txt", folder / "index.vue");
+    fs::create_symlink(scratch / "private/key.txt", folder / "icon.png");
+    fs::create_symlink("assets/icon.png", folder / "logo.png");
+    fs::create_directory_symlink(scratch / "private", folder / "linked");
+    fs::create_symlink(scratch / "dev/ov-cardx/config.js", folder / "readme.md");
+    fs::create_directory_symlink(folder, scratch / "dev/alias");
+    const struct {
+        fs::path file;
+        std::string within;
+        bool read;
+    } cases[] = {
+        {folder / "config.js", folder.string(), true},
+        {folder / "assets/icon.png", folder.string(), true},
+        {folder / "logo.png", folder.string(), true},  // a link that stays inside
+        {scratch / "dev/alias/config.js", folder.string(), true},
+        {folder / "config.js", (scratch / "dev/alias").string(), true},
+        {folder / "config.js", folder.string() + "/", true},
+        {folder / "index.vue", folder.string(), false},
+        {folder / "icon.png", folder.string(), false},
+        {folder / "linked/key.txt", folder.string(), false},
+        {folder / "readme.md", folder.string(), false},  // a neighbour whose name only starts alike
+        {folder / "../../private/key.txt", folder.string(), false},
+        {folder / "config.js", (scratch / "dev/none").string(), false},
+        {folder, folder.string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string() + " within " + c.within);
+        const auto text = cmd::read_project_file(c.file.string(), c.within);
+        const auto bytes = cmd::read_binary_file(c.file.string(), c.within);
+        EXPECT_EQ(text.ok(), c.read) << (text.ok() ? text->dump() : text.error());
+        EXPECT_EQ(bytes.ok(), c.read) << (bytes.ok() ? *bytes : bytes.error());
+        if (c.read || c.file == folder) continue;
+        const std::string refused = "读取文件失败: 文件的实际位置在所给文件夹之外: " + c.file.string();
+        EXPECT_EQ(text.error(), refused);
+        EXPECT_EQ(bytes.error(), refused);
+    }
+    // Without a folder, a link is read as before.
+    EXPECT_EQ((*cmd::read_project_file((folder / "index.vue").string(), std::nullopt))["content"], "secret");
 }
 
 // The child may write only a few bytes, so the save fails half way, as a

@@ -166,10 +166,57 @@ TEST_F(ZipExtraction, DirectoriesCutOffOrClaimingTooMuchFailBeforeAnyEntry) {
     }
 }
 
-TEST_F(ZipExtraction, AnUnknownCompressionMethodFailsAsTheEntryIsOpened) {
-    const auto r = extract_zip(archive({{"before.txt", "b"}, {"odd/raw.bin", "raw", 77}}), target.string());
-    EXPECT_TRUE(starts_with(r.error(), "读取ZIP条目失败: ")) << r.error();
-    EXPECT_EQ(tree(target), std::set<std::string>{"before.txt"});
+// Only stored, deflate, bzip2 and zstd are read; any other method named in
+// either header of an entry refuses the archive before anything is written.
+TEST_F(ZipExtraction, OtherCompressionMethodsFailBeforeAnyEntry) {
+    const struct {
+        std::uint16_t method;
+        const char* text;
+    } methods[] = {{1, "1"},        {6, "6"},         {9, "9 (Deflate64)"}, {14, "14 (LZMA)"}, {19, "19"},
+                   {77, "77"},      {95, "95 (XZ)"},  {97, "97 (WavPack)"}, {98, "98 (PPMd)"}, {99, "99 (AES)"}};
+    for (const auto& m : methods) {
+        const auto r = extract_zip(archive({{"before.txt", "b"}, {"odd/raw.bin", "raw", m.method}}), target.string());
+        ASSERT_FALSE(r.ok()) << m.method;
+        EXPECT_EQ(r.error(), std::string("读取ZIP条目失败: 不支持的压缩方法 ") + m.text + ": odd/raw.bin");
+        EXPECT_FALSE(fs::exists(scratch / "out")) << m.method;
+    }
+    // The reader goes by the local header: a deflate entry there that calls itself lzma is refused too.
+    const std::string whole = make_zip({{"a.txt", "aaaa", 0}});
+    write_file(scratch / "local.zip", patched(whole, 8, 14, 2));
+    const auto local = extract_zip((scratch / "local.zip").string(), target.string());
+    EXPECT_EQ(local.error(), "读取ZIP条目失败: 不支持的压缩方法 14 (LZMA): a.txt");
+    EXPECT_FALSE(fs::exists(scratch / "out"));
+}
+
+// The central directory must name each local entry once and point at real
+// local headers; data put in front of the archive moves both alike.
+TEST_F(ZipExtraction, EntriesNamingTheSameLocalEntryFailBeforeAnyEntry) {
+    const std::string whole = make_zip({{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}});
+    const size_t first = whole.find("PK\x01\x02");
+    const size_t second = whole.find("PK\x01\x02", first + 1);
+    const size_t third = whole.find("PK\x01\x02", second + 1);
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"second names the first", patched(whole, second + 42, 0, 4), "第 2 个条目 (b.txt)与第 1 个条目指向同一个本地条目"},
+        {"all name the first", patched(patched(whole, second + 42, 0, 4), third + 42, 0, 4),
+         "第 2 个条目 (b.txt)与第 1 个条目指向同一个本地条目"},
+        {"offset into data", patched(whole, third + 42, 3, 4), "第 3 个条目 (c.txt)指向的本地头部无效"},
+        {"offset past the entries", patched(whole, third + 42, std::uint32_t(first), 4),
+         "第 3 个条目 (c.txt)的本地头部位置超出数据区"},
+    };
+    for (const auto& c : cases) {
+        write_file(scratch / "dup.zip", c.bytes);
+        const auto r = extract_zip((scratch / "dup.zip").string(), target.string());
+        ASSERT_FALSE(r.ok()) << c.label;
+        EXPECT_TRUE(starts_with(r.error(), std::string("读取ZIP文件失败: ") + c.reason)) << c.label << ": " << r.error();
+        EXPECT_FALSE(fs::exists(scratch / "out")) << c.label;
+    }
+    write_file(scratch / "stub.zip", std::string(4096, '\x7f') + whole);
+    ASSERT_TRUE(extract_zip((scratch / "stub.zip").string(), target.string()).ok());
+    EXPECT_EQ(tree(target), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
 // The hidden file that takes the content is removed with the failure, and

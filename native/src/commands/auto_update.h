@@ -73,7 +73,11 @@ Result<std::filesystem::path> find_update_executable(const std::filesystem::path
 Result<InstallResult> install_update_files(const std::filesystem::path& extracted_path,
                                      const std::filesystem::path& running_executable);
 
-Result<bool> cleanup_update_files(const std::vector<std::string>& temp_files);
+// Removes each listed path that exists, in order, a link as the link; every
+// path must lie strictly inside `temp_root` by its own location, else the
+// call is refused before anything is removed. The first failed removal ends it.
+Result<bool> remove_update_files(const std::vector<std::string>& temp_files,
+                                 const Result<std::filesystem::path>& temp_root);
 
 // ---- restart_application
 
@@ -123,5 +127,7 @@ Result<nlohmann::ordered_json> install_update(std::string extracted_path, std::o
 Status restart_application();
 Result<bool> write_update_log(std::string log_data);
 Result<nlohmann::ordered_json> get_current_app_info();
+// Inside the private temp root only.
+Result<bool> cleanup_update_files(std::vector<std::string> temp_files);
 
 }  // namespace orvane::commands

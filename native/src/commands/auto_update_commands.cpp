@@ -2,6 +2,7 @@
 #include "commands/auto_update_internal.h"
 #include "commands/filesystem.h"
 #include "paths/app_dirs.h"
+#include "paths/temp_root.h"
 
 namespace orvane::commands {
 
@@ -44,6 +45,10 @@ Result<nlohmann::ordered_json> get_current_app_info() {
     auto info = app_info_of(*running);
     if (!info) return Error{info.error()};
     return to_json(*info);
+}
+
+Result<bool> cleanup_update_files(std::vector<std::string> temp_files) {
+    return remove_update_files(temp_files, paths::private_temp_root());
 }
 
 }  // namespace orvane::commands

@@ -7,6 +7,7 @@
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
 #include "common/os_error.h"
+#include "paths/owned_paths.h"
 
 namespace orvane::commands {
 namespace fs = std::filesystem;
@@ -282,17 +283,25 @@ Result<InstallResult> install_update_files(const fs::path& extracted_path, const
     };
 }
 
-Result<bool> cleanup_update_files(const std::vector<std::string>& temp_files) {
+Result<bool> remove_update_files(const std::vector<std::string>& temp_files, const Result<fs::path>& temp_root) {
     say("清理更新临时文件...");
+    std::vector<std::pair<std::string, fs::path>> present;
     for (const std::string& path : temp_files) {
         std::error_code ec;
-        const fs::file_status status = fs::symlink_status(path, ec);
+        if (!fs::exists(fs::symlink_status(path, ec))) continue;
+        Result<fs::path> where = paths::removable_inside(path, temp_root);
+        if (!where) return Error{where.error()};
+        present.emplace_back(path, *where);
+    }
+    for (const auto& [path, where] : present) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(where, ec);
         if (ec || status.type() == fs::file_type::not_found) continue;
         if (fs::is_directory(status)) {
-            fs::remove_all(path, ec);
+            fs::remove_all(where, ec);
             if (ec) return fail("删除临时目录失败: " + path + ": " + os_error_text(ec));
         } else {
-            fs::remove(path, ec);
+            fs::remove(where, ec);
             if (ec) return fail("删除临时文件失败: " + path + ": " + os_error_text(ec));
         }
         say("已删除临时文件: " + path);

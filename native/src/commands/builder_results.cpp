@@ -1,6 +1,5 @@
 #include "commands/builder_results.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -9,16 +8,11 @@
 #include "commands/console.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
+#include "paths/owned_paths.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
 namespace {
-
-// `inner` is `outer` or lies below it, both resolved.
-bool is_within(const fs::path& inner, const fs::path& outer) {
-    const auto [outer_end, inner_at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return outer_end == outer.end();
-}
 
 // Absolute, with "." and ".." and links resolved and no trailing separator.
 fs::path resolved(const fs::path& path) {
@@ -42,28 +36,31 @@ Result<nlohmann::json> copy_build_result(const std::string& distPath, const std:
     log_line("复制构建结果: " + distPath + " -> " + targetPath);
     if (!path_exists(distPath)) return fail("构建输出目录不存在");
     const fs::path dist = resolved(distPath);
-    const fs::path target = resolved(targetPath);
-    if (is_within(target, dist) || is_within(dist, target))
+    if (const fs::path target = resolved(targetPath); paths::is_within(target, dist) || paths::is_within(dist, target))
         return fail("复制构建结果失败: 目标目录与构建输出目录重叠");
+    Result<fs::path> target = paths::build_result_location(targetPath);
+    if (!target) return fail("复制构建结果失败: " + target.error());
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(targetPath, ec))) {
-        if (const std::error_code removed = remove_folder_tree(targetPath))
+    if (fs::exists(fs::symlink_status(*target, ec))) {
+        if (const std::error_code removed = remove_folder_tree(*target))
             return fail("删除已存在的目标目录失败: " + os_error_text(removed));
     }
-    if (Status copied = copy_dir_recursive(distPath, targetPath); !copied)
+    if (Status copied = copy_dir_recursive(distPath, *target); !copied)
         return fail("复制构建结果失败: " + copied.error());
     return nlohmann::json{{"success", true}, {"savedPath", targetPath}, {"message", "构建结果已保存"}};
 }
 
+// Paths refused by the rule are passed over like missing ones: nothing of
+// them is touched and the page learns nothing about them.
 nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, const Result<fs::path>& temp_root) {
-    const fs::path root = temp_root ? resolved(*temp_root) : fs::path();
     std::vector<std::string> errors;
     int cleaned = 0;
     for (const std::string& path : tempPaths) {
-        if (!temp_root || !path_exists(path)) continue;
-        const fs::path where = resolved(path);
-        if (where == root || !is_within(where, root)) continue;
-        if (const std::error_code removed = remove_folder_tree(path)) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(path, ec))) continue;
+        Result<fs::path> where = paths::removable_inside(path, temp_root);
+        if (!where) continue;
+        if (const std::error_code removed = remove_folder_tree(*where)) {
             std::string error = "清理临时目录失败 " + path + ": " + os_error_text(removed);
             log_line(error);
             errors.push_back(std::move(error));

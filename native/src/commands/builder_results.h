@@ -13,11 +13,12 @@ namespace orvane::commands::builder {
 Result<nlohmann::json> save_build_result(const std::string& distPath, const std::string& projectName);
 
 // Replaces targetPath by a copy of distPath; a target that is, holds or lies
-// inside distPath is refused before anything is removed.
+// inside distPath, or that is not a "<name>_dist" folder directly inside an
+// existing folder, is refused before anything is removed.
 Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath);
 
-// Removes each listed folder that lies strictly inside `temp_root`; with a
-// refused root nothing lies inside it.
+// Removes each listed folder whose own location (a link as itself) lies
+// strictly inside `temp_root`; with a refused root nothing lies inside it.
 nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths,
                                   const Result<std::filesystem::path>& temp_root);
 

@@ -11,6 +11,8 @@
 
 #include "commands/random_name.h"
 #include "common/os_error.h"
+#include "common/utf8.h"
+#include "paths/owned_paths.h"
 
 namespace orvane::commands {
 namespace {
@@ -25,6 +27,15 @@ constexpr std::string_view kTempExtension = ".tmp";
 fs::path temp_name_beside(const fs::path& folder, const fs::path& file) {
     return folder / ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) +
                      std::string(kTempExtension));
+}
+
+// The descriptor's file really lies strictly below `folder` (resolved).
+bool opened_inside(int fd, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec) return false;
+    const fs::path real_folder = fs::canonical(folder, ec);
+    return !ec && opened != real_folder && paths::is_within(opened, real_folder);
 }
 
 bool is_temp_name_of(const std::string& name, const std::string& file_name) {
@@ -118,9 +129,15 @@ Status replace_file_atomically(const fs::path& file, std::string_view data) {
     return nullptr;
 }
 
-Result<std::string> read_whole_file(const fs::path& file) {
+Result<std::string> read_whole_file(const fs::path& file, const std::optional<fs::path>& within) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_failure();
+    // Judged on what was opened, so a link changed after the check cannot
+    // slip another file in.
+    if (within && !opened_inside(fd, *within)) {
+        ::close(fd);
+        return fail(std::string(kOutsideFolderText) + lossy_utf8(file.native()));
+    }
     std::string out;
     char buffer[65536];
     for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,12 @@ Status write_whole_file(const std::filesystem::path& file, std::string_view data
 // it over `file`: a failure at any point leaves the old file as it was.
 Status replace_file_atomically(const std::filesystem::path& file, std::string_view data);
 
-Result<std::string> read_whole_file(const std::filesystem::path& file);
+// Reads `file`; with `within`, only when the file it opens (links followed)
+// really lies below `within`'s real path, else fails with
+// kOutsideFolderText and the path, unread.
+Result<std::string> read_whole_file(const std::filesystem::path& file,
+                                    const std::optional<std::filesystem::path>& within = std::nullopt);
+inline constexpr std::string_view kOutsideFolderText = "文件的实际位置在所给文件夹之外: ";
 
 // True when the metadata of `path` (links followed) can be read.
 bool path_exists(const std::filesystem::path& path);

@@ -146,8 +146,8 @@ Result<std::vector<std::string>> read_directory(std::string dir_path) {
     return names;
 }
 
-Result<std::string> read_binary_file(std::string file_path) {
-    Result<std::string> bytes = read_whole_file(file_path);
+Result<std::string> read_binary_file(std::string file_path, std::optional<std::string> within_folder) {
+    Result<std::string> bytes = read_whole_file(file_path, within_folder);
     if (!bytes) return fail("读取文件失败: " + bytes.error());
     log_line("二进制文件已读取: " + file_path);
     return base64_of(*bytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ Status save_blob_to_file(ByteBuffer blob_data, std::string file_path);
 Status create_directory(std::string dir_path);
 Status write_text_file(std::string file_path, std::string content);
 Result<std::vector<std::string>> read_directory(std::string dir_path);
-// The file's bytes in base64, for files that are not text (pictures).
-Result<std::string> read_binary_file(std::string file_path);
+// The file's bytes in base64, for files that are not text (pictures); with
+// `within_folder`, only a file whose real path lies inside that folder's.
+Result<std::string> read_binary_file(std::string file_path, std::optional<std::string> within_folder);
 Status extract_zip(std::string zip_path, std::string extract_to);
 Status open_directory_in_explorer(std::string dir_path);
 Status open_directory_in_vscode(std::string dir_path);

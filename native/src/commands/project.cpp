@@ -37,8 +37,8 @@ Status save_project_file(std::string file_path, std::string content) {
     return nullptr;
 }
 
-Result<nlohmann::json> read_project_file(std::string file_path) {
-    Result<std::string> text = read_whole_file(file_path);
+Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {
+    Result<std::string> text = read_whole_file(file_path, within_folder);
     if (!text) return fail("读取文件失败: " + text.error());
     if (!is_valid_utf8(*text)) return fail("读取文件失败: stream did not contain valid UTF-8");
     log_line("项目文件已读取: " + file_path);

@@ -10,7 +10,8 @@
 namespace orvane::commands {
 
 Status save_project_file(std::string file_path, std::string content);
-Result<nlohmann::json> read_project_file(std::string file_path);
+// With `within_folder`, a file whose real path lies outside that folder's is refused unread.
+Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
 
 // The dialogs answer the chosen path or null; they never fail.
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name);

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/os_error.h"
+#include "common/utf8.h"
 
 namespace orvane::commands {
 namespace {
@@ -18,6 +20,9 @@ constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kEntrySignature = 0x02014b50;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint64_t kLocalHeaderSize = 30;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint64_t kEndSize = 22;
 constexpr std::uint64_t kLongestComment = 0xffff;
 constexpr std::uint64_t kZip64LocatorSize = 20;
@@ -100,6 +105,27 @@ Result<EndRecord> read_end_record(int fd, std::uint64_t file_size) {
     return end;
 }
 
+// Where the entry's local header is: the directory's 32-bit field, or, when
+// that holds all ones, the zip64 extra field's. The zip64 field lists only
+// the values whose classic field holds all ones, in a fixed order.
+std::uint64_t local_header_offset(const unsigned char* header, const unsigned char* extra, std::uint64_t extra_size) {
+    const std::uint64_t offset = little_endian(header + 42, 4);
+    if (offset != 0xffffffff) return offset;
+    for (std::uint64_t at = 0; at + 4 <= extra_size;) {
+        const std::uint64_t id = little_endian(extra + at, 2), size = little_endian(extra + at + 2, 2);
+        if (at + 4 + size > extra_size) break;
+        if (id == kZip64ExtraId) {
+            std::uint64_t field = at + 4;
+            if (little_endian(header + 24, 4) == 0xffffffff) field += 8;
+            if (little_endian(header + 20, 4) == 0xffffffff) field += 8;
+            if (field + 8 <= at + 4 + size) return little_endian(extra + field, 8);
+            break;
+        }
+        at += 4 + size;
+    }
+    return offset;
+}
+
 }  // namespace
 
 Result<ZipDirectory> check_zip_directory(int fd) {
@@ -109,7 +135,7 @@ Result<ZipDirectory> check_zip_directory(int fd) {
     if (!end) return fail(end.error());
     if (end->disk != 0 || end->directory_disk != 0 || end->entries_here != end->entries)
         return fail("不支持分卷ZIP文件");
-    if (end->entries == 0) return ZipDirectory{0};
+    if (end->entries == 0) return ZipDirectory{};
     if (end->size > end->limit || end->offset > end->limit - end->size) {
         return fail("中央目录声明的范围超出文件: 从第 " + std::to_string(end->offset) + " 字节起共 " +
                     std::to_string(end->size) + " 字节，而目录结尾记录在第 " + std::to_string(end->limit) + " 字节处");
@@ -119,21 +145,44 @@ Result<ZipDirectory> check_zip_directory(int fd) {
                     " 字节");
     }
     // Read where the reader reads it: right before the end record, which
-    // also holds for an archive with data put in front of it.
-    std::uint64_t cursor = end->limit - end->size;
+    // also holds for an archive with data put in front of it; the local
+    // headers move by as much as the directory did.
+    const std::uint64_t directory_start = end->limit - end->size;
+    const std::uint64_t shift = directory_start - end->offset;
+    std::uint64_t cursor = directory_start;
+    ZipDirectory directory;
+    directory.entries.reserve(end->entries);
+    std::unordered_map<std::uint64_t, std::uint64_t> entry_at;  // local header position -> entry number
     for (std::uint64_t i = 1; i <= end->entries; ++i) {
         const std::string which = "第 " + std::to_string(i) + " 个条目";
         if (end->limit - cursor < kEntryHeaderSize) return fail("中央目录不完整: " + which + "被截断");
-        Result<std::vector<unsigned char>> header = read_at(fd, cursor, kEntryHeaderSize);
+        Result<std::vector<unsigned char>> fixed = read_at(fd, cursor, kEntryHeaderSize);
+        if (!fixed) return fail(fixed.error());
+        if (little_endian(fixed->data(), 4) != kEntrySignature) return fail("中央目录已损坏: " + which + "的头部无效");
+        const std::uint64_t name_size = little_endian(fixed->data() + 28, 2);
+        const std::uint64_t extra_size = little_endian(fixed->data() + 30, 2);
+        const std::uint64_t length = kEntryHeaderSize + name_size + extra_size + little_endian(fixed->data() + 32, 2);
+        if (end->limit - cursor < length) return fail("中央目录不完整: " + which + "被截断");
+        Result<std::vector<unsigned char>> header = read_at(fd, cursor, kEntryHeaderSize + name_size + extra_size);
         if (!header) return fail(header.error());
         const unsigned char* p = header->data();
-        if (little_endian(p, 4) != kEntrySignature) return fail("中央目录已损坏: " + which + "的头部无效");
-        const std::uint64_t length =
-            kEntryHeaderSize + little_endian(p + 28, 2) + little_endian(p + 30, 2) + little_endian(p + 32, 2);
-        if (end->limit - cursor < length) return fail("中央目录不完整: " + which + "被截断");
+        const std::string name(reinterpret_cast<const char*>(p + kEntryHeaderSize), name_size);
+        const std::uint64_t local = local_header_offset(p, p + kEntryHeaderSize + name_size, extra_size) + shift;
+
+        const std::string named = which + " (" + lossy_utf8(name) + ")";
+        if (local >= directory_start || directory_start - local < kLocalHeaderSize)
+            return fail(named + "的本地头部位置超出数据区: " + std::to_string(local));
+        Result<std::vector<unsigned char>> local_header = read_at(fd, local, kLocalHeaderSize);
+        if (!local_header) return fail(local_header.error());
+        if (little_endian(local_header->data(), 4) != kLocalSignature)
+            return fail(named + "指向的本地头部无效: 第 " + std::to_string(local) + " 字节处");
+        if (const auto [earlier, fresh] = entry_at.emplace(local, i); !fresh)
+            return fail(named + "与第 " + std::to_string(earlier->second) + " 个条目指向同一个本地条目");
+        directory.entries.push_back(ZipDirectoryEntry{name, std::uint16_t(little_endian(p + 10, 2)),
+                                                      std::uint16_t(little_endian(local_header->data() + 8, 2))});
         cursor += length;
     }
-    return ZipDirectory{end->entries};
+    return directory;
 }
 
 }  // namespace orvane::commands

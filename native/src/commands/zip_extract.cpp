@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "commands/random_name.h"
 #include "commands/zip_directory.h"
 #include "common/os_error.h"
+#include "common/utf8.h"
 
 namespace orvane::commands {
 namespace {
@@ -69,6 +71,36 @@ auto step(std::string_view prefix, Run&& run) -> decltype(run()) {
     } catch (const std::bad_alloc&) {
         return fail(std::string(prefix) + "内存不足");
     }
+}
+
+// The methods the program reads. The archive reader would unpack more
+// (lzma, xz, ppmd among them); those entries are refused before any is read.
+constexpr std::uint16_t kReadMethods[] = {0, 8, 12, 93};  // stored, deflate, bzip2, zstd
+
+struct MethodName {
+    std::uint16_t method;
+    const char* name;
+};
+constexpr MethodName kRefusedMethodNames[] = {
+    {9, "Deflate64"}, {14, "LZMA"}, {95, "XZ"}, {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"}, {99, "AES"},
+};
+
+std::string method_text(std::uint16_t method) {
+    std::string text = std::to_string(method);
+    for (const MethodName& known : kRefusedMethodNames)
+        if (known.method == method) text += std::string(" (") + known.name + ")";
+    return text;
+}
+
+// Both headers of every entry must name a method the program reads.
+Status check_methods(const ZipDirectory& directory) {
+    for (const ZipDirectoryEntry& entry : directory.entries) {
+        for (const std::uint16_t method : {entry.method, entry.local_method}) {
+            if (std::ranges::find(kReadMethods, method) == std::end(kReadMethods))
+                return fail("读取ZIP条目失败: 不支持的压缩方法 " + method_text(method) + ": " + lossy_utf8(entry.name));
+        }
+    }
+    return nullptr;
 }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -262,7 +294,8 @@ Status extract_zip_archive(const std::string& zip_path, const std::string& extra
     if (!file.valid()) return fail("打开ZIP文件失败: " + os_error_text(errno));
     Result<ZipDirectory> directory = check_zip_directory(file.get());
     if (!directory) return fail("读取ZIP文件失败: " + directory.error());
-    if (directory->entries == 0) return nullptr;
+    if (directory->entries.empty()) return nullptr;
+    if (Status readable = check_methods(*directory); !readable) return readable;
 
     const Utf8ThreadLocale utf8;
     ArchivePtr reader(archive_read_new());

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/log.h"
 #include "config/app_config.h"
@@ -58,6 +59,15 @@ bool take_clicked(const std::string& uri) {
     return false;
 }
 
+// The address of the navigation action decided last. The action does not say whether it is the
+// page's own or a frame's; the page's own load starts right after its action was decided, so
+// when the main frame's load starts, this is its address (the view's address is still the
+// editor's then).
+std::string& last_action() {
+    static std::string uri;
+    return uri;
+}
+
 void refuse(WebKitPolicyDecision* decision, std::string_view what, std::string_view uri) {
     webkit_policy_decision_ignore(decision);
     log::line(log::Level::warn, "[Navigation] refused " + std::string(what) + ": " + std::string(uri));
@@ -72,6 +82,7 @@ const char* request_uri(WebKitNavigationPolicyDecision* decision) {
 gboolean decide_navigation(WebKitPolicyDecision* decision) {
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     const std::string uri = request_uri(navigation);
+    last_action() = uri;
     if (in_app(uri)) return FALSE;
     if (starts_with_scheme(uri, kMailto)) {
         webkit_policy_decision_ignore(decision);
@@ -91,6 +102,24 @@ gboolean decide_navigation(WebKitPolicyDecision* decision) {
     return FALSE;
 }
 
+// The main frame's load starting elsewhere is stopped there, before the other host has answered
+// anything, so the editor stays, also when that host never answers.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+    const std::string uri = std::exchange(last_action(), std::string());
+    if (uri.empty() || in_app(uri)) return;
+    webkit_web_view_stop_loading(view);
+    log::line(log::Level::warn, "[Navigation] refused a top-level page of another origin: " + uri);
+    if (take_clicked(uri)) (void)open_external_address(uri);
+}
+
+// A top-level load elsewhere that failed all the same (stopped, unreachable, timed out) never
+// puts an error page in place of the editor.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer) {
+    return in_app(failing_uri ? failing_uri : "") ? FALSE : TRUE;
+}
+
+// Should a foreign page's answer come before its load was stopped, it is refused all the same.
 gboolean decide_response(WebKitPolicyDecision* decision) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
@@ -131,6 +160,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 void guard_navigation(WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
 }
 
 }  // namespace orvane::host

@@ -20,7 +20,7 @@ Result<std::string> bridge_echo(std::string value) { return value; }
 // decode order. A new command is one more row.
 constexpr auto kCommands = std::to_array<CommandRow>({
     {"save_project_file", [](const Call& c) { return run_command(c, cmd::save_project_file, Text{"filePath"}, Text{"content"}); }},
-    {"read_project_file", [](const Call& c) { return run_command(c, cmd::read_project_file, Text{"filePath"}); }},
+    {"read_project_file", [](const Call& c) { return run_command(c, cmd::read_project_file, Text{"filePath"}, OptionalText{"withinFolder"}); }},
     {"save_project_dialog", [](const Call& c) { return run_command(c, cmd::save_project_dialog, OptionalText{"defaultName"}); }, Lane::blocking},
     {"save_file_dialog", [](const Call& c) { return run_command(c, cmd::save_file_dialog, OptionalText{"defaultName"}, OptionalText{"filterName"}, OptionalTextList{"filterExtensions"}, OptionalText{"title"}); }, Lane::blocking},
     {"open_project_dialog", [](const Call& c) { return run_command(c, cmd::open_project_dialog); }, Lane::blocking},
@@ -33,7 +33,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"create_directory", [](const Call& c) { return run_command(c, cmd::create_directory, Text{"dirPath"}); }},
     {"write_text_file", [](const Call& c) { return run_command(c, cmd::write_text_file, Text{"filePath"}, Text{"content"}); }},
     {"read_directory", [](const Call& c) { return run_command(c, cmd::read_directory, Text{"dirPath"}); }},
-    {"read_binary_file", [](const Call& c) { return run_command(c, cmd::read_binary_file, Text{"filePath"}); }},
+    {"read_binary_file", [](const Call& c) { return run_command(c, cmd::read_binary_file, Text{"filePath"}, OptionalText{"withinFolder"}); }},
     {"open_directory_in_explorer", [](const Call& c) { return run_command(c, cmd::open_directory_in_explorer, Text{"dirPath"}); }},
     {"open_directory_in_vscode", [](const Call& c) { return run_command(c, cmd::open_directory_in_vscode, Text{"dirPath"}); }},
     {"download_update_file", [](const Call& c) { return run_command(c, cmd::download_update_file, ApplicationHandle{}, Text{"downloadUrl"}, Text{"targetPath"}, OptionalText{"expectedHash"}); }, Lane::own_thread},

@@ -1,8 +1,9 @@
 #include "ipc/dispatch.h"
 
-#include <thread>
+#include <memory>
 
 #include "ipc/command_table.h"
+#include "ipc/thread_lane.h"
 #include "ipc/worker_pool.h"
 
 namespace orvane::ipc {
@@ -10,19 +11,24 @@ namespace orvane::ipc {
 bool invoke_handler(Call&& call) {
     const CommandRow* row = find_command(call.name);
     if (row == nullptr) return false;
-    auto task = [row, call = std::move(call)] {
+    // Shared, so that a call whose task never runs is still answered here.
+    auto shared = std::make_shared<Call>(std::move(call));
+    auto task = [row, shared] {
         Answer answer = Answer::failure("");
         try {
-            answer = row->run(call);
+            answer = row->run(*shared);
         } catch (const std::exception& e) {
             answer = Answer::failure(e.what());
         }
-        call.respond(std::move(answer));
+        shared->respond(std::move(answer));
     };
     switch (row->lane) {
         case Lane::quick: WorkerPool::shared().submit(std::move(task)); break;
         case Lane::blocking: WorkerPool::blocking().submit(std::move(task)); break;
-        case Lane::own_thread: std::thread(std::move(task)).detach(); break;
+        case Lane::own_thread:
+            if (std::optional<std::string> refused = ThreadLane::own_threads().submit(std::move(task)))
+                shared->respond(Answer::failure(std::move(*refused)));
+            break;
     }
     return true;
 }

@@ -28,6 +28,9 @@ export const isComponentFolderName = (name) =>
 
 const causeOf = (error) => error?.message ?? String(error)
 
+// The host's words when a file of a component folder really lies elsewhere (a link out of it).
+const OUTSIDE_FOLDER = '文件的实际位置在所给文件夹之外'
+
 function freshUniqueId() {
   const bytes = crypto.getRandomValues(new Uint8Array(16))
   return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')
@@ -49,6 +52,8 @@ export class ExternalDevService {
     this.dataFolder = null
     // The texts of every component's last load, to tell what changed.
     this.lastSeen = new Map()
+    // Files refused for lying outside their folder, each told to the user once.
+    this.refusedFiles = new Set()
   }
 
   getConfig() {
@@ -205,7 +210,7 @@ export class ExternalDevService {
     if (!isComponentFolderName(name)) throw new Error(`不是组件文件夹: ${name}`)
     const folder = `${await this.devFolder()}/${name}`
     const texts = {}
-    for (const file of COMPONENT_FILES) texts[file] = await this.readComponentFile(`${folder}/${file}`)
+    for (const file of COMPONENT_FILES) texts[file] = await this.readComponentFile(folder, `${folder}/${file}`)
     const config = parseComponentConfig(texts['config.js'])
     const iconData = await this.readIconFile(folder, config)
     const record = {
@@ -233,9 +238,26 @@ export class ExternalDevService {
     if (changedFiles.length) announce(CHANGED_EVENT, { componentId: name, changedFiles, record })
   }
 
-  async readComponentFile(path) {
+  // Reads a file of a component folder through `read(path, folder)`. The
+  // host refuses, unread, a file whose real path lies outside the folder: it
+  // answers null then, and the user hears once which file it was.
+  async readInsideFolder(folder, path, read) {
     try {
-      const reply = await ApiAdapter.readProjectFile(path)
+      const content = await read(path, folder)
+      this.refusedFiles.delete(path)
+      return content
+    } catch (error) {
+      if (!causeOf(error).includes(OUTSIDE_FOLDER)) throw error
+      console.warn(`${TAG} 组件目录以外的文件已拒绝: ${path}`)
+      if (!this.refusedFiles.has(path)) ElMessage.error(`组件文件 ${path} 的实际位置不在组件目录内，已拒绝读取`)
+      this.refusedFiles.add(path)
+      return null
+    }
+  }
+
+  async readComponentFile(folder, path) {
+    try {
+      const reply = await this.readInsideFolder(folder, path, (file, within) => ApiAdapter.readProjectFile(file, within))
       return reply?.content ?? ''
     } catch (error) {
       console.error(`${TAG} 读取文件失败: ${path}`, error)
@@ -252,9 +274,8 @@ export class ExternalDevService {
         continue
       }
       try {
-        const content = isSvgPath(candidate.path)
-          ? (await ApiAdapter.readProjectFile(candidate.path))?.content
-          : await ApiAdapter.readBinaryFile(candidate.path)
+        const content = await this.readInsideFolder(folder, candidate.path, async (file, within) =>
+          isSvgPath(file) ? (await ApiAdapter.readProjectFile(file, within))?.content : ApiAdapter.readBinaryFile(file, within))
         const data = iconDataFrom(candidate.path, content)
         if (data) return data
       } catch {

@@ -17,13 +17,14 @@ export class ApiAdapter {
     return invoke('save_project_file', { filePath, content })
   }
 
-  static async readProjectFile(filePath) {
-    return invoke('read_project_file', { filePath })
+  // With `withinFolder`, the host refuses a file whose real path lies outside that folder.
+  static async readProjectFile(filePath, withinFolder) {
+    return invoke('read_project_file', withinFolder ? { filePath, withinFolder } : { filePath })
   }
 
   // Resolves with the file's bytes in base64, for files that are not text.
-  static async readBinaryFile(filePath) {
-    return invoke('read_binary_file', { filePath })
+  static async readBinaryFile(filePath, withinFolder) {
+    return invoke('read_binary_file', withinFolder ? { filePath, withinFolder } : { filePath })
   }
 
   static async saveProjectDialog(defaultName) {

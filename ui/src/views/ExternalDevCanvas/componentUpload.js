@@ -38,8 +38,8 @@ export const splitTags = (text) => String(text ?? '').split(',').map((part) => p
 async function rawConfigText(folderName, config) {
   try {
     const { devDirectory } = externalDevService.getConfig()
-    const folder = await externalDevService.resolvePath(devDirectory)
-    const reply = await ApiAdapter.readProjectFile(`${folder}/${folderName}/config.js`)
+    const folder = `${await externalDevService.resolvePath(devDirectory)}/${folderName}`
+    const reply = await ApiAdapter.readProjectFile(`${folder}/config.js`, folder)
     if (typeof reply?.content === 'string') return reply.content
   } catch (error) {
     console.warn(`${TAG} 读取config.js原文失败，使用解析后的配置:`, error)

@@ -2,10 +2,11 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import http from 'node:http'
+import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
-import { waitFor } from '../support/ports.js'
+import { freePort, waitFor } from '../support/ports.js'
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bridge-checks-'))
 // A recording stand-in for the desktop's opener, first on the program's PATH: one line per
@@ -146,4 +147,44 @@ test('links meant for the outside open in the default browser, other schemes are
   ])
   assert.ok(!served.includes('/blank'), 'a new window never loads inside the program')
   await stillTheApp()
+})
+
+const DESIGN = "document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')"
+const inPage = (script, args = []) => app.session.execute(script, args)
+
+test('a top-level page elsewhere that never answers, or cannot be reached, leaves the editor and its unsaved design in place', async () => {
+  // a loopback port that takes the connection and never answers, and one where nothing listens
+  const held = new Set()
+  const silent = net.createServer((socket) => held.add(socket))
+  await new Promise((r) => silent.listen(0, '127.0.0.1', r))
+  const never = `http://127.0.0.1:${silent.address().port}/never`
+  const closed = `http://127.0.0.1:${await freePort()}/closed`
+  try {
+    await waitFor(() => inPage(`return Boolean(document.querySelector('.app-container')) && ${DESIGN}.canvasList.length === 1`), { what: 'the editor' })
+    await inPage(`window.__sameDocument = true; window.__unsaved = false;
+      document.addEventListener('project-status-changed', (e) => { if (e.detail.hasUnsavedChanges) window.__unsaved = true });
+      ${DESIGN}.addComponent({ id: 'el-button-stays1', type: 'el-button', style: { left: '10px', top: '10px' } })`)
+    await waitFor(() => inPage('return window.__unsaved'), { what: 'the design to have unsaved changes' })
+    const editorStays = async () => {
+      await stillTheApp()
+      assert.equal(await inPage('return window.__sameDocument'), true, 'the editor page never unloaded')
+      assert.equal(await inPage(`return ${DESIGN}.canvasList[0].components.some((c) => c.id === 'el-button-stays1')`), true)
+    }
+    const openedBefore = openedLines().length
+
+    for (const address of [never, closed]) {
+      await inPage('location.href = arguments[0]', [address])
+      await waitFor(() => app.log().includes(`refused a top-level page of another origin: ${address}`), { what: `the refusal of ${address}` })
+      await editorStays()
+    }
+    // clicked by the user, the address goes to the default browser instead
+    await clickNew(`<a href="${never}?clicked">never</a>`)
+    await waitFor(() => openedLines().length === openedBefore + 1, { what: 'the clicked address to be opened' })
+    assert.equal(openedLines().at(-1), `1|${never}?clicked`)
+    await editorStays()
+    assert.equal(await inPage("return document.querySelector('.app-container') !== null"), true)
+  } finally {
+    for (const socket of held) socket.destroy()
+    await new Promise((r) => silent.close(r))
+  }
 })

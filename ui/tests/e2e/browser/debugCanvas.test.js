@@ -47,9 +47,13 @@ function fixtureFiles() {
 
 // A stand-in for the host's bridge holding the development folder in
 // `window.devFiles`: the file and folder commands answer from it, any other
-// command answers nothing.
-function devFolderHost({ files, dataFolder }) {
+// command answers nothing. Files in `window.linkedOut` are links out of their
+// folder, refused as the host refuses them when read within it; every read
+// is kept in `window.reads`.
+function devFolderHost({ files, dataFolder, linkedOut = [] }) {
   window.devFiles = files
+  window.linkedOut = linkedOut
+  window.reads = []
   const callbacks = new Map()
   let next = 1
   const children = (folder) => [...new Set(Object.keys(window.devFiles)
@@ -62,6 +66,8 @@ function devFolderHost({ files, dataFolder }) {
       if (cmd === 'read_directory') return children(args.dirPath)
       if (cmd === 'check_file_exists') return Object.hasOwn(window.devFiles, args.filePath) || children(args.filePath).length > 0
       if (cmd === 'read_project_file' || cmd === 'read_binary_file') {
+        window.reads.push(args)
+        if (args.withinFolder && window.linkedOut.includes(args.filePath)) throw `读取文件失败: 文件的实际位置在所给文件夹之外: ${args.filePath}`
         if (!Object.hasOwn(window.devFiles, args.filePath)) throw `读取文件失败: ${args.filePath}: No such file or directory (os error 2)`
         const text = window.devFiles[args.filePath]
         return cmd === 'read_project_file' ? { content: text } : btoa(text)
@@ -73,8 +79,8 @@ function devFolderHost({ files, dataFolder }) {
   }
 }
 
-async function openDebugCanvas() {
-  const page = await openEditor(suite.browser, suite.urls.editor, { setUp: devFolderHost, setUpArg: { files: fixtureFiles(), dataFolder: DATA_FOLDER } })
+async function openDebugCanvas(linkedOut = []) {
+  const page = await openEditor(suite.browser, suite.urls.editor, { setUp: devFolderHost, setUpArg: { files: fixtureFiles(), dataFolder: DATA_FOLDER, linkedOut } })
   await routeToWebApi(page, suite.urls.editor, api)
   await storeSignIn(page, login)
   await recordComponentEvents(page)
@@ -185,3 +191,25 @@ test('a development component is refused a library tag, debugged on the canvas, 
   await page.close()
 })
 
+
+test('a file of a component folder that links out of it is refused unread, and the user is told once which file', async () => {
+  const linked = `${DEV_FOLDER}/ov-probe/readme.md`
+  const page = await openDebugCanvas([linked])
+  const text = `组件文件 ${linked} 的实际位置不在组件目录内，已拒绝读取`
+  // every message shown, also those that have closed again
+  await page.evaluate((wanted) => {
+    window.toldTimes = 0
+    new MutationObserver((changes) => {
+      for (const change of changes) for (const node of change.addedNodes) if (node.classList?.contains('el-message') && node.textContent.includes(wanted)) window.toldTimes++
+    }).observe(document.body, { childList: true, subtree: true })
+  }, text)
+  await page.locator('.folder-list .folder-item[data-folder="ov-probe"]').click()
+  await waitFor(async () => (await page.locator('.component-frame .probe-button').count()) === 1, { what: 'the probe on the canvas' })
+  await page.locator('.el-message--error', { hasText: text }).first().waitFor()
+  await page.locator('.folder-list .folder-item[data-folder="ov-probe"]').click()
+  await waitFor(async () => (await page.evaluate((file) => window.reads.filter((r) => r.filePath === file).length, linked)) >= 2, { what: 'the second load' })
+  assert.equal(await page.evaluate(() => window.toldTimes), 1)
+  const reads = await page.evaluate(() => window.reads)
+  assert.ok(reads.every((r) => r.withinFolder === `${DEV_FOLDER}/ov-probe`), JSON.stringify(reads))
+  await page.close()
+})

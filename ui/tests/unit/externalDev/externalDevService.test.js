@@ -131,6 +131,34 @@ describe('loading a component folder', () => {
   })
 })
 
+describe('files that really lie outside their component folder', () => {
+  it('are refused unread, told to the user once each, and read again once they are plain files', async () => {
+    const folder = `${DEV}/ov-leak`
+    const files = {
+      [`${folder}/config.js`]: "export default { text: 'L' }",
+      [`${folder}/index.vue`]: 'PRIVATE KEY',
+      [`${folder}/icon.svg`]: '<svg>private</svg>',
+      [`${folder}/logo.png`]: binary(PNG)
+    }
+    const outside = [`${folder}/index.vue`, `${folder}/icon.svg`]
+    const disk = fakeDisk({ files, outside })
+    const service = serviceWith()
+    const first = await service.loadExternalComponent('ov-leak')
+    expect(first).toMatchObject({ name: 'L', indexVue: '', iconData: `data:image/png;base64,${btoa(String.fromCharCode(...PNG))}` })
+    await service.loadExternalComponent('ov-leak')
+    expect(ElMessage.error.mock.calls.map(([text]) => text)).toEqual([
+      `组件文件 ${folder}/index.vue 的实际位置不在组件目录内，已拒绝读取`,
+      `组件文件 ${folder}/icon.svg 的实际位置不在组件目录内，已拒绝读取`
+    ])
+    const reads = disk.calls.filter(([cmd]) => cmd.startsWith('read_') && cmd !== 'read_directory').map(([, args]) => args)
+    expect(reads.every((args) => args.withinFolder === folder)).toBe(true)
+
+    outside.splice(0)
+    expect(await service.loadExternalComponent('ov-leak')).toMatchObject({ indexVue: 'PRIVATE KEY', iconData: '<svg>private</svg>' })
+    expect(service.refusedFiles.size).toBe(0)
+  })
+})
+
 describe('readIconFile', () => {
   const folder = `${DEV}/ov-i`
   const read = (disk) => disk.calls.filter(([cmd]) => cmd.startsWith('read_')).map(([, args]) => args.filePath)

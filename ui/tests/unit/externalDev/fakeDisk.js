@@ -6,7 +6,12 @@ export const DATA_FOLDER = `${HOME_FOLDER}/.local/share/com.orvane.app`
 const parentOf = (path) => path.slice(0, path.lastIndexOf('/'))
 const nameOf = (path) => path.slice(path.lastIndexOf('/') + 1)
 
-export function fakeDisk({ files = {}, folders = [] } = {}) {
+// `outside` lists files that are links out of their folder: read within a
+// folder, the host refuses them as it does.
+export function fakeDisk({ files = {}, folders = [], outside = [] } = {}) {
+  const refusedOutside = (filePath, withinFolder) => {
+    if (withinFolder && outside.includes(filePath)) throw `读取文件失败: 文件的实际位置在所给文件夹之外: ${filePath}`
+  }
   const disk = {
     files: new Map(Object.entries(files)),
     folders: new Set(folders),
@@ -35,13 +40,15 @@ export function fakeDisk({ files = {}, folders = [] } = {}) {
       for (const path of [...disk.files.keys(), ...disk.folders]) if (parentOf(path) === dirPath) names.add(nameOf(path))
       return [...names]
     },
-    read_project_file: ({ filePath }) => {
+    read_project_file: ({ filePath, withinFolder }) => {
+      refusedOutside(filePath, withinFolder)
       const file = disk.files.get(filePath)
       if (file === undefined) throw '读取文件失败: No such file or directory (os error 2)'
       if (typeof file !== 'string') throw '读取文件失败: stream did not contain valid UTF-8'
       return { content: file }
     },
-    read_binary_file: ({ filePath }) => {
+    read_binary_file: ({ filePath, withinFolder }) => {
+      refusedOutside(filePath, withinFolder)
       const file = disk.files.get(filePath)
       if (file === undefined) throw '读取文件失败: No such file or directory (os error 2)'
       return typeof file === 'string' ? btoa(unescape(encodeURIComponent(file))) : file.base64

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane::ipc {
+
+// Runs each task on a thread of its own (a download, the restart), at most
+// `bound` at once. A task beyond the bound, or one whose thread cannot start,
+// is not run: submit answers the reason, and the caller answers its call.
+class ThreadLane {
+public:
+    // Starts `body` on a new thread; throws std::system_error when none starts.
+    using Starter = std::function<void(std::function<void()> body)>;
+
+    explicit ThreadLane(std::size_t bound, Starter start = start_detached);
+
+    // The lane of the commands marked to run on their own thread.
+    static ThreadLane& own_threads();
+
+    // No value: the task runs. Otherwise why it does not.
+    std::optional<std::string> submit(std::function<void()> task);
+
+    std::size_t running() const { return running_.load(); }
+    std::size_t bound() const { return bound_; }
+
+    static void start_detached(std::function<void()> body);
+
+private:
+    const std::size_t bound_;
+    const Starter start_;
+    std::atomic<std::size_t> running_{0};
+};
+
+}  // namespace orvane::ipc
