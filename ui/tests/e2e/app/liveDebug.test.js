@@ -16,6 +16,7 @@ import { waitFor } from '../support/ports.js'
 import { copyDependencies } from '../support/projectPackages.js'
 import { uiRoot } from '../support/paths.js'
 import { debugDesignStore, loadDebugManifest } from '../support/liveDebug.js'
+import { spacedWriter } from '../../../src/utils/spacedWrites.js'
 
 const PORT = 3000
 const URL = `http://127.0.0.1:${PORT}`
@@ -106,4 +107,43 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
   await waitFor(async () => (await debugButton()) === '开始调试', { what: 'debug mode to stop' })
   await waitFor(async () => !(await portOpen()), { timeout: 30000, what: 'the dev server port to close' })
   assert.match(consoleText(), /Stop requested by the editor\./)
+})
+
+// The dev server of the debug project (its own Vite) drops a change of a file that follows the
+// last one it reported within about 50 ms; the program's writer keeps a write that follows
+// another of the same file, as an update after a repair does, far enough behind it to be seen.
+test('a write right after another of the same file reaches the dev server of the debug project', { timeout: 120000 }, async () => {
+  const { createServer: createDebugServer } = await import(path.join(projectDir, 'node_modules/vite/dist/node/index.js'))
+  const root = fs.mkdtempSync(path.join(home, 'watched-'))
+  const file = path.join(root, 'Page.vue')
+  fs.writeFileSync(file, 'start')
+  const server = await createDebugServer({ root, configFile: false, logLevel: 'silent', server: { middlewareMode: true, hmr: false } })
+  try {
+    await new Promise((resolve) => server.watcher.once('ready', resolve))
+    // what the dev server reads at each change it reports, as its reload does
+    const served = []
+    const waiting = []
+    server.watcher.on('change', (changed) => {
+      if (changed !== file) return
+      served.push(fs.readFileSync(file, 'utf8'))
+      waiting.splice(0).forEach((resolve) => resolve())
+    })
+    const nextRead = () => new Promise((resolve) => waiting.push(resolve))
+    // replaced whole, as the host writes a file
+    const replace = async (target, text) => {
+      fs.writeFileSync(`${target}.part`, text)
+      fs.renameSync(`${target}.part`, target)
+    }
+    const write = spacedWriter(replace)
+    for (const round of [1, 2, 3]) {
+      // the second write is asked for the moment the server has read the first: the worst case
+      const read = nextRead()
+      await write(file, `repaired ${round}`)
+      await read
+      await write(file, `updated ${round}`)
+      await waitFor(() => served.at(-1) === `updated ${round}`, { what: `the dev server to read "updated ${round}" last` })
+    }
+  } finally {
+    await server.close()
+  }
 })
