@@ -10,6 +10,9 @@ const { VueProjectBuilderService } = await import('@/services/vueProjectBuilderS
 const { VueProjectExportService } = await import('@/services/vueProjectExportService')
 const { folderOf } = await import('@/services/dialogFolders')
 
+// an export packs the real component sources, which takes seconds on a loaded machine
+vi.setConfig({ testTimeout: 60000 })
+
 beforeEach(() => {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
   localStorage.clear()
