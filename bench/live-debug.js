@@ -1,7 +1,12 @@
 // Live debug through the real window: time from a design-store edit to the
 // changed text showing in the served page in Chromium, against the baseline
 // of writing the same change straight into the page file (the dev server's
-// own reload alone), 20 rounds of each, interleaved, in one run.
+// own reload alone), 20 rounds of each, interleaved, in one run. The program
+// runs as the README leaves it: a display but no terminal program, so the dev
+// server runs detached. The dev server's watcher drops a change that follows
+// the last one of the same file within about 50 ms, so each baseline write
+// waits until the program's last write of the page is as old as the program
+// keeps its own writes of one file apart; the wait is not timed.
 // Run: node bench/live-debug.js (after the build; port 3000 must be free)
 import fs from 'node:fs'
 import os from 'node:os'
@@ -12,7 +17,8 @@ import { launchChromium } from '../ui/tests/e2e/support/chromium.js'
 import { waitFor } from '../ui/tests/e2e/support/ports.js'
 import { copyDependencies } from '../ui/tests/e2e/support/projectPackages.js'
 import { uiRoot } from '../ui/tests/e2e/support/paths.js'
-import { debugConsoleStandIn, debugDesignStore, loadDebugManifest } from '../ui/tests/e2e/support/liveDebug.js'
+import { debugDesignStore, loadDebugManifest } from '../ui/tests/e2e/support/liveDebug.js'
+import { SAME_FILE_WRITE_GAP } from '../ui/src/utils/spacedWrites.js'
 
 const ROUNDS = 20
 const URL = 'http://127.0.0.1:3000'
@@ -24,10 +30,7 @@ const projectDir = path.join(home, 'cache', 'com.orvane.app', 'debug-workspace',
 const pageFile = path.join(projectDir, 'src', 'views', 'Page.vue')
 await copyDependencies(projectDir, await loadDebugManifest(createServer, uiRoot))
 fs.mkdirSync(path.join(home, 'tmp'))
-const app = await launchApp({
-  dataHome: home,
-  env: { PATH: `${debugConsoleStandIn(home, path.join(home, 'console.log'))}:${process.env.PATH}`, TMPDIR: path.join(home, 'tmp') }
-})
+const app = await launchApp({ dataHome: home, env: { TMPDIR: path.join(home, 'tmp') } })
 const browser = await launchChromium()
 
 const inPage = (body) => app.session.execute(`const store = ${debugDesignStore}; ${body}`)
@@ -55,6 +58,9 @@ try {
   const writeFile = async (label) => {
     fs.writeFileSync(pageFile, fs.readFileSync(pageFile, 'utf8').replaceAll(current, label))
   }
+  const pageWriteSettled = () => waitFor(() => Date.now() - fs.statSync(pageFile).mtimeMs >= SAME_FILE_WRITE_GAP, {
+    interval: 10, what: 'the last write of the page to age'
+  })
   const edits = []
   const writes = []
   for (let round = 0; round < ROUNDS; round += 1) {
@@ -62,15 +68,15 @@ try {
     edits.push(await timed(setLabel, edited))
     current = edited
     const written = `写入${round}`
+    await pageWriteSettled()
     writes.push(await timed(writeFile, written))
     current = written
   }
   const pct = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))]
-  for (const [name, p] of [['median', 0.5], ['p95', 0.95]]) {
-    const e = pct(edits, p)
-    const w = pct(writes, p)
-    console.log(`${name}: store edit to visible ${e.toFixed(0)} ms, page file write to visible ${w.toFixed(0)} ms, ratio ${(e / w).toFixed(2)}`)
-  }
+  const spread = (values) => `${pct(values, 0.25).toFixed(0)}–${pct(values, 0.75).toFixed(0)}`
+  console.log(`store edit to visible: median ${pct(edits, 0.5).toFixed(0)} ms (p25–p75 ${spread(edits)}, p95 ${pct(edits, 0.95).toFixed(0)})`)
+  console.log(`page file write to visible: median ${pct(writes, 0.5).toFixed(0)} ms (p25–p75 ${spread(writes)}, p95 ${pct(writes, 0.95).toFixed(0)})`)
+  console.log(`ratio of medians ${(pct(edits, 0.5) / pct(writes, 0.5)).toFixed(2)}, of p95 ${(pct(edits, 0.95) / pct(writes, 0.95)).toFixed(2)}`)
   await app.session.execute(`document.querySelector('.debug-switch button').click()`)
   await waitFor(async () => !(await fetch(`${URL}/`).then(() => true, () => false)), { timeout: 30000, what: 'the dev server to stop' })
 } finally {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 
@@ -19,7 +23,8 @@ json describe(const DialogSettings& s) {
     return {{"kind", kinds[int(s.kind)]},
             {"title", s.title},
             {"name", s.proposed_name ? json(*s.proposed_name) : json(nullptr)},
-            {"filters", filters}};
+            {"filters", filters},
+            {"folder", s.start_folder ? json(*s.start_folder) : json(nullptr)}};
 }
 
 struct DialogCase {
@@ -31,6 +36,15 @@ struct DialogCase {
 };
 
 TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
+    // the dialogs open in the folder asked for when it is one, else in the home folder
+    char tmpl[] = "/tmp/orvane-dialogs-XXXXXX";
+    const std::filesystem::path home(mkdtemp(tmpl));
+    const std::filesystem::path project_folder = home / "designs";
+    std::filesystem::create_directory(project_folder);
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    const std::string in_home = home.string();
+    const std::string in_project = project_folder.string();
     const json project_filter = json::array({json::array({"项目文件", {"ovproject"}})});
     const std::vector<DialogCase> cases = {
         {"save_project_dialog", {{"defaultName", "演示.ovproject"}},
@@ -62,8 +76,32 @@ TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
         {"select_folder_dialog", {{"title", "选择组件开发目录"}},
          {{"kind", "folder"}, {"title", "选择组件开发目录"}, {"name", nullptr}, {"filters", json::array()}},
          std::nullopt, "null"},
+        {"save_project_dialog", {{"defaultName", "a.ovproject"}, {"startFolder", in_project}},
+         {{"kind", "save"}, {"title", "保存项目"}, {"name", "a.ovproject"}, {"filters", project_filter},
+          {"folder", in_project}},
+         std::nullopt, "null"},
+        {"open_project_dialog", {{"startFolder", in_project}},
+         {{"kind", "open"}, {"title", "打开项目"}, {"name", nullptr}, {"filters", project_filter}, {"folder", in_project}},
+         std::nullopt, "null"},
+        {"save_file_dialog", {{"startFolder", in_project}},
+         {{"kind", "save"}, {"title", "保存文件"}, {"name", nullptr}, {"filters", json::array()}, {"folder", in_project}},
+         std::nullopt, "null"},
+        {"select_folder_dialog", {{"startFolder", in_project}},
+         {{"kind", "folder"}, {"title", "选择文件夹"}, {"name", nullptr}, {"filters", json::array()},
+          {"folder", in_project}},
+         std::nullopt, "null"},
+        {"select_folder_dialog", {{"startFolder", (project_folder / "gone").string()}},
+         {{"kind", "folder"}, {"title", "选择文件夹"}, {"name", nullptr}, {"filters", json::array()}}, std::nullopt,
+         "null"},
+        {"open_project_dialog", {{"startFolder", ""}},
+         {{"kind", "open"}, {"title", "打开项目"}, {"name", nullptr}, {"filters", project_filter}}, std::nullopt, "null"},
+        {"open_project_dialog", {{"startFolder", (project_folder / "file.ovproject").string()}},
+         {{"kind", "open"}, {"title", "打开项目"}, {"name", nullptr}, {"filters", project_filter}}, std::nullopt, "null"},
     };
+    std::ofstream(project_folder / "file.ovproject") << "{}";
     for (const DialogCase& c : cases) {
+        json expected = c.shown;
+        if (!expected.contains("folder")) expected["folder"] = in_home;
         json shown;
         orvane::commands::install_dialog_presenter([&](const DialogSettings& s) {
             shown = describe(s);
@@ -74,9 +112,11 @@ TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
         const orvane::ipc::Answer a = answer.get_future().get();
         EXPECT_TRUE(a.ok) << c.command;
         EXPECT_EQ(a.text, c.reply) << c.command;
-        EXPECT_EQ(shown, c.shown) << c.command << " " << c.payload.dump();
+        EXPECT_EQ(shown, expected) << c.command << " " << c.payload.dump();
     }
     orvane::commands::install_dialog_presenter(nullptr);
+    setenv("HOME", saved_home.c_str(), 1);
+    std::filesystem::remove_all(home);
 }
 
 TEST(DialogCommands, AWrongTypeIsRefusedBeforeAnyDialog) {

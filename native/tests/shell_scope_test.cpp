@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -143,27 +145,87 @@ TEST(ShellRun, ProgramsRunToTheirEndWithTheirOutput) {
     EXPECT_FALSE(host::run_to_end({"no-such-program-here", {}, false}).ok());
 }
 
-TEST(ShellRun, WithoutADisplayTheConsoleRunsDetachedIntoItsLog) {
-    char tmpl[] = "/tmp/orvane-console-XXXXXX";
-    const std::filesystem::path dir(mkdtemp(tmpl));
-    const std::filesystem::path script = dir / "debug_start.sh";
-    std::ofstream(script) << "echo started in $(pwd)\n";
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const auto r = host::launch_console({"sh", {script.string()}, true}, dir / "debug-console.log");
-    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
-    ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_GT(r.value().at("pid").get<int>(), 0);
-    std::string logged;
-    for (int i = 0; i < 200 && logged.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        std::ifstream log(dir / "debug-console.log");
-        std::getline(log, logged);
+// Sets an environment variable for one scope, or unsets it for `std::nullopt`.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
     }
-    EXPECT_TRUE(logged.starts_with("started in ")) << logged;
-    std::filesystem::remove_all(dir);
+    ~ScopedEnv() {
+        if (saved_) setenv(name_, saved_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+std::string text_of(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(ShellRun, TheConsoleRunsInTheFirstTerminalThatStartsElseDetachedIntoItsLog) {
+    // A terminal that runs the command after its flag and says which it was; one that cannot be executed.
+    const std::string working = "#!/bin/sh\necho \"via ${0##*/}\"\nshift\nexec \"$@\"\n";
+    const std::string broken = "#!/no/such/interpreter\n";
+    struct Case {
+        bool display;
+        std::vector<std::pair<std::string, std::string>> terminals;
+        json reply;  // without the pid
+        std::string also_logged;
+    };
+    const std::vector<Case> cases = {
+        {false, {{"x-terminal-emulator", working}}, {{"log", "LOG"}}, ""},
+        {true, {}, {{"log", "LOG"}}, ""},
+        {true, {{"gnome-terminal", working}, {"xterm", working}}, {{"terminal", "gnome-terminal"}}, "via gnome-terminal"},
+        {true, {{"x-terminal-emulator", working}, {"xterm", working}}, {{"terminal", "x-terminal-emulator"}},
+         "via x-terminal-emulator"},
+        {true, {{"x-terminal-emulator", broken}, {"xterm", working}}, {{"terminal", "xterm"}},
+         "x-terminal-emulator did not start: "},
+        {true, {{"gnome-terminal", broken}, {"xterm", broken}}, {{"log", "LOG"}}, "xterm did not start: "},
+    };
+    for (const Case& c : cases) {
+        char tmpl[] = "/tmp/orvane-console-XXXXXX";
+        const std::filesystem::path dir(mkdtemp(tmpl));
+        const std::filesystem::path bin = dir / "bin";
+        std::filesystem::create_directory(bin);
+        std::filesystem::create_symlink("/bin/sh", bin / "sh");
+        for (const auto& [name, text] : c.terminals) {
+            std::ofstream(bin / name) << text;
+            std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+        }
+        const std::filesystem::path script = dir / "debug_start.sh";
+        std::ofstream(script) << "echo started in $(pwd)\n";
+        const std::filesystem::path log = dir / "debug-console.log";
+        Result<json> r = fail("not run");
+        {
+            const ScopedEnv path("PATH", bin.string());
+            const ScopedEnv display("DISPLAY", c.display ? std::optional<std::string>(":99") : std::nullopt);
+            const ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+            r = host::launch_console({"sh", {script.string()}, true}, log);
+        }
+        const std::string what = c.reply.dump();
+        ASSERT_TRUE(r.ok()) << what << " " << r.error();
+        EXPECT_GT(r.value().at("pid").get<int>(), 0) << what;
+        json reply = r.value();
+        reply.erase("pid");
+        json expected = c.reply;
+        if (expected.contains("log")) expected["log"] = log.string();
+        EXPECT_EQ(reply, expected);
+        std::string logged;
+        for (int i = 0; i < 400 && logged.find("started in ") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            logged = text_of(log);
+        }
+        EXPECT_NE(logged.find("started in "), std::string::npos) << what << "\n" << logged;
+        EXPECT_NE(logged.find(c.also_logged), std::string::npos) << what << "\n" << logged;
+        if (!expected.contains("terminal")) EXPECT_EQ(logged.find("via "), std::string::npos) << what << "\n" << logged;
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(ShellRun, AConsoleScriptThatIsALinkIsRefused) {

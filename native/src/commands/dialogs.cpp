@@ -1,6 +1,9 @@
 #include "commands/dialogs.h"
 
+#include <filesystem>
 #include <mutex>
+
+#include "paths/app_dirs.h"
 
 namespace orvane::commands {
 namespace {
@@ -22,7 +25,11 @@ std::optional<std::string> present_dialog(const DialogSettings& settings) {
         presenter = g_presenter;
     }
     if (!presenter) return std::nullopt;
-    return presenter(settings);
+    DialogSettings shown = settings;
+    std::error_code ec;
+    if (!shown.start_folder || shown.start_folder->empty() || !std::filesystem::is_directory(*shown.start_folder, ec))
+        shown.start_folder = paths::home_dir().string();
+    return presenter(shown);
 }
 
 }  // namespace orvane::commands

@@ -14,13 +14,15 @@ struct FileFilter {
 
 enum class DialogKind { save_file, open_file, pick_folder };
 
-// What one native file dialog shows; it has no owner window and no
-// starting folder.
+// What one native file dialog shows; it has no owner window.
 struct DialogSettings {
     DialogKind kind;
     std::string title;
     std::optional<std::string> proposed_name;
     std::vector<FileFilter> filters;
+    // The folder it opens in; `present_dialog` hands the presenter an existing folder, the home
+    // folder when none was asked for or the one asked for is not a folder.
+    std::optional<std::string> start_folder = std::nullopt;
 };
 
 // Shows a dialog and waits for it: the chosen path, or none on cancel or

@@ -45,25 +45,29 @@ Result<nlohmann::json> read_project_file(std::string file_path, std::optional<st
     return nlohmann::json{{"content", std::move(text).value()}};
 }
 
-Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name) {
-    return show({DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}});
+Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,
+                                                       std::optional<std::string> start_folder) {
+    return show({DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}, std::move(start_folder)});
 }
 
 Result<std::optional<std::string>> save_file_dialog(std::optional<std::string> default_name,
                                                     std::optional<std::string> filter_name,
                                                     std::optional<std::vector<std::string>> filter_extensions,
-                                                    std::optional<std::string> title) {
+                                                    std::optional<std::string> title,
+                                                    std::optional<std::string> start_folder) {
     std::vector<FileFilter> filters;
     if (filter_name && filter_extensions) filters.push_back({std::move(*filter_name), std::move(*filter_extensions)});
-    return show({DialogKind::save_file, title.value_or("保存文件"), std::move(default_name), std::move(filters)});
+    return show({DialogKind::save_file, title.value_or("保存文件"), std::move(default_name), std::move(filters),
+                 std::move(start_folder)});
 }
 
-Result<std::optional<std::string>> open_project_dialog() {
-    return show({DialogKind::open_file, "打开项目", std::nullopt, {kProjectFilter}});
+Result<std::optional<std::string>> open_project_dialog(std::optional<std::string> start_folder) {
+    return show({DialogKind::open_file, "打开项目", std::nullopt, {kProjectFilter}, std::move(start_folder)});
 }
 
-Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title) {
-    return show({DialogKind::pick_folder, title.value_or("选择文件夹"), std::nullopt, {}});
+Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title,
+                                                        std::optional<std::string> start_folder) {
+    return show({DialogKind::pick_folder, title.value_or("选择文件夹"), std::nullopt, {}, std::move(start_folder)});
 }
 
 }  // namespace orvane::commands

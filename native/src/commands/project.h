@@ -13,13 +13,17 @@ Status save_project_file(std::string file_path, std::string content);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
 
-// The dialogs answer the chosen path or null; they never fail.
-Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name);
+// The dialogs answer the chosen path or null; they never fail. Each opens in `start_folder`, else
+// in the home folder.
+Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,
+                                                       std::optional<std::string> start_folder);
 Result<std::optional<std::string>> save_file_dialog(std::optional<std::string> default_name,
                                                     std::optional<std::string> filter_name,
                                                     std::optional<std::vector<std::string>> filter_extensions,
-                                                    std::optional<std::string> title);
-Result<std::optional<std::string>> open_project_dialog();
-Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title);
+                                                    std::optional<std::string> title,
+                                                    std::optional<std::string> start_folder);
+Result<std::optional<std::string>> open_project_dialog(std::optional<std::string> start_folder);
+Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title,
+                                                        std::optional<std::string> start_folder);
 
 }  // namespace orvane::commands

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/dialogs.h"
 #include "host/main_thread.h"
 
@@ -51,6 +53,8 @@ Choice show_native(const DialogSettings& settings) {
             settings.title.c_str(), nullptr, action_of(settings.kind), saving ? "保存" : "打开", "取消");
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        // without a folder of its own the chooser opens in "Recent", where a typed path chooses nothing
+        if (settings.start_folder) gtk_file_chooser_set_current_folder(chooser, settings.start_folder->c_str());
         if (saving && settings.proposed_name) gtk_file_chooser_set_current_name(chooser, settings.proposed_name->c_str());
         for (const commands::FileFilter& f : settings.filters) {
             GtkFileFilter* filter = gtk_file_filter_new();
@@ -71,11 +75,19 @@ Choice show_native(const DialogSettings& settings) {
     return chosen.get();
 }
 
+// For tests: each dialog takes the next line of the answers file (an empty or missing line is a
+// cancel), and what it was asked to show goes as one JSON line into "<answers file>.asked".
 class ScriptedAnswers {
 public:
-    explicit ScriptedAnswers(const std::string& file) : in_(file) {}
-    Choice next(const DialogSettings&) {
+    explicit ScriptedAnswers(const std::string& file) : in_(file), asked_(file + ".asked", std::ios::app) {}
+    Choice next(const DialogSettings& settings) {
         std::lock_guard lock(mutex_);
+        const char* kinds[] = {"save", "open", "folder"};
+        asked_ << nlohmann::json{{"kind", kinds[int(settings.kind)]},
+                                 {"title", settings.title},
+                                 {"startFolder", settings.start_folder.value_or("")}}
+                      .dump()
+               << std::endl;
         std::string line;
         if (!std::getline(in_, line) || line.empty()) return std::nullopt;
         return line;
@@ -84,6 +96,7 @@ public:
 private:
     std::mutex mutex_;
     std::ifstream in_;
+    std::ofstream asked_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/os_error.h"
+#include "config/shell_scope_entries.h"
 #include "paths/temp_root.h"
 
 extern char** environ;
@@ -154,22 +155,33 @@ Result<nlohmann::json> launch_console(const ShellProgram& program, const std::fi
         if (::lstat(script.c_str(), &st) != 0) return fail(os_error_text(errno));
         if (!S_ISREG(st.st_mode)) return fail("the console script is not a plain file (links are refused): " + script);
     }
-    std::vector<std::string> argv{program.cmd};
-    argv.insert(argv.end(), program.args.begin(), program.args.end());
-    int log_fd = -1;
+    std::vector<std::string> command{program.cmd};
+    command.insert(command.end(), program.args.begin(), program.args.end());
+    const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (log_fd < 0) return fail(os_error_text(errno));
+    auto started = [&](pid_t pid, nlohmann::json how) {
+        ::close(log_fd);
+        reap_in_background(pid);
+        how["pid"] = pid;
+        return how;
+    };
     if (has_display()) {
-        argv.insert(argv.begin(), {on_path("x-terminal-emulator") ? "x-terminal-emulator" : "xterm", "-e"});
-    } else {
-        log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (log_fd < 0) return fail(os_error_text(errno));
+        for (const acl::TerminalProgram& terminal : acl::kTerminalPrograms) {
+            if (!on_path(terminal.program)) continue;
+            std::vector<std::string> argv{terminal.program, terminal.command_flag};
+            argv.insert(argv.end(), command.begin(), command.end());
+            auto child = spawn(argv, log_fd, true);
+            if (child) return started(child->pid, {{"terminal", terminal.program}});
+            const std::string why = std::string(terminal.program) + " did not start: " + child.error() + "\n";
+            [[maybe_unused]] const ssize_t written = ::write(log_fd, why.data(), why.size());
+        }
     }
-    auto child = spawn(argv, log_fd, true);
-    if (log_fd >= 0) ::close(log_fd);
-    if (!child) return fail(child.error());
-    for (int fd : {child->out, child->err})
-        if (fd >= 0) ::close(fd);
-    reap_in_background(child->pid);
-    return nlohmann::json{{"pid", child->pid}};
+    auto child = spawn(command, log_fd, true);
+    if (!child) {
+        ::close(log_fd);
+        return fail(child.error());
+    }
+    return started(child->pid, {{"log", log.string()}});
 }
 
 std::span<const PluginCommand> shell_plugin_commands() { return kCommands; }

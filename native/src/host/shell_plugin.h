@@ -16,8 +16,10 @@ std::span<const PluginCommand> shell_plugin_commands();
 Result<nlohmann::json> run_to_end(const ShellProgram& program);
 
 // A terminal entry: its arguments name the script it runs, which must be a plain file (never a
-// link); it runs in x-terminal-emulator (else xterm) when there is a display, otherwise in a
-// session of its own writing to `log`. Replies {pid} once started; the child is reaped in the background.
+// link). With a display it runs in the first terminal program that starts (the terminal's own
+// output going to `log`); without a display, or when none starts, in a session of its own
+// writing to `log`. Replies {pid, terminal} or {pid, log} once started; the child is reaped in
+// the background.
 Result<nlohmann::json> launch_console(const ShellProgram& program, const std::filesystem::path& log);
 
 }  // namespace orvane::host

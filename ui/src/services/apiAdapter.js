@@ -27,20 +27,21 @@ export class ApiAdapter {
     return invoke('read_binary_file', withinFolder ? { filePath, withinFolder } : { filePath })
   }
 
-  static async saveProjectDialog(defaultName) {
-    return invoke('save_project_dialog', { defaultName })
+  // Each dialog opens in `startFolder` when given, else in the home folder.
+  static async saveProjectDialog(defaultName, startFolder) {
+    return invoke('save_project_dialog', { defaultName, startFolder })
   }
 
-  static async saveFileDialog(defaultName, filterName, filterExtensions, title) {
-    return invoke('save_file_dialog', { defaultName, filterName, filterExtensions, title })
+  static async saveFileDialog(defaultName, filterName, filterExtensions, title, startFolder) {
+    return invoke('save_file_dialog', { defaultName, filterName, filterExtensions, title, startFolder })
   }
 
-  static async openProjectDialog() {
-    return invoke('open_project_dialog', {})
+  static async openProjectDialog(startFolder) {
+    return invoke('open_project_dialog', { startFolder })
   }
 
-  static async selectFolderDialog(title) {
-    return invoke('select_folder_dialog', { title })
+  static async selectFolderDialog(title, startFolder) {
+    return invoke('select_folder_dialog', { title, startFolder })
   }
 
   static async createTempDir() {

@@ -7,6 +7,7 @@ import { ApiAdapter } from '@/services/apiAdapter'
 import { isNativeAvailable } from '@/services/hostBridge'
 import { useDesignStore } from '@/stores/design'
 import { deepClone } from '@/utils/deepClone'
+import { folderOf } from '@/services/dialogFolders'
 import { parseProjectFile, buildProjectFile, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
 const TAG = '[ProjectSaveLoadService]'
@@ -175,7 +176,7 @@ export class ProjectSaveLoadService {
     }
     const previousName = this.projectName
     try {
-      const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`)
+      const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`, folderOf(this.currentProjectPath))
       if (!chosen) return false
       this.projectName = projectNameFromPath(chosen)
       const text = build()
@@ -214,7 +215,7 @@ export class ProjectSaveLoadService {
         }
       } else {
         try {
-          target = await ApiAdapter.openProjectDialog()
+          target = await ApiAdapter.openProjectDialog(folderOf(this.currentProjectPath))
           if (!target) {
             console.log(`${TAG} 用户取消了文件选择`)
             return false

@@ -1,6 +1,7 @@
 // Writes a newly generated page over the one on disk touching as little as
 // possible: only the template, script or style section that differs is
 // replaced, and the whole text is written when the page's structure changed.
+// A page is written at most once per update.
 // It reads and writes through the functions it is given and keeps no state
 // that decides anything.
 const TAG = '[VueFileIncrementalUpdater]'
@@ -261,18 +262,25 @@ export class VueFileIncrementalUpdater {
       this.remember(path, newText)
       return { updated: true, isNewFile: true, changes: allChanged() }
     }
+    // The repair goes out with the update in one write: the dev server's
+    // watcher can miss a second write that follows the first closely.
     if (repair.fixed) {
       console.log(`${TAG} 自动修复了 ${path} 中的问题: ${repair.appliedFixes.join(', ')}`)
-      await write(path, repair.fixedContent)
-      this.remember(path, repair.fixedContent)
       currentText = repair.fixedContent
     }
+    const repaired = (outcome) =>
+      repair.fixed ? { ...outcome, autoFixed: true, autoFixDetails: repair.appliedFixes } : outcome
 
     try {
       const changes = this.compareVueFiles(currentText, newText)
       if (!changes.hasChanges) {
-        console.log(`${TAG} 文件 ${path} 内容无变化，跳过更新`)
-        return { updated: false, isNewFile: false, changes }
+        if (!repair.fixed) {
+          console.log(`${TAG} 文件 ${path} 内容无变化，跳过更新`)
+          return { updated: false, isNewFile: false, changes }
+        }
+        await write(path, currentText)
+        this.remember(path, currentText)
+        return repaired({ updated: true, isNewFile: false, changes, fullReplacement: false })
       }
       let result
       let fullReplacement = changes.needsFullReplacement
@@ -293,9 +301,7 @@ export class VueFileIncrementalUpdater {
       await write(path, result)
       this.remember(path, result)
       console.log(`${TAG} 文件 ${path} 更新完成`)
-      const outcome = { updated: true, isNewFile: false, changes, fullReplacement }
-      if (repair.fixed) Object.assign(outcome, { autoFixed: true, autoFixDetails: repair.appliedFixes })
-      return outcome
+      return repaired({ updated: true, isNewFile: false, changes, fullReplacement })
     } catch (error) {
       console.error(`${TAG} 更新文件 ${path} 失败:`, error)
       console.log(`${TAG} 降级到完整文件替换模式`)

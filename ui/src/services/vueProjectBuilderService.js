@@ -7,6 +7,7 @@ import ApiAdapter from '@/services/apiAdapter'
 import { vueProjectExportService } from '@/services/vueProjectExportService'
 import { checkProjectName } from '@/utils/projectName'
 import { homeDir } from '@/services/hostServices'
+import { lastExportFolder, rememberExportFolder } from '@/services/dialogFolders'
 
 const TAG = '[VueProjectBuilderService]'
 const DEFAULT_PROJECT_NAME = 'vue-project'
@@ -236,7 +237,9 @@ export class VueProjectBuilderService {
 
   async chooseTargetFolder(projectName) {
     try {
-      return await this.api.selectFolderDialog(FOLDER_DIALOG_TITLE)
+      const folder = await this.api.selectFolderDialog(FOLDER_DIALOG_TITLE, lastExportFolder())
+      rememberExportFolder(folder)
+      return folder
     } catch (error) {
       console.warn(`${TAG} 文件夹选择对话框不可用:`, messageOf(error))
       const preset = await this.home().catch(() => '')

@@ -15,6 +15,7 @@ import { vueProjectTemplateGenerator } from '@/services/vueProjectTemplateGenera
 import { vueFileIncrementalUpdater } from '@/services/vueFileIncrementalUpdater'
 import { debugRoutes, generatePageNaming } from '@/services/debugProjectPages'
 import { pause } from '@/utils/pause.js'
+import { spacedWriter } from '@/utils/spacedWrites.js'
 import {
   DEBUG_HOST,
   DEV_SERVER_PID_FILE,
@@ -69,6 +70,8 @@ export class VueProjectDebugService {
     createArchive = () => new JSZip()
   } = {}) {
     Object.assign(this, { api, host, exportService, fileUtils, processor, generator, updater, registry, message, notify, createArchive })
+    // Every write into the running project goes through here, so the dev server sees the last one of each file.
+    this.writeProjectFile = spacedWriter((path, text) => this.api.saveProjectFile(path, text))
     this.isDebugging = false
     this.debugProjectPath = null
     this.workspacePath = null
@@ -141,15 +144,20 @@ export class VueProjectDebugService {
       return { success: false, message }
     }
     const server = await this.startDevServerWithCmd()
-    this.startWatchingCanvas(designStore)
-    if (server.success) {
-      this.notify({
-        title: '调试模式已启动',
-        message: `终端已启动，正在自动安装依赖并启动开发服务器，地址: ${this.debugUrl}`,
-        type: 'success',
-        duration: 8000
-      })
+    if (!server.success) {
+      this.isDebugging = false
+      this.debugUrl = null
+      return server
     }
+    this.startWatchingCanvas(designStore)
+    this.notify({
+      title: '调试模式已启动',
+      message: server.terminal
+        ? `终端 ${server.terminal} 已打开，正在自动安装依赖并启动开发服务器，地址: ${this.debugUrl}`
+        : `正在后台自动安装依赖并启动开发服务器（输出写入 ${server.log}），地址: ${this.debugUrl}`,
+      type: 'success',
+      duration: 8000
+    })
     return { success: true, debugUrl: this.debugUrl, debugProjectPath: this.debugProjectPath }
   }
 
@@ -237,12 +245,12 @@ export class VueProjectDebugService {
     try {
       const script = debugStartScript({ paths: this.serverFiles(), port: this.devServerPort })
       const scriptPath = await this.api.saveBlobToTemp(new TextEncoder().encode(script), START_SCRIPT)
-      // The host answers once the console runs, so a console that cannot start is told here.
+      // The host answers once the script runs, in a terminal ({terminal}) or
+      // detached into its log ({log}); a script that cannot start is told here.
       const reply = await this.host.runShellScope(CONSOLE_ENTRY, [scriptPath])
       console.log(`${TAG} 开发服务器控制台已启动:`, reply)
       await pause(CONSOLE_SETTLE_DELAY)
-      this.message.success('终端已启动，正在自动安装依赖并启动开发服务器！')
-      return { success: true }
+      return { success: true, terminal: reply?.terminal ?? null, log: reply?.log ?? null }
     } catch (error) {
       const message = messageOf(error)
       this.message.error({ message: `启动开发服务器失败: ${message}`, duration: 5000 })
@@ -310,7 +318,7 @@ export class VueProjectDebugService {
     }
     const started = Date.now()
     const read = (path) => this.api.readProjectFile(path)
-    const write = (path, text) => this.api.saveProjectFile(path, text)
+    const write = this.writeProjectFile
     try {
       for (let index = 0; index < canvasList.length; index += 1) {
         const canvas = canvasList[index]
@@ -353,7 +361,7 @@ export class VueProjectDebugService {
         console.log(`${TAG} 路由配置内容无变化`)
         return
       }
-      await this.api.saveProjectFile(target, text)
+      await this.writeProjectFile(target, text)
     } catch (error) {
       console.error(`${TAG} 更新路由配置失败:`, error)
     }
@@ -419,7 +427,7 @@ export class VueProjectDebugService {
         const at = path.indexOf('/src/components/')
         const relative = at >= 0 ? path.slice(at + 1) : path.replace(/^\//, '')
         const target = `${this.debugProjectPath}/${relative}`
-        writes.push(this.api.saveProjectFile(target, content).catch((error) => {
+        writes.push(this.writeProjectFile(target, content).catch((error) => {
           console.error(`${TAG} MockZip写入文件失败 ${target}:`, error)
         }))
         return adapter
@@ -440,6 +448,7 @@ export class VueProjectDebugService {
       this.isDebugging = false
       this.debugUrl = null
       this.updater.clearCache()
+      this.writeProjectFile.forget()
       if (await this.requestDevServerStop()) {
         this.message.success('调试模式已停止，开发服务器正在关闭')
       } else {

@@ -12,6 +12,7 @@ import { vueProjectFileUtils, writeConfigFiles } from '@/services/vueProjectFile
 import { vueProjectTemplateGenerator } from '@/services/vueProjectTemplateGenerator'
 import { planPages, skippedNodes } from '@/services/pageGenerator'
 import { ExportArchive } from '@/utils/exportArchive'
+import { folderOf, lastExportFolder, rememberExportFolder } from '@/services/dialogFolders'
 import { browserTurns } from '@/utils/browserTurns'
 
 const TAG = '[VueProjectExportService]'
@@ -403,11 +404,12 @@ export class VueProjectExportService {
 
     try {
       this.sendProgressUpdate('请选择保存位置...', 85)
-      const path = await this.api.saveFileDialog(fileName, 'ZIP文件', ['zip'], '导出Vue项目')
+      const path = await this.api.saveFileDialog(fileName, 'ZIP文件', ['zip'], '导出Vue项目', lastExportFolder())
       if (!path) {
         this.sendProgressUpdate('用户取消了保存操作', 100)
         return this.cancelled()
       }
+      rememberExportFolder(folderOf(path))
       this.sendProgressUpdate(`正在保存项目到: ${path}`, 90)
       await this.api.saveBlobToFile(new Uint8Array(await blob.arrayBuffer()), path)
       this.sendProgressUpdate(`项目已保存到: ${path}`, 100)

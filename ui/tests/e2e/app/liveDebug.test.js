@@ -1,8 +1,8 @@
-// Live debug in the real program: the toolbar's switch writes the debug
-// project, the host's debug console runs the start script (real npm over the
-// project's packages copied from the shared install), the dev server serves on
-// 127.0.0.1:3000, edits in the design store reach the page in Chromium, and
-// stopping closes the port.
+// Live debug in the real program, set up as the README leaves it: a display
+// but no terminal program, so the host runs the start script detached into
+// its log (real npm over the project's packages copied from the shared
+// install); the dev server serves on 127.0.0.1:3000, edits in the design store
+// reach the page in Chromium, and stopping closes the port.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
@@ -15,13 +15,14 @@ import { launchChromium } from '../support/chromium.js'
 import { waitFor } from '../support/ports.js'
 import { copyDependencies } from '../support/projectPackages.js'
 import { uiRoot } from '../support/paths.js'
-import { debugConsoleStandIn, debugDesignStore, loadDebugManifest } from '../support/liveDebug.js'
+import { debugDesignStore, loadDebugManifest } from '../support/liveDebug.js'
+import { spacedWriter } from '../../../src/utils/spacedWrites.js'
 
 const PORT = 3000
 const URL = `http://127.0.0.1:${PORT}`
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-live-debug-'))
 const projectDir = path.join(home, 'cache', 'com.orvane.app', 'debug-workspace', 'debug-project')
-const consoleLog = path.join(home, 'console.log')
+const consoleLog = path.join(home, 'tmp', `orvane-${process.getuid()}`, 'debug-console.log')
 let app
 let browser
 
@@ -34,12 +35,8 @@ const portOpen = () => new Promise((resolve) => {
 before(async () => {
   assert.equal(await portOpen(), false, `port ${PORT} is taken; live debug serves there`)
   await copyDependencies(projectDir, await loadDebugManifest(createServer, uiRoot))
-  const bin = debugConsoleStandIn(home, consoleLog)
   fs.mkdirSync(path.join(home, 'tmp'))
-  app = await launchApp({
-    dataHome: home,
-    env: { PATH: `${bin}:${process.env.PATH}`, TMPDIR: path.join(home, 'tmp') }
-  })
+  app = await launchApp({ dataHome: home, env: { TMPDIR: path.join(home, 'tmp') } })
   browser = await launchChromium()
 })
 
@@ -53,6 +50,7 @@ const inPage = (body, args = []) => app.session.execute(`const store = ${debugDe
 const debugButton = () => app.session.execute(`return document.querySelector('.debug-switch button')?.textContent.trim() ?? null`)
 const clickDebugButton = () => app.session.execute(`document.querySelector('.debug-switch button').click(); return true`)
 const consoleText = () => (fs.existsSync(consoleLog) ? fs.readFileSync(consoleLog, 'utf8') : '')
+const shownTexts = () => app.session.execute(`return [...document.querySelectorAll('.el-message, .el-notification')].map((e) => e.textContent.trim())`)
 
 test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and stops', { timeout: 600000 }, async () => {
   await waitFor(() => inPage('return store.canvasList.length === 1'), { what: 'the first window' })
@@ -64,6 +62,11 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
 
   await clickDebugButton()
   await waitFor(async () => (await debugButton()) === '停止调试', { timeout: 120000, what: 'debug mode to start' })
+  // no terminal here: the start says the server runs in the background, and nothing failed
+  await waitFor(async () => (await shownTexts()).some((t) => t.includes(`正在后台自动安装依赖并启动开发服务器（输出写入 ${consoleLog}）`)), {
+    what: 'the notification of a start in the background'
+  })
+  assert.deepEqual((await shownTexts()).filter((t) => t.includes('失败')), [])
   await waitFor(async () => (await fetch(`${URL}/`).catch(() => null))?.ok, {
     timeout: 240000, interval: 500, what: `the dev server to serve\n${consoleText()}`
   })
@@ -76,9 +79,14 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
   await page.goto(`${URL}/#/`)
   await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第一版'), null, { timeout: 60000 })
 
+  // a page the program must repair first (a stray end tag, harmless inside the style) is written
+  // once with the repair and the edit: a second write right after the first is missed by the server
+  const pageFile = path.join(projectDir, 'src/views/Page.vue')
+  fs.writeFileSync(pageFile, fs.readFileSync(pageFile, 'utf8').replace('</style>', '/* </template> */\n</style>'))
   await inPage(`const node = store.findComponentById(store.canvasComponents, 'ov-button-live1');
     store.updateComponentProps('ov-button-live1', { datas: { ...node.props.datas, buttonText: '第二版' } })`)
   await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: 30000 })
+  assert.doesNotMatch(fs.readFileSync(pageFile, 'utf8'), /\/\* <\/template> \*\//)
 
   await inPage(`store.createCanvas('设置')`)
   const router = path.join(projectDir, 'src/router/index.js')
@@ -99,4 +107,43 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
   await waitFor(async () => (await debugButton()) === '开始调试', { what: 'debug mode to stop' })
   await waitFor(async () => !(await portOpen()), { timeout: 30000, what: 'the dev server port to close' })
   assert.match(consoleText(), /Stop requested by the editor\./)
+})
+
+// The dev server of the debug project (its own Vite) drops a change of a file that follows the
+// last one it reported within about 50 ms; the program's writer keeps a write that follows
+// another of the same file, as an update after a repair does, far enough behind it to be seen.
+test('a write right after another of the same file reaches the dev server of the debug project', { timeout: 120000 }, async () => {
+  const { createServer: createDebugServer } = await import(path.join(projectDir, 'node_modules/vite/dist/node/index.js'))
+  const root = fs.mkdtempSync(path.join(home, 'watched-'))
+  const file = path.join(root, 'Page.vue')
+  fs.writeFileSync(file, 'start')
+  const server = await createDebugServer({ root, configFile: false, logLevel: 'silent', server: { middlewareMode: true, hmr: false } })
+  try {
+    await new Promise((resolve) => server.watcher.once('ready', resolve))
+    // what the dev server reads at each change it reports, as its reload does
+    const served = []
+    const waiting = []
+    server.watcher.on('change', (changed) => {
+      if (changed !== file) return
+      served.push(fs.readFileSync(file, 'utf8'))
+      waiting.splice(0).forEach((resolve) => resolve())
+    })
+    const nextRead = () => new Promise((resolve) => waiting.push(resolve))
+    // replaced whole, as the host writes a file
+    const replace = async (target, text) => {
+      fs.writeFileSync(`${target}.part`, text)
+      fs.renameSync(`${target}.part`, target)
+    }
+    const write = spacedWriter(replace)
+    for (const round of [1, 2, 3]) {
+      // the second write is asked for the moment the server has read the first: the worst case
+      const read = nextRead()
+      await write(file, `repaired ${round}`)
+      await read
+      await write(file, `updated ${round}`)
+      await waitFor(() => served.at(-1) === `updated ${round}`, { what: `the dev server to read "updated ${round}" last` })
+    }
+  } finally {
+    await server.close()
+  }
 })

@@ -8,13 +8,17 @@ import { waitFor } from '../support/ports.js'
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-project-'))
 const projectFile = path.join(home, 'projects', 'demo.ovproject')
+const answers = path.join(home, 'dialog-answers.txt')
+const exportFiles = [path.join(home, 'exports', 'first.zip'), path.join(home, 'elsewhere', 'second.zip')]
+// the dialog layer notes there what each dialog was asked to show
+const askedDialogs = () => fs.readFileSync(`${answers}.asked`, 'utf8').trim().split('\n').map((line) => JSON.parse(line))
 let app
 
 before(async () => {
-  // the save dialog answers first, then the open dialog
-  const answers = path.join(home, 'dialog-answers.txt')
-  fs.writeFileSync(answers, `${projectFile}\n${projectFile}\n`)
-  app = await launchApp({ dataHome: home, env: { ORVANE_DIALOG_ANSWERS: answers } })
+  // the save dialog answers first, then the open dialog, then the two exports' save dialogs
+  fs.writeFileSync(answers, [projectFile, projectFile, ...exportFiles, ''].join('\n'))
+  for (const file of exportFiles) fs.mkdirSync(path.dirname(file))
+  app = await launchApp({ dataHome: home, env: { ORVANE_DIALOG_ANSWERS: answers, HOME: home } })
 })
 after(async () => {
   await app?.quit()
@@ -27,14 +31,17 @@ function inPage(body, args = []) {
   return app.session.execute(`const store = ${STORE}; ${body}`, args)
 }
 
-// Clicks a toolbar button by its text; the welcome dialog may cover it.
-function clickToolbar(text) {
+// Clicks a button by its text inside the element `scope` selects, when it is there and enabled;
+// the welcome dialog may cover it.
+function clickButton(scope, text) {
   return app.session.execute(
-    `const button = [...document.querySelectorAll('.project-commands button')].find((b) => b.textContent.trim() === arguments[0]);
+    `const button = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent.trim() === arguments[1]);
+     if (!button || button.disabled) return false;
      button.click(); return true`,
-    [text]
+    [scope, text]
   )
 }
+const clickToolbar = (text) => clickButton('.project-commands', text)
 
 const readProject = () => JSON.parse(fs.readFileSync(projectFile, 'utf8'))
 
@@ -62,6 +69,11 @@ test('a design saved to a file opens again and saves back to that file', async (
     what: 'the opened design'
   })
   assert.deepEqual(await inPage('return store.getAllCanvasInfo.map((c) => c.name)'), ['登录窗口'])
+  // a design not saved yet is saved from the home folder; the open dialog starts in the project's folder
+  assert.deepEqual(askedDialogs(), [
+    { kind: 'save', title: '保存项目', startFolder: home },
+    { kind: 'open', title: '打开项目', startFolder: path.dirname(projectFile) }
+  ])
   assert.equal(await inPage('return store.currentMaxZIndex'), 1)
 
   await inPage(`store.addComponent({ id: 'span-journey2', type: 'span' })`)
@@ -73,4 +85,19 @@ test('a design saved to a file opens again and saves back to that file', async (
     [['el-button-journey1', 1], ['span-journey2', 2]]
   )
   assert.equal(again.createdAt, saved.updatedAt)
+})
+
+test('an export saves from the folder the last export went to', async () => {
+  const DIALOG = '.vue-project-export-dialog'
+  assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
+  for (const file of exportFiles) {
+    // the button reads "导出中..." while an export runs
+    await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })
+    await waitFor(() => fs.existsSync(file), { timeout: 60000, what: `the archive ${file}` })
+  }
+  // the first export of this run knows no export folder yet and opens the home folder
+  assert.deepEqual(askedDialogs().slice(2), [
+    { kind: 'save', title: '导出Vue项目', startFolder: home },
+    { kind: 'save', title: '导出Vue项目', startFolder: path.dirname(exportFiles[0]) }
+  ])
 })

@@ -122,12 +122,29 @@ describe('starting', () => {
     expect(host.runShellScope).not.toHaveBeenCalled()
   })
 
-  it('a console that cannot start is told, and the project keeps following the design', async () => {
-    const { reply, message, notify, service } = await started({ console: async () => { throw new Error('No such file or directory (os error 2)') } })
-    expect(reply.success).toBe(true)
-    expect(message.error).toHaveBeenCalledWith({ message: '启动开发服务器失败: No such file or directory (os error 2)', duration: 5000 })
+  it('a start script that cannot run is told once and debug mode stays off', async () => {
+    const { reply, message, notify, service, api } = await started({ console: async () => { throw new Error('No such file or directory (os error 2)') } })
+    expect(reply).toEqual({ success: false, message: 'No such file or directory (os error 2)' })
+    expect(message.error.mock.calls).toEqual([[{ message: '启动开发服务器失败: No such file or directory (os error 2)', duration: 5000 }]])
+    expect(message.success).not.toHaveBeenCalled()
     expect(notify).not.toHaveBeenCalled()
-    expect(service.getDebugStatus()).toMatchObject({ isDebugging: true, isWatchingCanvas: true })
+    expect(service.getDebugStatus()).toMatchObject({ isDebugging: false, debugUrl: null, isWatchingCanvas: false })
+    const calls = api.saveProjectFile.mock.calls.length
+    vi.useFakeTimers()
+    store.updateComponentProps('ov-button-1', { datas: { buttonText: '之后' } })
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(api.saveProjectFile.mock.calls.length).toBe(calls)
+  })
+
+  // the notification says where the dev server runs, as the host answered
+  it.each([
+    [{ pid: 1, terminal: 'gnome-terminal' }, '终端 gnome-terminal 已打开，正在自动安装依赖并启动开发服务器，地址: http://127.0.0.1:3000'],
+    [{ pid: 1, log: '/private-temp/debug-console.log' }, '正在后台自动安装依赖并启动开发服务器（输出写入 /private-temp/debug-console.log），地址: http://127.0.0.1:3000']
+  ])('a console started as %j is announced as %j', async (answer, text) => {
+    const { reply, notify, message } = await started({ console: async () => answer })
+    expect(reply.success).toBe(true)
+    expect(notify.mock.calls).toEqual([[{ title: '调试模式已启动', message: text, type: 'success', duration: 8000 }]])
+    expect(message.success).not.toHaveBeenCalled()
   })
 
   it('starting again while running regenerates the project and keeps the console', async () => {

@@ -119,7 +119,7 @@ describe('exportVueProject', () => {
   it('an empty option set exports my-vue-app', async () => {
     const { service, api } = setup({ api: { saveFileDialog: vi.fn(async () => null) } })
     await service.exportVueProject([], {})
-    expect(api.saveFileDialog).toHaveBeenCalledWith('my-vue-app.zip', 'ZIP文件', ['zip'], '导出Vue项目')
+    expect(api.saveFileDialog).toHaveBeenCalledWith('my-vue-app.zip', 'ZIP文件', ['zip'], '导出Vue项目', undefined)
   })
 
   it('a design without windows still has the page its router loads', async () => {

@@ -85,13 +85,16 @@ describe('smartUpdateVueFile', () => {
     expect(parse(written).errors).toEqual([])
   })
 
-  it('repairs a stray </template> after the template before comparing', async () => {
+  // the repair and the update go out as one write, which the dev server's watcher cannot miss
+  it.each([
+    ['with an update', sfc({ style: '.b{}' })],
+    ['when the repaired page is already up to date', sfc()]
+  ])('repairs a stray </template> after the template before comparing, %s, in one write', async (_name, next) => {
     const d = disk(sfc().replace('</template>\n', '</template>\n</template>\n'))
-    const result = await updater.smartUpdateVueFile('/p/Page.vue', sfc({ style: '.b{}' }), d.read, d.write)
+    const result = await updater.smartUpdateVueFile('/p/Page.vue', next, d.read, d.write)
     expect(result).toMatchObject({ updated: true, autoFixed: true })
     expect(result.autoFixDetails).toContain('移除了多余的</template>标签')
-    expect(d.writes).toHaveLength(2)
-    expect(d.files.get('/p/Page.vue')).toBe(sfc({ style: '.b{}' }))
+    expect(d.writes).toEqual([next])
   })
 
   it('falls back to writing the text whole when the comparison fails, and passes on a failing write', async () => {

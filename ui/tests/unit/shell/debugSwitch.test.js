@@ -64,8 +64,9 @@ describe('the toolbar debug switch', () => {
     await flushPromises()
     expect(debug.startDebugMode).toHaveBeenCalledTimes(1)
     finish({ success: true, debugUrl: 'http://127.0.0.1:3000', debugProjectPath: '/p' })
-    await eventually(() => expect(ElMessage.success).toHaveBeenCalledWith('调试模式已启动！'))
-    expect(debugButton(wrapper).text()).toBe('停止调试')
+    await eventually(() => expect(debugButton(wrapper).text()).toBe('停止调试'))
+    // the service's own notification tells of the start
+    expect(ElMessage.success).not.toHaveBeenCalled()
     expect(debugButton(wrapper).classes()).toContain('el-button--danger')
 
     await debugButton(wrapper).trigger('click')
@@ -77,16 +78,29 @@ describe('the toolbar debug switch', () => {
     wrapper.unmount()
   })
 
+  // the service has told the failure; the switch adds no second message and stays off
   it.each([
-    [{ success: false, message: 'Node.js或npm环境不可用，请确保已正确安装Node.js' }, '调试模式操作失败: Node.js或npm环境不可用，请确保已正确安装Node.js'],
-    [{ success: false }, '调试模式操作失败: 启动调试模式失败']
-  ])('a failed start %j is told as %j', async (reply, text) => {
+    ['a failed reply', async () => ({ success: false, message: '启动开发服务器失败: No such file or directory (os error 2)' })],
+    ['a reply of nothing', async () => undefined]
+  ])('after %s the switch stays off and says nothing more', async (_name, start) => {
     place()
-    debug.startDebugMode.mockResolvedValue(reply)
+    debug.startDebugMode.mockImplementation(start)
     const wrapper = mountToolbar()
     await debugButton(wrapper).trigger('click')
-    await eventually(() => expect(ElMessage.error).toHaveBeenCalledWith(text))
-    await flushPromises()
+    await eventually(() => expect(debug.startDebugMode).toHaveBeenCalledTimes(1))
+    await eventually(() => expect(debugButton(wrapper).classes()).not.toContain('is-loading'))
+    expect(debugButton(wrapper).text()).toBe('开始调试')
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    wrapper.unmount()
+  })
+
+  it('an error thrown by the service is told', async () => {
+    place()
+    debug.startDebugMode.mockRejectedValue(new Error('模块加载失败'))
+    const wrapper = mountToolbar()
+    await debugButton(wrapper).trigger('click')
+    await eventually(() => expect(ElMessage.error).toHaveBeenCalledWith('调试模式操作失败: 模块加载失败'))
     expect(debugButton(wrapper).text()).toBe('开始调试')
     wrapper.unmount()
   })
