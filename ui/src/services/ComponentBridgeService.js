@@ -5,7 +5,7 @@
 import { DEFAULT_WEBSOCKET_PORT, COMPONENT_MESSAGE_EVENT } from './TransportAdapter.ts'
 import { componentAccessMethods, ownFunction, readPropertyPath, hasText } from './bridgeComponentAccess.js'
 import { transportMethods } from './bridgeTransports.js'
-import { trace, describeMessage, setBridgeDebug, bridgeDebugOn, BRIDGE_TAG as TAG } from './bridgeTrace.js'
+import { trace, describeMessage, reportAfterMessage, setBridgeDebug, bridgeDebugOn, BRIDGE_TAG as TAG } from './bridgeTrace.js'
 
 export { ownFunction, readPropertyPath, trace }
 
@@ -214,7 +214,7 @@ class ComponentBridgeService {
         return
       }
       const text = `没有找到标识符为 ${targetId || targetName || '未知'} 的组件处理程序`
-      console.warn(text)
+      reportAfterMessage('warn', text)
       this.sendMessage(
         'componentNotFound',
         { type: 'component', targetId, targetName },

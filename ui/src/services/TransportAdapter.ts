@@ -2,7 +2,7 @@
 // the web-view channel (a WebView2 page object to send, a Miniblink bridge or a
 // window event to receive) and a WebSocket client of a server the host runs on
 // this machine. The adapters know nothing of components.
-import { trace } from './bridgeTrace.js'
+import { trace, reportAfterMessage } from './bridgeTrace.js'
 
 export interface TransportMessage {
   type: string
@@ -267,13 +267,13 @@ export class WebSocketTransportAdapter implements TransportAdapter {
     try {
       message = JSON.parse(String(frame))
     } catch (error) {
-      console.error('[WebSocketTransport] 消息解析失败:', error)
+      reportAfterMessage('error', '[WebSocketTransport] 消息解析失败:', error)
       this.options.onInvalid?.(`消息不是有效的JSON: ${(error as Error)?.message}`, null)
       return
     }
     const problem = transportMessageProblem(message)
     if (problem) {
-      console.warn('[WebSocketTransport] 丢弃格式无效的消息:', problem)
+      reportAfterMessage('warn', '[WebSocketTransport] 丢弃格式无效的消息:', problem)
       const isRecord = message !== null && typeof message === 'object' && !Array.isArray(message)
       this.options.onInvalid?.(problem, isRecord ? (message as Record<string, unknown>) : null)
       return

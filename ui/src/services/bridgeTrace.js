@@ -16,6 +16,13 @@ export function trace(...line) {
   if (tracing) console.log(...line)
 }
 
+// A fault line about an incoming message, written once the page has let go of
+// the message: with a console attached, a line written while a very large
+// message is still held stalls the page many times as long as parsing it.
+export function reportAfterMessage(level, ...line) {
+  setTimeout(() => console[level](...line), 0)
+}
+
 // What of a message may reach the console: never its data or a component's
 // datas, which may hold what a user typed into a password field.
 export function describeMessage(message) {
