@@ -134,7 +134,10 @@ async function hostFor(page, connect) {
         for (const frame of frames) socket.send(frame)
       })
     },
-    close: () => new Promise((resolve) => server.close(resolve))
+    close() {
+      for (const client of server.clients) client.terminate()
+      return new Promise((resolve) => server.close(resolve))
+    }
   }
 }
 
