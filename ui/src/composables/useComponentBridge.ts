@@ -2,7 +2,7 @@
 // service, answers host commands with reply events, and offers ready-made
 // handlers that report user interaction to the host.
 import { onMounted, onUnmounted, watch, type Ref } from 'vue'
-import componentBridgeService, { EVENT_TYPES, ownFunction, readPropertyPath } from '@/services/ComponentBridgeService'
+import componentBridgeService, { EVENT_TYPES, ownFunction, readPropertyPath, trace } from '@/services/ComponentBridgeService'
 import type { TransportMessage } from '@/services/TransportAdapter'
 
 type Datas = Record<string, any>
@@ -101,7 +101,7 @@ export function useComponentBridge({ datas, componentRef, config = {} }: Compone
 
   async function handleMessage(message: TransportMessage) {
     // Only the action: the data may be what a user typed.
-    console.log('[ComponentBridge] 收到消息:', message?.action)
+    trace('[ComponentBridge] 收到消息:', message?.action)
     const handler = typeof message?.action === 'string' ? actions.get(message.action) : undefined
     if (!handler) return
     try {

@@ -3,6 +3,7 @@
 // passing them on to the table's own operations.
 import type { Ref } from 'vue'
 import { copyRow, findRowIndex, type useTableRows } from './useTableRows'
+import { trace } from '@/services/ComponentBridgeService'
 
 type Row = Record<string, any>
 type Send = (eventType: string, payload: Record<string, unknown>) => unknown
@@ -147,7 +148,7 @@ export function useVirtualTableHost(ops: VirtualTableOperations) {
   async function handleBridgeMessage(message: Command) {
     const action = message?.action
     if (typeof action !== 'string' || !Object.hasOwn(actions, action)) return
-    console.log(`${ops.tag} 收到桥接消息:`, action)
+    trace(`${ops.tag} 收到桥接消息:`, action)
     try {
       await actions[action](message?.data ?? {}, message)
     } catch (error) {

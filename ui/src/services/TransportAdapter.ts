@@ -2,6 +2,7 @@
 // the web-view channel (a WebView2 page object to send, a Miniblink bridge or a
 // window event to receive) and a WebSocket client of a server the host runs on
 // this machine. The adapters know nothing of components.
+import { trace, reportAfterMessage } from './bridgeTrace.js'
 
 export interface TransportMessage {
   type: string
@@ -23,6 +24,8 @@ export interface TransportOptions {
   onConnect?: () => void
   onDisconnect?: () => void
   onError?: (error: unknown) => void
+  // A frame that is not a message: what was wrong, and the frame when it was an object.
+  onInvalid?: (problem: string, frame: Record<string, unknown> | null) => void
 }
 
 export interface TransportAdapter {
@@ -64,16 +67,25 @@ function isValidPort(port: number | string): boolean {
 
 const TEXT_MEMBERS = ['type', 'action', 'targetId', 'targetName', 'componentId', 'componentName', 'eventType']
 
-// A frame from the socket is dropped unless it is an object whose addressing
-// members, when present, are texts (a messageId may also be a number).
-export function isTransportMessage(value: unknown): value is TransportMessage {
-  if (value === null || typeof value !== 'object' || Array.isArray(value)) return false
+const kindOf = (value: unknown) =>
+  value === null ? 'null' : Array.isArray(value) ? '数组' : ({ number: '数字', string: '文本', boolean: '布尔值', object: '对象' } as Record<string, string>)[typeof value] ?? typeof value
+
+const absent = (value: unknown) => value === undefined || value === null
+
+// What keeps a frame from the socket from being a message, or null: it must be
+// an object whose addressing members, when present, are texts (a messageId may
+// also be a number).
+export function transportMessageProblem(value: unknown): string | null {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return `消息必须是JSON对象，收到的是${kindOf(value)}`
   const record = value as Record<string, unknown>
-  const textOrAbsent = (key: string) => record[key] === undefined || record[key] === null || typeof record[key] === 'string'
-  if (!TEXT_MEMBERS.every(textOrAbsent)) return false
+  const wrong = TEXT_MEMBERS.find((key) => !absent(record[key]) && typeof record[key] !== 'string')
+  if (wrong) return `${wrong} 必须是文本，收到的是${kindOf(record[wrong])}`
   const id = record.messageId
-  return id === undefined || id === null || typeof id === 'string' || typeof id === 'number'
+  if (!absent(id) && typeof id !== 'string' && typeof id !== 'number') return `messageId 必须是文本或数字，收到的是${kindOf(id)}`
+  return null
 }
+
+export const isTransportMessage = (value: unknown): value is TransportMessage => transportMessageProblem(value) === null
 
 type HostWindow = Window & {
   chrome?: { webview?: { postMessage(message: unknown): void } }
@@ -203,12 +215,18 @@ export class WebSocketTransportAdapter implements TransportAdapter {
       }
       this.client = socket
       let settled = false
+      // A failed attempt has its successor scheduled before anyone hears of
+      // the failure, so that a caller sees the adapter still trying.
       const settle = (error?: Error) => {
         if (settled) return
         settled = true
         clearTimeout(timer)
-        if (error) reject(error)
-        else resolve()
+        if (!error) {
+          resolve()
+          return
+        }
+        if (this.initialized && this.client === socket) this.scheduleReconnect()
+        reject(error)
       }
       const timer = setTimeout(() => {
         if (socket.readyState !== SOCKET_CONNECTING) return
@@ -249,15 +267,20 @@ export class WebSocketTransportAdapter implements TransportAdapter {
     try {
       message = JSON.parse(String(frame))
     } catch (error) {
-      console.error('[WebSocketTransport] 消息解析失败:', error)
+      reportAfterMessage('error', '[WebSocketTransport] 消息解析失败:', error)
+      this.options.onInvalid?.(`消息不是有效的JSON: ${(error as Error)?.message}`, null)
       return
     }
-    if (!isTransportMessage(message)) {
-      console.warn('[WebSocketTransport] 丢弃格式无效的消息')
+    const problem = transportMessageProblem(message)
+    if (problem) {
+      reportAfterMessage('warn', '[WebSocketTransport] 丢弃格式无效的消息:', problem)
+      const isRecord = message !== null && typeof message === 'object' && !Array.isArray(message)
+      this.options.onInvalid?.(problem, isRecord ? (message as Record<string, unknown>) : null)
       return
     }
-    console.log('[WebSocketTransport] 收到消息:', message.type, message.action ?? message.eventType ?? '')
-    this.options.onMessage?.(message)
+    const valid = message as TransportMessage
+    trace('[WebSocketTransport] 收到消息:', valid.type, valid.action ?? valid.eventType ?? '')
+    this.options.onMessage?.(valid)
   }
 
   // Quick attempts first, then one every slow interval until the adapter is
@@ -281,6 +304,11 @@ export class WebSocketTransportAdapter implements TransportAdapter {
     return this.initialized && !this.isConnected()
   }
 
+  // Not connected, with the next attempt on its way: a host that starts later is found.
+  isWaitingForHost(): boolean {
+    return this.initialized && !this.isConnected() && (this.reconnectInterval !== null || this.pendingConnect !== null)
+  }
+
   async send(message: TransportMessage): Promise<void> {
     if (!this.initialized) throw new Error('WebSocket传输适配器未初始化')
     if (!this.connected) {
@@ -297,7 +325,7 @@ export class WebSocketTransportAdapter implements TransportAdapter {
     }
     try {
       this.client.send(JSON.stringify(message))
-      console.log('[WebSocketTransport] 发送消息:', message.eventType ?? message.type)
+      trace('[WebSocketTransport] 发送消息:', message.eventType ?? message.type)
     } catch (error) {
       console.error('[WebSocketTransport] 发送消息失败:', error)
       this.options.onError?.(error)

@@ -4,7 +4,7 @@
 
 const LIBRARY_COMPONENTS = import.meta.glob('/src/components/library/*/*/index.vue', { query: '?raw', import: 'default' })
 
-const BRIDGE_RUNTIME = import.meta.glob(['/src/services/ComponentBridgeService.js', '/src/services/TransportAdapter.ts'], {
+const BRIDGE_RUNTIME = import.meta.glob(['/src/services/ComponentBridgeService.js', '/src/services/TransportAdapter.ts', '/src/services/bridge*.js'], {
   query: '?raw',
   import: 'default'
 })
@@ -40,7 +40,7 @@ export function loadLibraryComponentSources() {
   return loadAll(LIBRARY_COMPONENTS)
 }
 
-// {"ComponentBridgeService.js": text, "TransportAdapter.ts": text}
+// {"ComponentBridgeService.js": text, "TransportAdapter.ts": text, "bridge….js": text, ...}
 export async function loadBridgeRuntimeSources() {
   const sources = await loadAll(BRIDGE_RUNTIME)
   return Object.fromEntries(Object.entries(sources).map(([path, text]) => [path.split('/').at(-1), text]))

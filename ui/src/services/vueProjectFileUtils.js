@@ -166,8 +166,8 @@ export class VueProjectFileUtils {
       archive.folder(`${root}/src/services`)
       for (const fileName of ['ComponentBridgeService.js', 'TransportAdapter.ts']) {
         if (typeof sources[fileName] !== 'string') throw new Error(`缺少桥接服务源文件: ${fileName}`)
-        archive.file(`${root}/src/services/${fileName}`, sources[fileName])
       }
+      for (const [fileName, text] of Object.entries(sources)) archive.file(`${root}/src/services/${fileName}`, text)
       return true
     } catch (error) {
       console.error('[DEBUG] 添加桥接服务失败:', error)

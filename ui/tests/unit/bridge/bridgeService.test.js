@@ -83,6 +83,43 @@ describe('the dispatcher', () => {
     })
   })
 
+  it.each([
+    ['a text', 'm-1'],
+    ['a number', 7],
+    ['none', undefined]
+  ])('gives componentNotFound the messageId of the command: %s', async (_, messageId) => {
+    service._handleTransportMessage('websocket', { action: 'getValue', targetName: 'nothing', messageId })
+    await flush()
+    const [{ data }] = host.send.mock.calls[0]
+    expect(Object.hasOwn(data, 'messageId')).toBe(messageId !== undefined)
+    expect(data.messageId).toBe(messageId)
+  })
+
+  // What a component sends while its command runs answers that command, so it
+  // carries the messageId back; others' events and later ones do not.
+  it('puts the messageId of the running command into the replies of its component only', async () => {
+    const tabs = { id: 'tabs-1', type: 'tabs', componentName: 'tabs' }
+    const other = { id: 'other-1', componentName: 'other' }
+    let later
+    service.initComponentBridge(document.createElement('div'), tabs, {
+      onMessage: (message) => {
+        service.sendMessage('getActiveTabResponse', tabs, { activeTab: 'a' })
+        service.sendMessage('click', other, {})
+        service.sendMessage('response', tabs, { result: 1, messageId: 'own' })
+        later = () => service.sendMessage('change', tabs, { value: message.data })
+      }
+    })
+    for (const target of [{ targetId: 'tabs-1' }, { targetName: 'tabs' }]) {
+      host.send.mockClear()
+      service._handleTransportMessage('websocket', { action: 'getActiveTab', messageId: 'q-9', ...target })
+      later()
+      await flush()
+      expect(host.send.mock.calls.map(([event]) => [event.eventType, event.data.messageId])).toEqual([
+        ['getActiveTabResponse', 'q-9'], ['click', undefined], ['response', 'own'], ['change', undefined]
+      ])
+    }
+  })
+
   it('drops commands that arrive before any component registered, without a reply', async () => {
     const fresh = await serviceWithTransports({ webview: host })
     fresh._handleTransportMessage('webview', { targetId: 'x', action: 'getValue' })
@@ -112,6 +149,32 @@ describe('the dispatcher', () => {
     service.registerComponentCallback('d', vi.fn(), 'shared')
     unregister()
     expect(service.getRegisteredComponents()).toEqual({ byId: ['input-1', 'other', 'd'], byName: ['login'], total: 4 })
+  })
+})
+
+describe('the debugging switch', () => {
+  afterEach(() => window.OrvaneAPI.setDebugLogging(false))
+
+  // Per-message lines only when a developer asks; a fault is always told.
+  it('keeps per-message lines out of the console until turned on, and fault lines in', async () => {
+    const service = await serviceWithTransports({ websocket: fakeTransport(true) })
+    service.initComponentBridge(document.createElement('div'), { id: 'c1' }, { onMessage: (message) => service.sendMessage('response', { id: 'c1' }, { result: message.data }) })
+    const lines = () => console.log.mock.calls.map(([first]) => first)
+    const traffic = async () => {
+      console.log.mockClear()
+      console.warn.mockClear()
+      service._handleTransportMessage('websocket', { targetId: 'c1', action: 'getValue', data: 1 })
+      service._handleTransportMessage('websocket', { targetId: 'nobody', action: 'getValue' })
+      await flush()
+    }
+    expect(window.OrvaneAPI.isDebugLogging()).toBe(false)
+    await traffic()
+    expect(lines()).toEqual([])
+    expect(console.warn).toHaveBeenCalledWith('没有找到标识符为 nobody 的组件处理程序')
+    expect(window.OrvaneAPI.setDebugLogging(true)).toBe(true)
+    await traffic()
+    expect(lines()).toEqual(expect.arrayContaining(['接收到的消息:', '通过ID: c1找到组件处理程序', '[ComponentBridge] 通过 websocket 发送消息']))
+    expect(console.warn).toHaveBeenCalledWith('没有找到标识符为 nobody 的组件处理程序')
   })
 })
 
@@ -157,7 +220,6 @@ describe('broadcast', () => {
     const [event] = webview.send.mock.calls[0]
     expect(event).toMatchObject({ type: 'Orvane_Event', eventType: 'change', componentId: 'c1', componentType: 'input', componentName: 'name', data })
     expect(event.data).not.toBe(data)
-    expect(console.warn).toHaveBeenCalledWith('[ComponentBridge] websocket 传输未连接，跳过消息发送')
   })
 
   it('goes on with the other transports when one send fails', async () => {
@@ -227,17 +289,74 @@ describe('the WebSocket switch', () => {
     expect(await service.disableWebSocketTransport()).toEqual({ success: true, message: 'WebSocket传输未运行，无需禁用', wasRunning: false })
   })
 
-  it('answers a failed enable with the error and leaves no adapter reconnecting', async () => {
+  it('waits for a host that has not started, on the reconnect schedule, until disabled', async () => {
     const enabling = service.enableWebSocketTransport(9401)
     FakeWebSocket.last.refuse()
     expect(await enabling).toEqual({
-      success: false,
-      message: '启用WebSocket传输失败: WebSocket连接失败',
-      error: 'WebSocket连接失败'
+      success: true,
+      message: 'WebSocket传输已启用，正在等待宿主连接 (端口: 9401)',
+      alreadyRunning: false,
+      port: 9401,
+      connected: false,
+      waitingForHost: true,
+      connectionUrl: 'ws://127.0.0.1:9401'
     })
-    vi.advanceTimersByTime(60000)
-    expect(FakeWebSocket.instances).toHaveLength(1)
+    expect(service.getTransportStatus()).toEqual({ websocket: false })
+    const adapter = service.transports.get('websocket')
+    // the quick attempts, then the slow ones, each refused
+    for (let attempt = 2; attempt <= 8; attempt++) {
+      await vi.advanceTimersByTimeAsync(attempt <= 6 ? adapter.reconnectDelayMs : adapter.slowReconnectDelayMs)
+      expect(FakeWebSocket.instances).toHaveLength(attempt)
+      FakeWebSocket.last.refuse()
+    }
+    expect((await service.enableWebSocketTransport(9401)).message).toBe('WebSocket传输已经在运行 (端口: 9401, 状态: 等待宿主)')
+    await vi.advanceTimersByTimeAsync(adapter.slowReconnectDelayMs)
+    FakeWebSocket.last.accept()
+    expect(service.getTransportStatus()).toEqual({ websocket: true })
+    FakeWebSocket.last.finish(1006)
+    await service.disableWebSocketTransport()
+    await vi.advanceTimersByTimeAsync(600000)
+    expect(FakeWebSocket.instances).toHaveLength(9)
     expect(service.transports.has('websocket')).toBe(false)
+  })
+
+  it('answers an enable for a port no socket can open with the error and leaves nothing trying', async () => {
+    expect(await service.enableWebSocketTransport('99999')).toEqual({
+      success: false,
+      message: '启用WebSocket传输失败: invalid WebSocket port: 99999',
+      error: 'invalid WebSocket port: 99999'
+    })
+    vi.advanceTimersByTime(600000)
+    expect(FakeWebSocket.instances).toHaveLength(0)
+    expect(service.transports.has('websocket')).toBe(false)
+  })
+
+  // A host's mistakes in the frame itself come back as an "error" event.
+  it('answers frames that are no message with an error saying what was wrong', async () => {
+    const enabling = service.enableWebSocketTransport(9402)
+    const socket = FakeWebSocket.last
+    socket.accept()
+    await enabling
+    const frames = [
+      ['[1,2,3]', '消息必须是JSON对象，收到的是数组', undefined],
+      ['42', '消息必须是JSON对象，收到的是数字', undefined],
+      ['"hello"', '消息必须是JSON对象，收到的是文本', undefined],
+      ['hello', /^无效的消息 \(websocket\): 消息不是有效的JSON: /, undefined],
+      ['{"action":"getValue","targetId":5,"messageId":"m-5"}', 'targetId 必须是文本，收到的是数字', 'm-5'],
+      ['{"action":"getValue","targetId":["a"],"messageId":6}', 'targetId 必须是文本，收到的是数组', 6],
+      ['{"action":"getValue","targetName":"a","messageId":{"n":1}}', 'messageId 必须是文本或数字，收到的是对象', undefined]
+    ]
+    for (const [frame] of frames) socket.push(frame)
+    await vi.runOnlyPendingTimersAsync()
+    const events = socket.sent.map((text) => JSON.parse(text))
+    expect(events).toHaveLength(frames.length)
+    events.forEach((event, i) => {
+      const [, problem, messageId] = frames[i]
+      expect(event).toMatchObject({ type: 'Orvane_Event', eventType: 'error', componentType: '', componentName: '' })
+      expect(event.data.error).toMatch(typeof problem === 'string' ? `无效的消息 (websocket): ${problem}` : problem)
+      expect(event.data.messageId).toBe(messageId)
+    })
+    expect(events[4].data.action).toBe('getValue')
   })
 
   it('connects to port 8888 when asked for port 0', async () => {
@@ -258,7 +377,7 @@ describe('the host API', () => {
       'getComponent', 'getComponentValue', 'setComponentValue', 'callComponentMethod', 'getRegisteredComponents',
       'hasComponent', 'getComponentInfo', 'getComponentProperty', 'getComponentAllProperties', 'sendMessageToComponent',
       'sendMessageToIframeComponent', 'getIframeComponents', '_register', 'enableWebSocket', 'disableWebSocket',
-      'getTransportStatus', 'getAvailableTransports', 'version', 'initialized', 'features'
+      'getTransportStatus', 'getAvailableTransports', 'setDebugLogging', 'isDebugLogging', 'version', 'initialized', 'features'
     ])
     expect(window.OrvaneAPI.version).toBe('2.0.0')
   })

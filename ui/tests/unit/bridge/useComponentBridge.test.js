@@ -164,7 +164,7 @@ describe('registration with the host API', () => {
     componentBridgeService._handleTransportMessage('webview', { targetName: 'A', action: 'getDisabled', messageId: 'r' })
     componentBridgeService._handleTransportMessage('webview', { targetName: 'B', action: 'getDisabled', messageId: 's' })
     await settle()
-    expect(replies.map((r) => [r.eventType, r.data.messageId])).toEqual([['response', 'r'], ['componentNotFound', undefined]])
+    expect(replies.map((r) => [r.eventType, r.data.messageId])).toEqual([['response', 'r'], ['componentNotFound', 's']])
     wrapper.unmount()
   })
 

@@ -82,6 +82,18 @@ describe('the bridge service over WebSocket', () => {
     expect(service.getTransportStatus()).toEqual({})
   })
 
+  it('an enable before the host has started answers that it waits, and connects once the host starts', async () => {
+    await host.stop()
+    const answer = await service.enableWebSocketTransport(host.port)
+    expect(answer).toMatchObject({ success: true, connected: false, waitingForHost: true })
+    expect(service.getTransportStatus()).toEqual({ websocket: false })
+    await host.start()
+    await waitFor(() => service.getTransportStatus().websocket === true, { timeout: 30000, interval: 20, what: 'the connection to the late host' })
+    service.sendMessage('click', { id: 'button-1', type: 'button', componentName: 'ok' })
+    await waitFor(() => host.frames.length === 1, { ...quick, what: 'the event to reach the host' })
+    expect(host.connections).toBe(1)
+  })
+
   it('a disable while the first connection is still being made stops it', async () => {
     const enabling = service.enableWebSocketTransport(host.port)
     expect(await service.disableWebSocketTransport()).toMatchObject({ wasRunning: true })
