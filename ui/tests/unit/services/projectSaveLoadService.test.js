@@ -489,7 +489,8 @@ describe('auto-save', () => {
     store.addComponent({ id: 'ov-text-1', type: 'ov-text', props: { datas: { text: 'a' } }, style: { left: '10px' } })
     service.currentProjectPath = '/p/auto.ovproject'
     const saving = service.autoSaveProject()
-    store.updateComponentStyle('ov-text-1', { left: '99px' })
+    // a gesture's move, which records no step of its own, and a change in place
+    store.updateComponentStyle('ov-text-1', { left: '99px' }, { record: false })
     store.findComponentById(store.canvasComponents, 'ov-text-1').props.datas.text = 'b'
     await saving
     const saved = parseProjectFile(host.files.get('/p/auto.ovproject')).value.canvasList[0].components[0]
