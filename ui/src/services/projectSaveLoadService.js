@@ -43,6 +43,7 @@ export class ProjectSaveLoadService {
     this.editCount = 0
     this.autoSaveInterval = DEFAULT_AUTO_SAVE_INTERVAL
     this.autoSaveTimer = null
+    this.autoSaving = false
     this.projectBackup = null
     this.startAutoSave()
   }
@@ -201,11 +202,19 @@ export class ProjectSaveLoadService {
     return this.saveSucceeded()
   }
 
+  // A tick that comes while the last auto-save is still being written waits
+  // for the next one: saves piling up on a large project would share the
+  // page's time and none would end.
   async autoSaveProject() {
-    if (!this.hasUnsavedChanges || !this.currentProjectPath) return
+    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
     const path = this.currentProjectPath
-    if (await this.saveProject(path, { inSlices: true })) console.log('自动保存项目成功:', path)
-    else console.error('自动保存项目失败:', path)
+    this.autoSaving = true
+    try {
+      if (await this.saveProject(path, { inSlices: true })) console.log('自动保存项目成功:', path)
+      else console.error('自动保存项目失败:', path)
+    } finally {
+      this.autoSaving = false
+    }
   }
 
   async loadProject(path) {

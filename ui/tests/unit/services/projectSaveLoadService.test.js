@@ -27,6 +27,7 @@ function fakeHost() {
       if (host.failures[cmd]) throw host.failures[cmd]
       switch (cmd) {
         case 'save_project_file':
+          await host.writeHeld
           host.files.set(args.filePath, args.content)
           return null
         case 'read_project_file':
@@ -498,6 +499,20 @@ describe('auto-save', () => {
     expect(service.getHasUnsavedChanges()).toBe(true)
     await service.autoSaveProject()
     expect(parseProjectFile(host.files.get('/p/auto.ovproject')).value.canvasList[0].components[0].style.left).toBe('99px')
+    expect(service.getHasUnsavedChanges()).toBe(false)
+  })
+
+  it('starts no second auto-save while one is still being written', async () => {
+    vi.useFakeTimers()
+    store.createCanvas()
+    service.currentProjectPath = '/p/auto.ovproject'
+    let release
+    host.writeHeld = new Promise((resolve) => { release = resolve })
+    service.setAutoSaveInterval(1)
+    await vi.advanceTimersByTimeAsync(3 * 60000)
+    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file')).toHaveLength(1)
+    release()
+    await vi.advanceTimersByTimeAsync(0)
     expect(service.getHasUnsavedChanges()).toBe(false)
   })
 
