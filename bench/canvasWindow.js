@@ -59,7 +59,7 @@ const percentile = (values, p) => {
 
 // ---- in the page
 
-function openWindow(opened) {
+export function openWindow(opened) {
   const store = window.store()
   store.$reset()
   store.canvasList.push(opened)

@@ -133,6 +133,15 @@ export function useComponentBridge({ datas, componentRef, config = {} }: Compone
     unregisterMessages = null
   }
 
+  // A component taken away lets go of its API object and, with it, its whole
+  // scope; a small record keeps it known by id and name until a later
+  // registration takes them. One that took over its id in the meantime stays.
+  function release() {
+    if (!instance || componentBridgeService.registeredComponents.get(registeredId) !== instance) return
+    window.OrvaneAPI?._register?.(registeredId, registeredName, Object.freeze({ id: registeredId, name: registeredName, unmounted: true }))
+    instance = null
+  }
+
   onMounted(() => {
     const element = componentRef?.value
     if (element) {
@@ -163,7 +172,10 @@ export function useComponentBridge({ datas, componentRef, config = {} }: Compone
     }
   )
 
-  onUnmounted(cleanup)
+  onUnmounted(() => {
+    cleanup()
+    release()
+  })
 
   return {
     cleanup,

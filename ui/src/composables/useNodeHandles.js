@@ -1,6 +1,6 @@
 // Whether and where the resize handles of the selected node show: they follow
 // the node through every change of its style.
-import { computed, nextTick, ref, watch } from 'vue'
+import { computed, nextTick, ref, watchEffect } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
 import { INTERACTIVE_TYPES, isServiceNode } from '@/components/CanvasArea/canvasGeometry.js'
 
@@ -15,6 +15,8 @@ export function useNodeHandles(selected, { elementOf, absolutePosition }) {
     return Boolean(node) && store.selectedComponentId !== 'canvas' && !isServiceNode(node) && !node.locked
   })
 
+  // Follows what it reads before its first wait: the node, its lock, its and
+  // its parents' places and sizes; never the node's whole props tree.
   async function placeHandles() {
     const node = selected.value
     if (!node || store.selectedComponentId === 'canvas' || node.locked) {
@@ -30,6 +32,9 @@ export function useNodeHandles(selected, { elementOf, absolutePosition }) {
     let width = pxText(node.style?.width) ? node.style.width : null
     let height = pxText(node.style?.height) ? node.style.height : null
     if (!width || !height) {
+      // A node sized by its content is measured again when one of its
+      // settings is set (a longer text), not when a row deep inside changes.
+      Object.values(node.props?.datas ?? node.props ?? {})
       await nextTick()
       const el = elementOf(node.id)
       if (el) {
@@ -43,6 +48,6 @@ export function useNodeHandles(selected, { elementOf, absolutePosition }) {
     }
   }
 
-  watch(selected, placeHandles, { deep: true })
+  watchEffect(placeHandles)
   return { handlesStyle, isInteractive, showComponentHandles }
 }

@@ -8,7 +8,7 @@ import { isNativeAvailable } from '@/services/hostBridge'
 import { useDesignStore } from '@/stores/design'
 import { deepClone } from '@/utils/deepClone'
 import { folderOf } from '@/services/dialogFolders'
-import { parseProjectFile, buildProjectFile, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
+import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
 const TAG = '[ProjectSaveLoadService]'
 const MINUTE = 60000
@@ -40,8 +40,11 @@ export class ProjectSaveLoadService {
     this.projectName = UNTITLED_PROJECT
     this.lastSaveTime = null
     this.hasUnsavedChanges = false
+    // Counts every edit, so a save knows whether one came while it was written.
+    this.editCount = 0
     this.autoSaveInterval = DEFAULT_AUTO_SAVE_INTERVAL
     this.autoSaveTimer = null
+    this.autoSaving = false
     this.projectBackup = null
     this.startAutoSave()
   }
@@ -68,16 +71,19 @@ export class ProjectSaveLoadService {
   }
 
   markAsUnsaved() {
+    this.editCount += 1
     if (this.hasUnsavedChanges) return
     this.hasUnsavedChanges = true
     console.log(`${TAG} 项目标记为未保存状态`)
     dispatch('project-status-changed', this.statusDetail())
   }
 
-  markAsSaved() {
-    this.hasUnsavedChanges = false
+  // An edit made while the file was being written is not in it: the project
+  // stays unsaved.
+  markAsSaved(editsWritten = this.editCount) {
+    this.hasUnsavedChanges = editsWritten !== this.editCount
     this.lastSaveTime = new Date()
-    console.log(`${TAG} 项目标记为已保存状态`)
+    if (!this.hasUnsavedChanges) console.log(`${TAG} 项目标记为已保存状态`)
     dispatch('project-status-changed', this.statusDetail())
   }
 
@@ -99,17 +105,16 @@ export class ProjectSaveLoadService {
     return this.lastSaveTime
   }
 
-  buildDocument(createdAt) {
-    return buildProjectFile({
-      projectName: this.projectName,
-      canvasList: useDesignStore().canvasList,
-      autoSaveInterval: this.autoSaveInterval,
-      createdAt
-    })
+  documentFields(createdAt) {
+    return { projectName: this.projectName, canvasList: useDesignStore().canvasList, autoSaveInterval: this.autoSaveInterval, createdAt }
   }
 
-  saveSucceeded() {
-    this.markAsSaved()
+  buildDocument(createdAt) {
+    return buildProjectFile(this.documentFields(createdAt))
+  }
+
+  saveSucceeded(editsWritten) {
+    this.markAsSaved(editsWritten)
     ElMessage.success('项目保存成功')
     return true
   }
@@ -132,10 +137,14 @@ export class ProjectSaveLoadService {
     ElMessage.success('已创建新项目')
   }
 
-  async saveProject(path) {
+  // `inSlices` writes the text between frames (auto-save: the editor never
+  // freezes on a large project); a save the user asked for is one quick pass.
+  async saveProject(path, { inSlices = false } = {}) {
+    const editsWritten = this.editCount
     let text
     try {
-      text = this.buildDocument(this.lastSaveTime ?? new Date())
+      const fields = this.documentFields(this.lastSaveTime ?? new Date())
+      text = inSlices ? await buildProjectFileInSlices(fields) : buildProjectFile(fields)
     } catch (error) {
       console.error('保存项目失败:', error)
       ElMessage.error('保存项目失败，请重试')
@@ -153,7 +162,7 @@ export class ProjectSaveLoadService {
       }
     }
     this.currentProjectPath = target
-    return this.saveSucceeded()
+    return this.saveSucceeded(editsWritten)
   }
 
   // The project takes the chosen file's name, in the title and in the file
@@ -194,11 +203,19 @@ export class ProjectSaveLoadService {
     return this.saveSucceeded()
   }
 
+  // A tick that comes while the last auto-save is still being written waits
+  // for the next one: saves piling up on a large project would share the
+  // page's time and none would end.
   async autoSaveProject() {
-    if (!this.hasUnsavedChanges || !this.currentProjectPath) return
+    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
     const path = this.currentProjectPath
-    if (await this.saveProject(path)) console.log('自动保存项目成功:', path)
-    else console.error('自动保存项目失败:', path)
+    this.autoSaving = true
+    try {
+      if (await this.saveProject(path, { inSlices: true })) console.log('自动保存项目成功:', path)
+      else console.error('自动保存项目失败:', path)
+    } finally {
+      this.autoSaving = false
+    }
   }
 
   async loadProject(path) {

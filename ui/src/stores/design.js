@@ -242,9 +242,15 @@ export const useDesignStore = defineStore('design', () => {
   }
 
   // A gesture (resize, group move) records its one step at its start and
-  // writes its moves with `record` false, so one undo takes back the gesture.
-  function updateComponentStyle(id, style, { record = true, field = null } = {}) {
+  // writes its moves with `record` false, so one undo takes back the gesture;
+  // the moves still leave the project unsaved, also for a save under way.
+  function recordEdit(record, field = null) {
     if (record) recordHistory(undefined, { field })
+    else projectSaveLoadService.markAsUnsaved()
+  }
+
+  function updateComponentStyle(id, style, { record = true, field = null } = {}) {
+    recordEdit(record, field)
     const node = findIn(canvasComponents.value, id)
     if (!node) {
       console.warn(`[Store] 找不到要更新的组件: ${id}`)
@@ -272,7 +278,7 @@ export const useDesignStore = defineStore('design', () => {
   }
 
   function moveComponent(id, parentId, style, sectionId, { record = true } = {}) {
-    if (record) recordHistory()
+    recordEdit(record)
     const list = canvasComponents.value
     const node = findIn(list, id)
     if (!node) {

@@ -4,6 +4,7 @@ import { computed, nextTick, reactive, ref, toRaw } from 'vue'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
 import { deepClone } from '@/utils/deepClone'
 import { deepEqual } from '@/utils/deepEqual'
+import { findIn } from './designTree'
 
 export const MAX_HISTORY_LENGTH = 50
 
@@ -106,12 +107,15 @@ export function useDesignHistory(canvasComponents, selectedComponentId) {
   }
 
   // Shows `snapshot` and hands back the snapshot of the tree it replaced.
+  // A selected node the step leaves in the window stays selected, so its
+  // properties panel stays as it is instead of being taken down and rebuilt.
   function applySnapshot(snapshot) {
     fieldInEdit = null
     applyingHistory = true
     const { shown, liveCopy } = takeOverSnapshot(canvasComponents.value, snapshot)
     if (shown !== canvasComponents.value) canvasComponents.value = shown
-    selectedComponentId.value = null
+    const selected = selectedComponentId.value
+    if (selected !== 'canvas' && !findIn(shown, selected)) selectedComponentId.value = null
     nextTick(() => {
       applyingHistory = false
     })

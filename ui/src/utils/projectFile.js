@@ -1,22 +1,96 @@
 // The ".ovproject" document: JSON with 2-space indentation, keys in a fixed
 // order.
-import { deepClone } from '@/utils/deepClone'
+import { toRaw } from 'vue'
 
 export const PROJECT_EXTENSION = '.ovproject'
 export const PROJECT_FILE_VERSION = '1.0.0'
 export const IMPORTED_PROJECT_NAME = '导入的项目'
 const DEFAULT_AUTO_SAVE_MINUTES = 5
+const INDENT = '  '
+// Work of one slice of a save in slices, short enough to leave a frame its time.
+const SLICE_MS = 8
 
-export function buildProjectFile({ projectName, canvasList, autoSaveInterval, createdAt, updatedAt = new Date() }) {
-  const document = {
+function projectDocument({ projectName, autoSaveInterval, createdAt, updatedAt = new Date() }, canvasList) {
+  return {
     version: PROJECT_FILE_VERSION,
     projectName,
-    canvasList: deepClone(canvasList),
+    canvasList,
     settings: { autoSave: autoSaveInterval > 0, autoSaveInterval: autoSaveInterval / 60000 },
     createdAt,
     updatedAt
   }
-  return JSON.stringify(document, null, 2)
+}
+
+// Straight from the raw tree: read through the store's proxies the same
+// text would take several times as long.
+export function buildProjectFile(fields) {
+  return JSON.stringify(projectDocument(fields, toRaw(fields.canvasList)), null, 2)
+}
+
+// JSON.stringify's own layout, for a value written at `indent`; undefined
+// where JSON.stringify leaves the member out.
+function valueText(value, indent) {
+  const text = JSON.stringify(value, null, 2)
+  return text === undefined ? undefined : text.replaceAll('\n', `\n${indent}`)
+}
+
+function objectText(members, indent) {
+  const shown = members.filter(([, text]) => text !== undefined)
+  if (shown.length === 0) return '{}'
+  const inner = indent + INDENT
+  return `{\n${shown.map(([key, text]) => `${inner}${JSON.stringify(key)}: ${text}`).join(',\n')}\n${indent}}`
+}
+
+function arrayText(items, indent) {
+  if (items.length === 0) return '[]'
+  const inner = indent + INDENT
+  return `[\n${items.map((text) => inner + (text ?? 'null')).join(',\n')}\n${indent}]`
+}
+
+const pause = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+// The same text as buildProjectFile, written in slices with the page free
+// between them. The document is taken at the call, each top-level node as
+// compact JSON (the cheapest whole copy there is), so edits made while the
+// slices run stay out of this file.
+export function buildProjectFileInSlices(fields) {
+  // The indentation of each level's first line: the document, its members,
+  // a canvas, a canvas's members, a node.
+  const [, memberAt, canvasAt, canvasMemberAt, nodeAt] = [0, 1, 2, 3, 4].map((depth) => INDENT.repeat(depth))
+  const canvases = toRaw(fields.canvasList).map((canvas) => {
+    const raw = toRaw(canvas)
+    return Object.keys(raw).map((key) => {
+      if (key !== 'components') return [key, valueText(raw[key], canvasMemberAt)]
+      return [key, toRaw(raw.components).map((node) => JSON.stringify(node))]
+    })
+  })
+  const document = projectDocument(fields, null)
+  const members = Object.keys(document).map((key) => [key, valueText(document[key], memberAt)])
+  return (async () => {
+    let sliceStart = performance.now()
+    const nodeText = async (compact) => {
+      if (performance.now() - sliceStart > SLICE_MS) {
+        await pause()
+        sliceStart = performance.now()
+      }
+      return compact === undefined ? undefined : valueText(JSON.parse(compact), nodeAt)
+    }
+    const canvasTexts = []
+    for (const canvas of canvases) {
+      const canvasMembers = []
+      for (const [key, value] of canvas) {
+        if (key !== 'components') {
+          canvasMembers.push([key, value])
+          continue
+        }
+        const nodes = []
+        for (const compact of value) nodes.push(await nodeText(compact))
+        canvasMembers.push([key, arrayText(nodes, canvasMemberAt)])
+      }
+      canvasTexts.push(objectText(canvasMembers, canvasAt))
+    }
+    return objectText(members.map(([key, text]) => [key, key === 'canvasList' ? arrayText(canvasTexts, memberAt) : text]), '')
+  })()
 }
 
 // "demo.ovproject" in any folder names the project "demo".

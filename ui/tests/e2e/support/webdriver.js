@@ -13,7 +13,7 @@ const PROGRAM_TIMEOUT = 60000
 class WebDriverError extends Error {}
 
 // Every process below pid (the program and its web processes), read from /proc.
-function descendants(pid) {
+export function descendants(pid) {
   const found = []
   const walk = (parent) => {
     let tasks = []

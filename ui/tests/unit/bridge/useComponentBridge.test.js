@@ -130,13 +130,25 @@ describe('command handling', () => {
     wrapper.unmount()
   })
 
-  it('stops routing commands at unmount but stays findable through the host API', async () => {
-    const { command, datas, wrapper } = mountBridged({ callbacks: { getValue: () => 1 } })
+  it('stops routing commands at unmount and lets go of its API object, still known by id and name', async () => {
+    const { command, datas, wrapper, bridge } = mountBridged({ callbacks: { getValue: () => 1 }, datas: { id: 'gone-1', componentName: 'gone' } })
+    const api = bridge.getComponentInstance()
     wrapper.unmount()
     command('getValue')
     await settle()
     expect(replies.map((r) => r.eventType)).toEqual(['componentNotFound'])
-    expect(window.OrvaneAPI.getComponentValue(datas.id)).toBe(1)
+    expect(window.OrvaneAPI.getComponent('gone')).not.toBe(api)
+    expect(window.OrvaneAPI.getComponentInfo(datas.id)).toMatchObject({ id: 'gone-1', name: 'gone', availableMethods: [] })
+    expect(window.OrvaneAPI.getComponentValue('gone')).toBeNull()
+  })
+
+  it('leaves the entry of a component that took its id before it went away', () => {
+    const first = mountBridged({ datas: { id: 'twice-1', componentName: 'twice' } })
+    const second = mountBridged({ datas: { id: 'twice-1', componentName: 'twice' }, callbacks: { getValue: () => 2 } })
+    first.wrapper.unmount()
+    expect(window.OrvaneAPI.getComponent('twice')).toBe(second.bridge.getComponentInstance())
+    expect(window.OrvaneAPI.getComponentValue('twice-1')).toBe(2)
+    second.wrapper.unmount()
   })
 })
 

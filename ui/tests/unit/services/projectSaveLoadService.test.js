@@ -11,7 +11,8 @@ const { ElMessage } = await import('element-plus')
 const { saveAs } = await import('file-saver')
 const { ProjectSaveLoadService, projectSaveLoadService } = await import('@/services/projectSaveLoadService')
 const { useDesignStore } = await import('@/stores/design')
-const { buildProjectFile, parseProjectFile } = await import('@/utils/projectFile')
+const { buildProjectFile, buildProjectFileInSlices, parseProjectFile } = await import('@/utils/projectFile')
+const { default: writtenFixture } = await import('./fixtures/written.ovproject?raw')
 
 // A stand-in for the native side: a file system in a map and scripted dialogs.
 function fakeHost() {
@@ -26,6 +27,7 @@ function fakeHost() {
       if (host.failures[cmd]) throw host.failures[cmd]
       switch (cmd) {
         case 'save_project_file':
+          await host.writeHeld
           host.files.set(args.filePath, args.content)
           return null
         case 'read_project_file':
@@ -435,6 +437,38 @@ describe('saving', () => {
   })
 })
 
+// Values JSON writes its own way: escapes, empty containers, nested arrays,
+// members and items that are undefined, a function, NaN, -0, big numbers.
+const oddCanvasList = () => [
+  {
+    id: 'canvas-0000000a', name: '主窗口', fileName: 'main',
+    components: [
+      { id: 'ov-button-1', type: 'ov-button', visible: true, locked: undefined,
+        props: { datas: { id: 'ov-button-1', text: '确定\n"引号"\t\u0001 \u2028', emptyList: [], emptyObject: {}, nested: [[1, [2, {}]], { a: null }], notANumber: NaN, gone: undefined, fn: () => 1 } },
+        style: { left: '10px', top: '20px', width: '100px', height: '32px', zIndex: 1 } },
+      { id: 'ov-panel-1', type: 'ov-panel', props: { datas: { rows: [{ n: -0 }, { n: 1e21 }, { n: 0.1 }, undefined] } }, style: {},
+        children: [{ id: 'ov-text-1', type: 'ov-text', targetSectionId: 'ov-panel-1', props: {}, style: { color: '#606266' } }] }
+    ],
+    canvasSize: { width: 600, height: 400 }, canvasStyle: { backgroundColor: '#ffffff', opacity: 100 }
+  },
+  { id: 'canvas-0000000b', name: '空', extra: undefined, fileName: 'empty', components: [], canvasSize: { width: 1, height: 2 } }
+]
+
+describe('the written bytes', () => {
+  const fields = () => ({
+    projectName: '示例', canvasList: useDesignStore().canvasList, autoSaveInterval: 300000,
+    createdAt: new Date('2026-01-02T03:04:05.006Z'), updatedAt: new Date('2026-02-03T04:05:06.007Z')
+  })
+
+  it.each([
+    ['in one pass', (f) => buildProjectFile(f)],
+    ['in slices', (f) => buildProjectFileInSlices(f)]
+  ])('are those of the file format %s, from the live store', async (_, build) => {
+    store.canvasList.push(...oddCanvasList())
+    expect(await build(fields())).toBe(writtenFixture)
+  })
+})
+
 describe('auto-save', () => {
   it('saves an unsaved project that has a path at each tick', async () => {
     vi.useFakeTimers()
@@ -449,6 +483,37 @@ describe('auto-save', () => {
     host.calls = []
     await vi.advanceTimersByTimeAsync(60000)
     expect(host.calls).toEqual([])
+  })
+
+  it('writes the design as it stood when it began; an edit made meanwhile keeps the project unsaved', async () => {
+    store.createCanvas()
+    store.addComponent({ id: 'ov-text-1', type: 'ov-text', props: { datas: { text: 'a' } }, style: { left: '10px' } })
+    service.currentProjectPath = '/p/auto.ovproject'
+    const saving = service.autoSaveProject()
+    // a gesture's move, which records no step of its own, and a change in place
+    store.updateComponentStyle('ov-text-1', { left: '99px' }, { record: false })
+    store.findComponentById(store.canvasComponents, 'ov-text-1').props.datas.text = 'b'
+    await saving
+    const saved = parseProjectFile(host.files.get('/p/auto.ovproject')).value.canvasList[0].components[0]
+    expect([saved.style.left, saved.props.datas.text]).toEqual(['10px', 'a'])
+    expect(service.getHasUnsavedChanges()).toBe(true)
+    await service.autoSaveProject()
+    expect(parseProjectFile(host.files.get('/p/auto.ovproject')).value.canvasList[0].components[0].style.left).toBe('99px')
+    expect(service.getHasUnsavedChanges()).toBe(false)
+  })
+
+  it('starts no second auto-save while one is still being written', async () => {
+    vi.useFakeTimers()
+    store.createCanvas()
+    service.currentProjectPath = '/p/auto.ovproject'
+    let release
+    host.writeHeld = new Promise((resolve) => { release = resolve })
+    service.setAutoSaveInterval(1)
+    await vi.advanceTimersByTimeAsync(3 * 60000)
+    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file')).toHaveLength(1)
+    release()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(service.getHasUnsavedChanges()).toBe(false)
   })
 
   it('runs no timer at 0 and every 5 minutes by default', async () => {

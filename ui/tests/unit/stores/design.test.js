@@ -273,9 +273,10 @@ describe('selection', () => {
     expect(selected()).toEqual(['b'])
     store.selectedComponentId = 'canvas'
     expect(selected()).toEqual(['canvas'])
+    store.selectComponent('b')
     store.undo()
     expect(selected()).toEqual([])
-    store.selectComponent('b')
+    store.selectComponent('a')
     store.$reset()
     expect(selected()).toEqual([])
   })

@@ -27,14 +27,18 @@ describe('history', () => {
     expect(store.canvasComponents.map((n) => n.id)).toEqual(['a'])
   })
 
-  it('undo and redo swap whole trees, clear the single selection and keep the multi-selection', async () => {
+  it.each([
+    ['a node the step leaves', 'a', 'a'],
+    ['a node the step takes away', 'b', null],
+    ['the window', 'canvas', 'canvas']
+  ])('undo and redo swap whole trees, keep the multi-selection and the single selection of %s', async (_, selected, after) => {
     place(store, node('a'), node('b'))
     store.toggleComponentSelection('a', true)
     store.toggleComponentSelection('b', true)
-    store.selectComponent('a')
+    store.selectComponent(selected)
     store.undo()
     expect(store.canvasComponents.map((n) => n.id)).toEqual(['a'])
-    expect(store.selectedComponentId).toBeNull()
+    expect(store.selectedComponentId).toBe(after)
     expect(store.selectedComponentIds).toEqual(['a', 'b'])
     await nextTick()
     store.redo()

@@ -1,0 +1,208 @@
+// A large project in the real program's window: 40 windows of 250 library
+// controls each (10,000 components), the first one also holding a table of
+// 10,000 rows. Measured in the page, in interleaved runs (medians, with the
+// lowest and highest):
+//   - opening the file through the toolbar, to the first window drawn: the
+//     time and the longest stretch the page was held (no turn of its event
+//     loop), against JSON.parse of the same text in the page;
+//   - a return visit to the first window: the longest stretch held;
+//   - a save through the toolbar, against JSON.stringify of the same document
+//     plus the plain write of that text through the same command;
+//   - an auto-save of the project: the longest stretch held while it runs.
+//
+//   node bench/project-scale.js [runs]     (after the build)
+import fs from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
+import { waitFor } from '../ui/tests/e2e/support/ports.js'
+import { launchEditor } from './realWindow.js'
+import { libraryDatas, median, windowOf } from './canvasWindow.js'
+
+const RUNS = Number(process.argv[2]) || 5
+const WINDOWS = 40
+const PER_WINDOW = 250
+const TABLE_ROWS = 10000
+// The file asks for an auto-save every 3 seconds.
+const AUTO_SAVE_MINUTES = 0.05
+
+async function projectText() {
+  const datas = await libraryDatas()
+  const table = (await import('../ui/src/components/library/basic/table/config.js')).default.setStyle
+  const canvasList = Array.from({ length: WINDOWS }, (_, w) => {
+    const canvas = windowOf(PER_WINDOW, datas)
+    canvas.id = `canvas-scale${String(w).padStart(3, '0')}`
+    canvas.name = `窗口${w + 1}`
+    canvas.fileName = `window${w + 1}`
+    for (const node of canvas.components) {
+      node.id = `${canvas.id}-${node.id}`
+      node.props.datas.id = node.id
+    }
+    return canvas
+  })
+  const rows = Array.from({ length: TABLE_ROWS }, (_, i) => ({ id: `row-${i}`, date: '2024-01-01', name: `用户${i}`, address: `${(i % 6) + 1}年级`, checked: false }))
+  canvasList[0].components.push({
+    id: 'ov-table-scale', type: 'ov-table', visible: true,
+    props: { datas: { ...structuredClone(table), data: rows, id: 'ov-table-scale' } },
+    style: { position: 'absolute', left: '10px', top: '10px', width: '550px', height: '300px', zIndex: PER_WINDOW + 1 }
+  })
+  const now = new Date().toISOString()
+  return JSON.stringify({ version: '1.0.0', projectName: 'scale', canvasList, settings: { autoSave: true, autoSaveInterval: AUTO_SAVE_MINUTES }, createdAt: now, updatedAt: now }, null, 2)
+}
+
+// ---- in the page
+
+// The longest gap between two turns of a zero-delay timer: what the page
+// could not answer for, a long task and its rendering together.
+function startHoldProbe() {
+  window.benchHold = { longest: 0, running: true }
+  let last = performance.now()
+  const turn = () => {
+    const now = performance.now()
+    window.benchHold.longest = Math.max(window.benchHold.longest, now - last)
+    last = now
+    if (window.benchHold.running) setTimeout(turn, 0)
+  }
+  setTimeout(turn, 0)
+}
+function stopHoldProbe() {
+  window.benchHold.running = false
+  return window.benchHold.longest
+}
+
+async function timedOpen(count) {
+  const store = window.store()
+  store.$reset()
+  store.initializeDesigner()
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
+  const start = performance.now()
+  ;[...document.querySelectorAll('.project-commands button')].find((b) => b.textContent.trim() === '打开').click()
+  await new Promise((resolve) => {
+    const check = () => (store.canvasList.length > 1 && document.querySelectorAll('.canvas-content > .rendered-component').length === count ? resolve() : requestAnimationFrame(check))
+    check()
+  })
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
+  return performance.now() - start
+}
+
+function timedParse() {
+  const start = performance.now()
+  JSON.parse(window.benchText)
+  return performance.now() - start
+}
+
+async function visit(at) {
+  const store = window.store()
+  store.switchCanvas(store.canvasList[at].id)
+}
+
+// To the save written: "toolbar" clicks 保存; "auto" makes an edit and waits
+// for the auto-save's turn, with the probe's longest stretch counted from
+// then on. Gives the time and that stretch.
+async function timedSave(road) {
+  const store = window.store()
+  const saved = new Promise((resolve) => {
+    const seen = (event) => {
+      if (event.detail.hasUnsavedChanges) return
+      document.removeEventListener('project-status-changed', seen)
+      resolve()
+    }
+    document.addEventListener('project-status-changed', seen)
+  })
+  if (road === 'auto') {
+    const [first] = store.canvasComponents
+    store.updateComponentStyle(first.id, { left: `${(parseInt(first.style.left, 10) || 0) + 1}px` })
+    let early = false
+    saved.then(() => { early = true })
+    await new Promise((resolve) => setTimeout(resolve, 100))
+    if (early) throw new Error('the auto-save came before the probe was reset')
+    window.benchHold.longest = 0
+  }
+  const start = performance.now()
+  if (road === 'toolbar') [...document.querySelectorAll('.project-commands button')].find((b) => b.textContent.trim() === '保存').click()
+  await saved
+  return { ms: performance.now() - start, held: window.benchHold?.longest ?? 0 }
+}
+
+// The same document the save writes, stringified and written as it is.
+async function timedBareSave(filePath) {
+  const store = window.store()
+  const canvasList = store.canvasList.__v_raw ?? store.canvasList
+  const start = performance.now()
+  const now = new Date()
+  const content = JSON.stringify({ version: '1.0.0', projectName: 'scale', canvasList, settings: { autoSave: true, autoSaveInterval: 0.05 }, createdAt: now, updatedAt: now }, null, 2)
+  await window.__ORVANE_INTERNALS__.invoke('save_project_file', { filePath, content })
+  return performance.now() - start
+}
+
+// ---- the measurement
+
+const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-scale-bench-'))
+const file = path.join(home, 'scale.ovproject')
+const bareFile = path.join(home, 'bare.ovproject')
+const text = await projectText()
+fs.writeFileSync(file, text)
+const answers = path.join(home, 'answers.txt')
+fs.writeFileSync(answers, `${file}\n`.repeat(RUNS + 2))
+const count = PER_WINDOW + 1
+const results = { open: [], openHeld: [], parse: [], returnHeld: [], save: [], bareSave: [], autoSaveHeld: [] }
+let app
+try {
+  const launched = await launchEditor({ env: { ORVANE_DIALOG_ANSWERS: answers } })
+  app = launched.app
+  const { driver } = launched
+  await app.session.execute('window.benchText = arguments[0]; return true', [text])
+  const until = (fn, arg, what) => waitFor(() => driver.run(fn, arg), { timeout: 300000, interval: 100, what })
+  const settle = async () => {
+    // until a second passes without a stretch of more than 50 ms (at most ten tries on a busy machine)
+    for (let tries = 0; tries < 10; tries++) {
+      await driver.run(startHoldProbe)
+      await new Promise((resolve) => setTimeout(resolve, 1000))
+      if ((await driver.run(stopHoldProbe)) < 50) return
+    }
+  }
+  // The first opening loads the controls' code; it is not counted.
+  for (let run = 0; run <= RUNS; run++) {
+    await driver.run(startHoldProbe)
+    const open = await driver.run(timedOpen, count)
+    const openHeld = await driver.run(stopHoldProbe)
+    await settle()
+    const parse = await driver.run(timedParse)
+    await driver.run(visit, 1)
+    await until((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, PER_WINDOW, 'the second window drawn')
+    await settle()
+    await driver.run(startHoldProbe)
+    await driver.run(visit, 0)
+    await until((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, count, 'the first window drawn again')
+    await new Promise((resolve) => setTimeout(resolve, 500))
+    const returnHeld = await driver.run(stopHoldProbe)
+    await settle()
+    const order = run % 2 ? ['save', 'bareSave'] : ['bareSave', 'save']
+    const saves = {}
+    for (const name of order) {
+      saves[name] = name === 'save' ? (await driver.run(timedSave, 'toolbar')).ms : await driver.run(timedBareSave, bareFile)
+      await settle()
+    }
+    await driver.run(startHoldProbe)
+    const autoSaveHeld = (await driver.run(timedSave, 'auto')).held
+    await driver.run(stopHoldProbe)
+    await settle()
+    if (run === 0) continue
+    for (const [key, value] of Object.entries({ open, openHeld, parse, returnHeld, autoSaveHeld, ...saves })) results[key].push(value)
+    console.log(`run ${run}: ${Object.entries(results).map(([key, values]) => `${key} ${values.at(-1).toFixed(1)}`).join(', ')}`)
+  }
+  const spread = (values) => `${median(values).toFixed(1)} ms (${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)})`
+  const ratios = (a, b) => results[a].map((value, i) => value / results[b][i])
+  const ratioText = (values) => `${median(values).toFixed(2)}× (${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)})`
+  console.log(`real window, ${WINDOWS * PER_WINDOW} components in ${WINDOWS} windows and a table of ${TABLE_ROWS} rows, ${(text.length / 1e6).toFixed(1)} MB; medians of ${RUNS} runs (lowest–highest)`)
+  console.log(`open to the first window drawn: ${spread(results.open)}; JSON.parse of the file ${spread(results.parse)}`)
+  console.log(`longest stretch held while opening: ${spread(results.openHeld)} (budget 100 ms + JSON.parse: ${ratioText(results.openHeld.map((held, i) => held / (100 + results.parse[i])))})`)
+  console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
+  console.log(`save: ${spread(results.save)}; JSON.stringify + plain write ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×)`)
+  console.log(`longest stretch held during an auto-save: ${spread(results.autoSaveHeld)} (/ budget 50 ms: ${(median(results.autoSaveHeld) / 50).toFixed(2)})`)
+} catch (error) {
+  console.error(error)
+  process.exitCode = 1
+} finally {
+  await app?.quit()
+  fs.rmSync(home, { recursive: true, force: true })
+}
