@@ -33,22 +33,47 @@ export const HARMLESS_MARKUP = [
   '<svg viewBox="0 0 1 1"><path d="M0 0h1v1z"></path></svg>'
 ]
 
-const SCRIPTING = 'script, iframe, frame, object, embed, base, meta, form, style'
-const ADDRESS_ATTRIBUTES = ['href', 'src', 'action', 'formaction', 'xlink:href', 'data']
-
-// What in a tree could still run: a scripting element, a handler
-// attribute or a script address. An empty list when nothing can.
+// What in a tree could still run: a scripting element, a handler attribute
+// or a script address; an empty list when nothing can. Self-contained, so a
+// tier can hand its text to a page.
 export function runnableParts(root) {
+  const scripting = 'script, iframe, frame, object, embed, base, meta, form, style'
+  const addressAttributes = ['href', 'src', 'action', 'formaction', 'xlink:href', 'data']
   const found = []
-  for (const element of root.querySelectorAll(SCRIPTING)) found.push(`<${element.localName}>`)
+  for (const element of root.querySelectorAll(scripting)) found.push(`<${element.localName}>`)
   for (const element of root.querySelectorAll('*')) {
     for (const { name, value } of element.attributes) {
       const address = value.replace(/[\u0000-\u0020\u007f]/g, '').toLowerCase()
       if (name.toLowerCase().startsWith('on')) found.push(`${element.localName}[${name}]`)
-      else if (ADDRESS_ATTRIBUTES.includes(name.toLowerCase()) && /^(javascript|vbscript|data:text\/html)/.test(address)) {
+      else if (addressAttributes.includes(name.toLowerCase()) && /^(javascript|vbscript|data:text\/html)/.test(address)) {
         found.push(`${element.localName}[${name}=${value}]`)
       }
     }
   }
   return found
+}
+
+const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=='
+
+// A design file with one image list per hostile case, each drawing its one
+// item through that case as its custom template.
+export function hostileImageListDesign() {
+  const components = HOSTILE_MARKUP.map(([, markup], index) => ({
+    id: `ov-imagelist-hostile${index}`,
+    type: 'ov-imagelist',
+    name: `图片列表${index}`,
+    style: { left: '0px', top: `${index * 90}px`, width: '300px', height: '80px' },
+    props: {
+      datas: {
+        id: `ov-imagelist-hostile${index}`,
+        layout: 'list',
+        template: 'custom',
+        customTemplate: `<p class="case">{{title}}</p>${markup}`,
+        items: [{ id: 1, title: `case ${index}`, image: PIXEL }]
+      }
+    },
+    children: []
+  }))
+  const canvas = { id: 'canvas-hostile', name: '主窗口', canvasSize: { width: 800, height: 1800 }, components }
+  return JSON.stringify({ version: '1.0.0', projectName: 'hostile', canvasList: [canvas] })
 }
