@@ -66,3 +66,30 @@ test('a message service showing its hostile default message as markup runs no ha
   assert.deepEqual(await page.evaluate(() => window.ranCalls), [])
   await page.close()
 })
+
+// A user-made component kept in the local database, as the program stores it.
+function storeComponent(record) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('OrvaneDB', 1)
+    request.onupgradeneeded = () => request.result.createObjectStore('storage', { keyPath: 'key' })
+    request.onerror = () => reject(request.error)
+    request.onsuccess = () => {
+      const tx = request.result.transaction('storage', 'readwrite')
+      tx.objectStore('storage').put({ key: 'customComponents', value: [record], timestamp: Date.now(), version: '1.0.0' })
+      tx.oncomplete = resolve
+    }
+  })
+}
+
+test('a component README full of hostile markup shows in the documentation center and runs nothing', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor, { setUp: hostWithDesign, setUpArg: '' })
+  const readme = ['# 恶意文档', '[链接](javascript:__ran(99))', ...HOSTILE_MARKUP.map(([, markup]) => markup)].join('\n\n')
+  await page.evaluate(storeComponent, { id: 'hostile-doc', name: '恶意文档', type: 'ov-hostile', readme_md: readme })
+  await page.goto(`${suite.urls.editor}/#/documentation?doc=database-component-hostile-doc&databaseId=hostile-doc`)
+  await page.reload()
+  await page.waitForFunction(() => document.querySelector('.markdown-content h1')?.textContent === '恶意文档')
+  await page.waitForFunction(() => [...document.querySelectorAll('.markdown-content img')].every((img) => img.complete))
+  assert.deepEqual(await leftToRun(page, '.markdown-content'), [])
+  assert.deepEqual(await page.evaluate(() => window.ranCalls), [])
+  await page.close()
+})
