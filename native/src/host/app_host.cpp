@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "common/log.h"
+#include "config/page_policy.h"
 #include "host/asset_resolver.h"
 #include "host/main_thread.h"
 #include "paths/app_dirs.h"
@@ -43,7 +44,7 @@ std::string path_of_uri(const char* uri) {
 }
 
 void finish(WebKitURISchemeRequest* request, int status, const std::string& type, std::vector<uint8_t> body,
-            const char* allow_origin) {
+            const char* allow_origin, const char* policy = nullptr) {
     auto* bytes = new std::vector<uint8_t>(std::move(body));
     GInputStream* stream = g_memory_input_stream_new_from_data(
         bytes->data(), gssize(bytes->size()), [](gpointer) {});
@@ -54,6 +55,7 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& type
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (allow_origin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin);
+    if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -65,7 +67,8 @@ void serve_app_asset(WebKitURISchemeRequest* request, gpointer) {
     AssetResponse r = resolve_asset_request(*g_host.context->assets, path);
     for (const auto& key : r.tried) g_debug("asset %s not found, trying %s", path.c_str(), key.c_str());
     const std::string origin(kAssetOrigin);
-    finish(request, r.status, r.content_type, std::move(r.body), origin.c_str());
+    const std::string policy(kPagePolicy);
+    finish(request, r.status, r.content_type, std::move(r.body), origin.c_str(), policy.c_str());
 }
 
 // No disk path is in the asset protocol's scope: every request is refused, visibly to the app's

@@ -5,6 +5,7 @@
 // bridge functions in scope, and Vue's template compiler compiles the template
 // when the part first renders. The loader compiles only what is in the local
 // database and never fetches code.
+import { decodeHTMLStrict } from 'entities'
 import {
   ref, reactive, computed, watch, onMounted, onUnmounted, onBeforeUnmount, nextTick, defineAsyncComponent, markRaw, h
 } from 'vue'
@@ -422,15 +423,11 @@ class DynamicComponentLoaderService {
     }
   }
 
-  // Each character reference is decoded by the page's HTML parser on its own,
-  // so no markup of the source is ever parsed.
+  // Character references are decoded as text: no markup of the source is
+  // ever parsed.
   decodeHtmlEntities(text) {
     if (!text) return ''
-    const area = document.createElement('textarea')
-    const decoded = text.replace(/&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/gi, (reference) => {
-      area.innerHTML = reference
-      return area.value
-    })
+    const decoded = decodeHTMLStrict(text)
     return decoded
       .replace(/&lt;/g, '<')
       .replace(/&gt;/g, '>')

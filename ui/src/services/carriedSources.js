@@ -9,6 +9,13 @@ const BRIDGE_RUNTIME = import.meta.glob(['/src/services/ComponentBridgeService.j
   import: 'default'
 })
 
+// What the shipped components import from the program's utils.
+export const SHIPPED_UTILITIES = Object.freeze(['escapeHtml.js', 'sanitizeMarkup.js'])
+const UTILITIES = import.meta.glob(['/src/utils/sanitizeMarkup.js', '/src/utils/escapeHtml.js'], {
+  query: '?raw',
+  import: 'default'
+})
+
 const COMPOSABLES = import.meta.glob('/src/composables/*.{js,ts}', { query: '?raw', import: 'default' })
 
 // The composables an export ships, under these file names whatever the
@@ -40,10 +47,19 @@ export function loadLibraryComponentSources() {
   return loadAll(LIBRARY_COMPONENTS)
 }
 
-// {"ComponentBridgeService.js": text, "TransportAdapter.ts": text, "bridge….js": text, ...}
-export async function loadBridgeRuntimeSources() {
-  const sources = await loadAll(BRIDGE_RUNTIME)
+async function loadByFileName(loaders) {
+  const sources = await loadAll(loaders)
   return Object.fromEntries(Object.entries(sources).map(([path, text]) => [path.split('/').at(-1), text]))
+}
+
+// {"ComponentBridgeService.js": text, "TransportAdapter.ts": text, "bridge….js": text, ...}
+export function loadBridgeRuntimeSources() {
+  return loadByFileName(BRIDGE_RUNTIME)
+}
+
+// {"escapeHtml.js": text, "sanitizeMarkup.js": text}
+export function loadUtilitySources() {
+  return loadByFileName(UTILITIES)
 }
 
 // [{fileName, text}] in the order of SHIPPED_COMPOSABLES; `text` is null when

@@ -1,10 +1,11 @@
 // Fills the project folder of an export: the folder skeleton, the shipped
-// component sources with their index, the bridge run-time, the composables,
-// the static assets, the root files and the optional server skeleton. Every
-// write goes through two archive operations, folder(path) and file(path,
-// content); live debug mode hands in a substitute that writes to disk.
+// component sources with their index and the utils they import, the bridge
+// run-time, the composables, the static assets, the root files and the
+// optional server skeleton. Every write goes through two archive operations,
+// folder(path) and file(path, content); live debug mode hands in a substitute
+// that writes to disk.
 import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
-import { loadBridgeRuntimeSources, loadComposableSources } from './carriedSources.js'
+import { loadBridgeRuntimeSources, loadComposableSources, loadUtilitySources, SHIPPED_UTILITIES } from './carriedSources.js'
 import { formatPageName } from './pageGenerator.js'
 import { PROJECT_NAME_MAX_LENGTH, checkProjectName } from '@/utils/projectName'
 import { renameOwnComponent, restoreExportImports, replaceGlobalApi } from './componentSourceRewrite.js'
@@ -16,11 +17,9 @@ import {
   serverPackageJson,
   SCANNING_COMPONENT_INDEX,
   ROBOTS_TXT,
-  VARIABLES_CSS,
-  SERVER_DEPENDENCIES,
-  SERVER_SCRIPTS,
-  SERVER_DEV_DEPENDENCIES
+  VARIABLES_CSS
 } from './vueProjectTemplateGenerator.js'
+import { SERVER_DEPENDENCIES, SERVER_SCRIPTS, SERVER_DEV_DEPENDENCIES } from './exportServerTemplates.js'
 
 const TAG = '[VueProjectFileUtils]'
 
@@ -66,6 +65,18 @@ function relativeComposableImports(text) {
   return text.replace(/(['"])@\/(services|utils)\/([^'"\n]*)\1/g, "'../$2/$3'")
 }
 
+const BRIDGE_FILES = Object.freeze(['ComponentBridgeService.js', 'TransportAdapter.ts'])
+
+// Program sources a project carries unchanged into `folder`; every one named
+// must be among them.
+function writeCarried(archive, folder, sources, requiredNames, missingText) {
+  archive.folder(folder)
+  for (const fileName of requiredNames) {
+    if (typeof sources[fileName] !== 'string') throw new Error(`${missingText}: ${fileName}`)
+  }
+  for (const [fileName, text] of Object.entries(sources)) archive.file(`${folder}/${fileName}`, text)
+}
+
 // The root and entry files; the project's root folder is also its name.
 export function writeConfigFiles(archive, root, generator = vueProjectTemplateGenerator) {
   archive.file(`${root}/package.json`, generator.generatePackageJson(root))
@@ -81,11 +92,13 @@ export class VueProjectFileUtils {
   constructor({
     registry = autoComponentLoader,
     loadBridgeSources = loadBridgeRuntimeSources,
-    loadComposables = loadComposableSources
+    loadComposables = loadComposableSources,
+    loadUtilities = loadUtilitySources
   } = {}) {
     this.registry = registry
     this.loadBridgeSources = loadBridgeSources
     this.loadComposables = loadComposables
+    this.loadUtilities = loadUtilities
     this.rewritten = new Map()
   }
 
@@ -151,6 +164,8 @@ export class VueProjectFileUtils {
         archive.file(`${root}/src/components/${path}/index.vue`, this.processComponentContent(text, name))
         entries.push({ name, path })
       }
+      const utilities = await this.loadUtilities()
+      writeCarried(archive, `${root}/src/utils`, utilities, SHIPPED_UTILITIES, '缺少组件工具源文件')
       const indexJsContent = useScanningIndex ? SCANNING_COMPONENT_INDEX : listedComponentIndex(entries)
       archive.file(`${root}/src/components/index.js`, indexJsContent)
       return { servicesToAdd: {}, indexJsContent }
@@ -162,12 +177,7 @@ export class VueProjectFileUtils {
 
   async addBridgeServiceToProject(archive, root) {
     try {
-      const sources = await this.loadBridgeSources()
-      archive.folder(`${root}/src/services`)
-      for (const fileName of ['ComponentBridgeService.js', 'TransportAdapter.ts']) {
-        if (typeof sources[fileName] !== 'string') throw new Error(`缺少桥接服务源文件: ${fileName}`)
-      }
-      for (const [fileName, text] of Object.entries(sources)) archive.file(`${root}/src/services/${fileName}`, text)
+      writeCarried(archive, `${root}/src/services`, await this.loadBridgeSources(), BRIDGE_FILES, '缺少桥接服务源文件')
       return true
     } catch (error) {
       console.error('[DEBUG] 添加桥接服务失败:', error)

@@ -3,6 +3,7 @@
 // with the ones on disk, so every character counts. Lines end with "\n"; a file
 // ends with one only where its constant below does.
 import { generatePageVue, serializeWithExpressions } from './pageGenerator.js'
+import { API_ROUTE_JS, DATA_CONTROLLER_JS, SERVER_DEPENDENCIES, SERVER_INDEX_JS } from './exportServerTemplates.js'
 
 export const DEFAULT_PAGE_TITLE = 'Orvane 导出项目'
 
@@ -13,7 +14,8 @@ export const FRONTEND_DEPENDENCIES = Object.freeze({
   'element-plus': '^2.3.12',
   'chart.js': '^4.4.0',
   'vue-chartjs': '^5.3.0',
-  '@element-plus/icons-vue': '^2.1.0'
+  '@element-plus/icons-vue': '^2.1.0',
+  dompurify: '^3.5.1'
 })
 
 export const FRONTEND_DEV_DEPENDENCIES = Object.freeze({
@@ -23,27 +25,29 @@ export const FRONTEND_DEV_DEPENDENCIES = Object.freeze({
   less: '^4.1.3'
 })
 
-// What the optional express skeleton needs, in the server's own manifest and
-// appended to the project's.
-export const SERVER_DEPENDENCIES = Object.freeze({
-  express: '^4.18.2',
-  cors: '^2.8.5',
-  'body-parser': '^1.20.2'
-})
-
-export const SERVER_SCRIPTS = Object.freeze({
-  server: 'cd server && npm install && node index.js',
-  'dev:full': 'concurrently "npm run dev" "npm run server"'
-})
-
-export const SERVER_DEV_DEPENDENCIES = Object.freeze({
-  concurrently: '^8.2.1'
-})
-
 // Both manifests are written in this form, with no final line feed.
 export function manifestText(manifest) {
   return JSON.stringify(manifest, null, 2)
 }
+
+// What an exported page may load and run. A host reaches its components
+// through the bridge, so no inline script, handler attribute or script
+// address runs; the page's own scripts do, styles may be inline, images and
+// media come from anywhere, and it talks to the web APIs it calls and to the
+// host's loopback WebSocket.
+export const EXPORTED_PAGE_POLICY = [
+  "default-src 'self'",
+  "script-src 'self'",
+  "style-src 'self' 'unsafe-inline'",
+  'img-src * data: blob:',
+  'media-src * data: blob:',
+  "font-src 'self' data:",
+  "connect-src 'self' https: http://127.0.0.1:* http://localhost:* ws://127.0.0.1:* ws://localhost:*",
+  "frame-src 'self'",
+  "object-src 'none'",
+  "base-uri 'self'",
+  "form-action 'self'"
+].join('; ')
 
 export { toPascalCase } from '@/utils/pascalCase.js'
 
@@ -373,104 +377,6 @@ npm run build
 - 更多组件会在后续版本中添加。
 `
 
-const SERVER_INDEX_JS = `import express from 'express';
-import cors from 'cors';
-import bodyParser from 'body-parser';
-import apiRoutes from './routes/api.js';
-
-const app = express();
-const PORT = 3001;
-const HOST = '127.0.0.1';
-
-// 中间件
-app.use(cors());
-app.use(bodyParser.json());
-app.use(bodyParser.urlencoded({ extended: true }));
-
-// API路由
-app.use('/api', apiRoutes);
-
-app.listen(PORT, HOST, () => {
-  console.log(\`服务器运行在 http://\${HOST}:\${PORT}\`);
-});`
-
-const API_ROUTE_JS = `import express from 'express';
-import {
-  getAllData,
-  getDataById,
-  createData,
-  updateData,
-  deleteData
-} from '../controllers/dataController.js';
-
-const router = express.Router();
-
-router.get('/data', getAllData);
-router.get('/data/:id', getDataById);
-router.post('/data', createData);
-router.put('/data/:id', updateData);
-router.delete('/data/:id', deleteData);
-
-export default router;`
-
-const DATA_CONTROLLER_JS = `// 内存数据存储（示例）
-let dataStore = [
-  { id: 1, name: '示例项目1', description: '这是第一个示例项目' },
-  { id: 2, name: '示例项目2', description: '这是第二个示例项目' }
-];
-
-const notFound = (res) => res.status(404).json({ success: false, message: '找不到指定ID的数据' });
-
-export const getAllData = (req, res) => {
-  res.json({ success: true, data: dataStore });
-};
-
-export const getDataById = (req, res) => {
-  const id = parseInt(req.params.id, 10);
-  const item = dataStore.find((entry) => entry.id === id);
-  if (!item) {
-    return notFound(res);
-  }
-  res.json({ success: true, data: item });
-};
-
-export const createData = (req, res) => {
-  const { name, description } = req.body;
-  if (!name) {
-    return res.status(400).json({ success: false, message: '名称字段是必需的' });
-  }
-  const id = dataStore.reduce((largest, entry) => Math.max(largest, entry.id), 0) + 1;
-  const item = { id, name, description: description || '' };
-  dataStore.push(item);
-  res.status(201).json({ success: true, data: item });
-};
-
-export const updateData = (req, res) => {
-  const id = parseInt(req.params.id, 10);
-  const item = dataStore.find((entry) => entry.id === id);
-  if (!item) {
-    return notFound(res);
-  }
-  const { name, description } = req.body;
-  if (name) {
-    item.name = name;
-  }
-  if (description) {
-    item.description = description;
-  }
-  res.json({ success: true, data: item });
-};
-
-export const deleteData = (req, res) => {
-  const id = parseInt(req.params.id, 10);
-  const before = dataStore.length;
-  dataStore = dataStore.filter((entry) => entry.id !== id);
-  if (dataStore.length === before) {
-    return notFound(res);
-  }
-  res.json({ success: true, message: '数据已成功删除' });
-};`
-
 // "server/package.json", written by the backend step of the assembly.
 export function serverPackageJson(projectName) {
   return manifestText({
@@ -570,6 +476,7 @@ export class VueProjectTemplateGenerator {
 <html lang="zh-CN">
   <head>
     <meta charset="UTF-8" />
+    <meta http-equiv="Content-Security-Policy" content="${EXPORTED_PAGE_POLICY}" />
     <link rel="icon" href="/favicon.ico" />
     <meta name="viewport" content="width=device-width, initial-scale=1.0" />
     <title>${title || DEFAULT_PAGE_TITLE}</title>

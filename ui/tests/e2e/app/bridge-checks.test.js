@@ -65,15 +65,19 @@ const stillTheApp = async () => {
 }
 
 // Puts an element into the app page, above everything, and clicks it as the user would.
-async function clickNew(html) {
+// `opens`, when given, is the address the element's click listener opens in
+// a new window (the page policy refuses handler attributes).
+async function clickNew(html, opens = null) {
   await app.session.execute(
     `const holder = document.createElement('div');
      holder.innerHTML = arguments[0];
      holder.firstElementChild.id = 'e2e-target';
      holder.firstElementChild.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;padding:20px;background:#fff';
+     const opens = arguments[1];
+     if (opens !== null) holder.firstElementChild.addEventListener('click', () => window.open(opens, '_blank', 'noopener'));
      document.getElementById('e2e-target')?.remove();
      document.body.append(holder.firstElementChild)`,
-    [html]
+    [html, opens]
   )
   await app.session.click(await app.session.find('#e2e-target'))
 }
@@ -128,14 +132,13 @@ test('links meant for the outside open in the default browser, other schemes are
   assert.deepEqual(openedLines(), [`1|${clicked}`])
   await stillTheApp()
 
-  const opener = (url) => `<button onclick="window.open(${JSON.stringify(url).replaceAll('"', '&quot;')}, '_blank', 'noopener')">open</button>`
   for (const refused of ['file:///etc/passwd', 'ftp://127.0.0.1/x', 'tel:123']) {
-    await clickNew(opener(refused))
+    await clickNew('<button>open</button>', refused)
     await waitFor(() => app.log().includes(`refused to open ${refused} outside the program`), { what: `the refusal of ${refused}` })
   }
   await clickNew(`<a href="${foreign.url}/blank" target="_blank">new window</a>`)
   for (const url of ['https://example.org/docs?a=1&b=2', 'mailto:someone@example.org', 'http://127.0.0.1:1/account page']) {
-    await clickNew(opener(url))
+    await clickNew('<button>open</button>', url)
   }
   await waitFor(() => openedLines().length === 5, { what: 'the addresses to be opened' })
   assert.deepEqual(openedLines(), [

@@ -1,3 +1,5 @@
+// Markup goes through DOMPurify, which needs a faithful HTML parser.
+// @vitest-environment jsdom
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
@@ -19,6 +21,7 @@ vi.mock('@/services/externalLinks.js', () => links)
 
 import VueProjectExportDialog from '@/components/VueProjectExportDialog/VueProjectExportDialog.vue'
 import { NODEJS_DOWNLOAD_URL } from '@/config/buildSettings.js'
+import { HOSTILE_MARKUP, runnableParts } from '../../e2e/support/hostileMarkup.js'
 
 let wrapper
 let calls
@@ -153,6 +156,16 @@ describe('the build log', () => {
     expect(hostile.textContent).toBe('<img src=x onerror="alert(1)">')
     expect(hostile.classList.contains('error')).toBe(true)
     expect(logRows()[0].querySelector('.build-log-time').textContent).toMatch(/^\d\d:\d\d:\d\d$/)
+  })
+
+  it('shows every hostile line as the text it is, with nothing in it that runs', async () => {
+    await open()
+    await turnOnBuild()
+    for (const [, markup] of HOSTILE_MARKUP) sendHost('build-log', { message: markup, type: 'error' })
+    await flushPromises()
+    const lines = logRows().map((row) => row.querySelector('.build-log-line'))
+    expect(lines.map((line) => line.textContent)).toEqual(HOSTILE_MARKUP.map(([, markup]) => markup))
+    expect(lines.flatMap((line) => runnableParts(line))).toEqual([])
   })
 
   it.each([

@@ -261,7 +261,7 @@ describe('configuration files and the server skeleton', () => {
     const manifestText = await text(zip, 'demo/package.json')
     expect(manifestText.endsWith('}')).toBe(true)
     const manifest = JSON.parse(manifestText)
-    expect(Object.keys(manifest.dependencies)).toEqual(['vue', 'vue-router', 'pinia', 'element-plus', 'chart.js', 'vue-chartjs', '@element-plus/icons-vue', 'express', 'cors', 'body-parser'])
+    expect(Object.keys(manifest.dependencies)).toEqual(['vue', 'vue-router', 'pinia', 'element-plus', 'chart.js', 'vue-chartjs', '@element-plus/icons-vue', 'dompurify', 'express', 'cors', 'body-parser'])
     expect(Object.entries(manifest.scripts).slice(-2)).toEqual([['server', 'cd server && npm install && node index.js'], ['dev:full', 'concurrently "npm run dev" "npm run server"']])
     expect(Object.keys(manifest.devDependencies).at(-1)).toBe('concurrently')
     const server = JSON.parse(await text(zip, 'demo/server/package.json'))

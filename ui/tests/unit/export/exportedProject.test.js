@@ -157,7 +157,11 @@ it('writes the same project for the same design', async () => {
       loadComposables: async () => [
         { fileName: 'useTheme.ts', text: "import { x } from '@/utils/theme'\nexport const useTheme = () => x\n" },
         { fileName: 'useAutoUpdate.ts', text: null }
-      ]
+      ],
+      loadUtilities: async () => ({
+        'escapeHtml.js': 'export const escapeHtml = (text) => text\n',
+        'sanitizeMarkup.js': "import DOMPurify from 'dompurify'\nexport const sanitizeMarkup = (markup) => DOMPurify.sanitize(markup)\n"
+      })
     }),
     message: quiet,
     notify: vi.fn()

@@ -1,14 +1,15 @@
 import { describe, it, expect } from 'vitest'
-import { loadLibraryComponentSources, SHIPPED_COMPOSABLES } from '@/services/carriedSources.js'
+import { loadLibraryComponentSources, SHIPPED_COMPOSABLES, SHIPPED_UTILITIES, loadUtilitySources } from '@/services/carriedSources.js'
 import { FRONTEND_DEPENDENCIES } from '@/services/vueProjectTemplateGenerator.js'
 
-// An exported project holds the packages of its manifest, the bridge service
-// and the shipped composables; a library part that imports anything else
+// An exported project holds the packages of its manifest, the bridge service,
+// the shipped utils and the shipped composables; a library part that imports anything else
 // would not build there.
 const stem = (fileName) => fileName.replace(/\.[^.]+$/, '')
 const SHIPPED = new Set([
   '@/services/ComponentBridgeService',
-  ...SHIPPED_COMPOSABLES.map((fileName) => `@/composables/${stem(fileName)}`)
+  ...SHIPPED_COMPOSABLES.map((fileName) => `@/composables/${stem(fileName)}`),
+  ...SHIPPED_UTILITIES.map((fileName) => `@/utils/${stem(fileName)}`)
 ])
 const PACKAGES = Object.keys(FRONTEND_DEPENDENCIES)
 
@@ -27,5 +28,16 @@ describe('library run-time parts', () => {
 
   it('the charts find Chart.js and vue-chartjs in the exported manifest', () => {
     expect(PACKAGES).toEqual(expect.arrayContaining(['chart.js', 'vue-chartjs']))
+  })
+
+  it('the shipped utils import only each other and the manifest\'s packages', async () => {
+    const strays = []
+    for (const [fileName, text] of Object.entries(await loadUtilitySources())) {
+      for (const source of importsOf(text)) {
+        const sibling = source.startsWith('./') && SHIPPED_UTILITIES.includes(source.slice(2))
+        if (!sibling && !PACKAGES.includes(source)) strays.push(`${fileName}: ${source}`)
+      }
+    }
+    expect(strays).toEqual([])
   })
 })

@@ -50,7 +50,7 @@ describe('package.json', () => {
     expect(Object.entries(manifest.scripts)).toEqual([['dev', 'vite'], ['build', 'vite build'], ['preview', 'vite preview']])
     expect(Object.entries(manifest.dependencies)).toEqual([
       ['vue', '^3.3.4'], ['vue-router', '^4.2.4'], ['pinia', '^2.1.6'], ['element-plus', '^2.3.12'],
-      ['chart.js', '^4.4.0'], ['vue-chartjs', '^5.3.0'], ['@element-plus/icons-vue', '^2.1.0']
+      ['chart.js', '^4.4.0'], ['vue-chartjs', '^5.3.0'], ['@element-plus/icons-vue', '^2.1.0'], ['dompurify', '^3.5.1']
     ])
     expect(Object.entries(manifest.devDependencies)).toEqual([
       ['@vitejs/plugin-vue', '^4.3.4'], ['vite', '^4.4.9'], ['terser', '^5.4.0'], ['less', '^4.1.3']
@@ -82,14 +82,37 @@ describe('index.html', () => {
     const document = new DOMParser().parseFromString(generator.generateIndexHtml(title), 'text/html')
     expect(document.title).toBe(shown)
     expect(document.documentElement.lang).toBe('zh-CN')
-    expect([...document.head.children].map((element) => element.tagName.toLowerCase())).toEqual(['meta', 'link', 'meta', 'title'])
+    expect([...document.head.children].map((element) => element.tagName.toLowerCase())).toEqual(['meta', 'meta', 'link', 'meta', 'title'])
     expect(document.head.children[0].getAttribute('charset')).toBe('UTF-8')
+    expect(document.head.children[1].getAttribute('http-equiv')).toBe('Content-Security-Policy')
     expect(document.querySelector('link[rel=icon]').getAttribute('href')).toBe('/favicon.ico')
     expect(document.querySelector('meta[name=viewport]').getAttribute('content')).toBe('width=device-width, initial-scale=1.0')
     expect(document.querySelector('#app')).not.toBeNull()
     const script = document.querySelector('script')
     expect([script.type, script.getAttribute('src')]).toEqual(['module', '/src/main.js'])
     expect(generator.generateIndexHtml(title).endsWith('</html>')).toBe(true)
+  })
+})
+
+describe('the page policy of index.html', () => {
+  const policy = new DOMParser()
+    .parseFromString(generator.generateIndexHtml('demo'), 'text/html')
+    .querySelector('meta[http-equiv="Content-Security-Policy"]')
+    .getAttribute('content')
+  const sources = Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/)).map(([name, ...list]) => [name, list]))
+
+  // A generated page runs its own scripts only, shows images from anywhere
+  // and reaches the host's loopback WebSocket and the web APIs it calls.
+  it.each([
+    ['script-src', ["'self'"], ["'unsafe-inline'", "'unsafe-eval'", 'data:', '*', 'https:']],
+    ['object-src', ["'none'"], []],
+    ['base-uri', ["'self'"], ['*']],
+    ['style-src', ["'self'", "'unsafe-inline'"], []],
+    ['img-src', ['*', 'data:', 'blob:'], []],
+    ['connect-src', ["'self'", 'https:', 'ws://127.0.0.1:*'], ['*']]
+  ])('%s allows %j and never %j', (directive, allowed, refused) => {
+    expect(sources[directive]).toEqual(expect.arrayContaining(allowed))
+    for (const source of refused) expect(sources[directive]).not.toContain(source)
   })
 })
 

@@ -1,6 +1,8 @@
+// Markup goes through DOMPurify, which needs a faithful HTML parser.
+// @vitest-environment jsdom
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { nextTick } from 'vue'
-import ImageList, { containerStyle, stars, substituteTemplate, sanitizeHtml, renderCustomTemplate, messageCopy, searchItems, nextItemId } from '@/components/library/basic/imagelist/index.vue'
+import ImageList, { containerStyle, stars, substituteTemplate, renderCustomTemplate, messageCopy, searchItems, nextItemId } from '@/components/library/basic/imagelist/index.vue'
 import ImageListEditor from '@/components/library/basic/imagelist/editor.vue'
 import { fillImageListDefaults, switchesFrom, SWITCH_RULES, localDate, newListItem, itemDialogCopy, copiedItem, addTag } from '@/components/library/basic/imagelist/imagelistRules.js'
 import config from '@/components/library/basic/imagelist/config.js'
@@ -80,7 +82,7 @@ describe('image list custom template', () => {
       '<img src="x" onerror="steal()"><svg><a xlink:href="javascript:steal()"><text>t</text></a></svg>',
       '<a href="https://example.test/">d</a></div>'
     ].join('')
-    const clean = sanitizeHtml(hostile)
+    const clean = renderCustomTemplate(hostile, {})
     expect(clean).not.toMatch(/script|iframe|object|embed|onclick|onerror|vbscript/i)
     expect(clean).toContain('<b>ok</b>')
     expect(clean).toContain('<a href="https://example.test/">d</a>')

@@ -1,3 +1,5 @@
+// Markup goes through DOMPurify, which needs a faithful HTML parser.
+// @vitest-environment jsdom
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { quiet, recordEvents, newDatas, mountEditor, settle } from './support.js'
 
