@@ -14,7 +14,6 @@ import path from 'node:path'
 import { launchApp } from '../ui/tests/e2e/support/webdriver.js'
 import { launchChromium } from '../ui/tests/e2e/support/chromium.js'
 import { serveStatic } from '../ui/tests/e2e/support/static-server.js'
-import { waitFor } from '../ui/tests/e2e/support/ports.js'
 import { buttonDesignText } from '../ui/tests/e2e/support/buttonDesign.js'
 
 const RUNS = Number(process.argv[2]) || 5
@@ -52,6 +51,23 @@ function webProcessTicks(app) {
   }
   return ticks
 }
+const programGone = (app) => !app.processes().some((pid) => {
+  try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'orvane' } catch { return false }
+})
+class ProgramGone extends Error {}
+// Waits for a state as the tests do, and gives up at once when the program has ended.
+async function until(app, check, { timeout = 15000, interval = 100, what }) {
+  const end = Date.now() + timeout
+  for (;;) {
+    if (programGone(app)) throw new ProgramGone(`the program ended while waiting for ${what}`)
+    try {
+      const value = await check()
+      if (value) return value
+    } catch { /* the page may be busy; look again */ }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((resolve) => setTimeout(resolve, interval))
+  }
+}
 const coreShare = (ticks, ms) => (100 * ticks) / TICKS_PER_SECOND / (ms / 1000)
 
 function clickScript(scope, text) {
@@ -76,21 +92,21 @@ async function programRun(browser, run) {
     const store = `document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')`
     const dialog = '.vue-project-export-dialog'
     const lines = () => inPage(`return [...document.querySelectorAll('${dialog} .build-log-line')].map((l) => l.textContent)`)
-    await waitFor(() => inPage(`return ${store}.canvasList.length === 1`), { timeout: 60000, what: 'the editor' })
-    await waitFor(() => click('.project-commands', '打开'), { timeout: 60000, what: 'the open command' })
-    await waitFor(() => inPage(`return ${store}.canvasList[0]?.id === 'canvas-loop0001'`), { timeout: 60000, what: 'the design' })
-    await waitFor(() => click('.project-toolbar-right', '导出Vue项目'), { timeout: 60000, what: 'the export command' })
-    await waitFor(() => inPage(`return !!document.querySelector('${dialog} .build-after-export')`), { timeout: 60000, what: 'the build switch' })
+    await until(app, () => inPage(`return ${store}.canvasList.length === 1`), { timeout: 60000, what: 'the editor' })
+    await until(app, () => click('.project-commands', '打开'), { timeout: 60000, what: 'the open command' })
+    await until(app, () => inPage(`return ${store}.canvasList[0]?.id === 'canvas-loop0001'`), { timeout: 60000, what: 'the design' })
+    await until(app, () => click('.project-toolbar-right', '导出Vue项目'), { timeout: 60000, what: 'the export command' })
+    await until(app, () => inPage(`return !!document.querySelector('${dialog} .build-after-export')`), { timeout: 60000, what: 'the build switch' })
     await inPage(`document.querySelector('${dialog} .build-after-export').click()`)
-    await waitFor(() => click(dialog, '确认导出'), { what: 'the confirm button' })
+    await until(app, () => click(dialog, '确认导出'), { what: 'the confirm button' })
 
     // the native build: from the builder's own start step to its end
-    await waitFor(async () => (await lines()).includes('开始构建...'), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the build to start' })
+    await until(app, async () => (await lines()).includes('开始构建...'), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the build to start' })
     const buildStart = { at: performance.now(), ticks: webProcessTicks(app) }
-    await waitFor(async () => (await lines()).includes('构建完成'), { timeout: LOOP_TIMEOUT, interval: 1000, what: 'the build to end' })
+    await until(app, async () => (await lines()).includes('构建完成'), { timeout: LOOP_TIMEOUT, interval: 1000, what: 'the build to end' })
     const build = coreShare(webProcessTicks(app) - buildStart.ticks, performance.now() - buildStart.at)
     const saved = path.join(chosen, `${PROJECT}_dist`)
-    await waitFor(async () => (await lines()).includes(`构建成功: ${saved}`), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the result' })
+    await until(app, async () => (await lines()).includes(`构建成功: ${saved}`), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the result' })
 
     const site = await serveStatic(saved)
     try {
@@ -143,15 +159,29 @@ function keepExportedArchive() {
   fs.copyFileSync(path.join(tempRoot, `orvane-${uid}`, `${PROJECT}.zip`), exportedZip)
 }
 
+// A run whose program ended early is told and made again, at most twice.
+let ended = 0
+async function completedRun(browser, run) {
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      return await programRun(browser, `${run}${attempt ? `-again${attempt}` : ''}`)
+    } catch (error) {
+      if (!(error instanceof ProgramGone) || attempt === 2) throw error
+      ended += 1
+      console.log(`run ${run}: ${error.message}; made again`)
+    }
+  }
+}
+
 const browser = await launchChromium()
 try {
-  await programRun(browser, 'warm-up')
+  await completedRun(browser, 'warm-up')
   keepExportedArchive()
   await bareRun('warm-up')
   const program = []
   const bare = []
   for (let run = 0; run < RUNS; run += 1) {
-    program.push(await programRun(browser, run))
+    program.push(await completedRun(browser, run))
     bare.push(await bareRun(run))
     const p = program.at(-1)
     console.log(`run ${run + 1}: loop ${(p.loop / 1000).toFixed(1)} s, bare ${(bare.at(-1) / 1000).toFixed(1)} s, ` +
@@ -167,6 +197,7 @@ try {
   const idle = program.map((p) => p.idle)
   console.log(`editor's web process while the build runs ${median(during).toFixed(1)} % of one core (${spread(during)}), ` +
     `idle afterwards ${median(idle).toFixed(1)} % (${spread(idle)}); goal ≤ 10 %`)
+  if (ended) console.log(`${ended} run(s) ended early with the program gone and were made again`)
 } finally {
   await browser.close()
   fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
