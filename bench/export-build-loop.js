@@ -105,6 +105,7 @@ async function programRun(browser, run) {
     const buildStart = { at: performance.now(), ticks: webProcessTicks(app) }
     await until(app, async () => (await lines()).includes('构建完成'), { timeout: LOOP_TIMEOUT, interval: 1000, what: 'the build to end' })
     const build = coreShare(webProcessTicks(app) - buildStart.ticks, performance.now() - buildStart.at)
+    console.log(`run ${run}: web process ${build.toFixed(1)} % of one core over the ${((performance.now() - buildStart.at) / 1000).toFixed(0)} s of the native build`)
     const saved = path.join(chosen, `${PROJECT}_dist`)
     await until(app, async () => (await lines()).includes(`构建成功: ${saved}`), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the result' })
 
