@@ -77,22 +77,16 @@ TEST(Dispatch, ArgumentFailuresCarryTheExactTexts) {
          "key filePath but the IPC call used a bytes payload"},
         {"write_text_file", json{{"filePath", "x"}, {"content", true}},
          "invalid args `content` for command `write_text_file`: invalid type: boolean `true`, expected a string"},
-        {"save_blob_to_file", json{{"blobData", "AAEC"}, {"filePath", "x"}},
-         blob + "invalid type: string \"AAEC\", expected a sequence"},
-        {"save_blob_to_file", json{{"blobData", {1, 256}}, {"filePath", "x"}},
-         blob + "invalid value: integer `256`, expected u8"},
-        {"save_blob_to_file", json{{"blobData", {-1}}, {"filePath", "x"}},
-         blob + "invalid value: integer `-1`, expected u8"},
-        {"save_blob_to_file", json{{"blobData", {1.5}}, {"filePath", "x"}},
-         blob + "invalid type: floating point `1.5`, expected u8"},
-        {"save_blob_to_file", json{{"blobData", {"1"}}, {"filePath", "x"}},
-         blob + "invalid type: string \"1\", expected u8"},
+        {"save_blob_to_file", json{{"blobData", {0, 1, 2}}, {"filePath", "x"}},
+         blob + "invalid type: sequence, expected a base64 string"},
+        {"save_blob_to_file", json{{"blobData", "AAE"}, {"filePath", "x"}},
+         blob + "invalid value: a string that is not base64, expected a base64 string"},
         {"save_blob_to_file", json{{"blobData", nullptr}, {"filePath", "x"}},
-         blob + "invalid type: null, expected a sequence"},
+         blob + "invalid type: null, expected a base64 string"},
         {"save_blob_to_temp", json::object(),
          "invalid args `blobData` for command `save_blob_to_temp`: command save_blob_to_temp missing required key "
          "blobData"},
-        {"save_blob_to_temp", json{{"blobData", {1}}},
+        {"save_blob_to_temp", json{{"blobData", "AQ=="}},
          "invalid args `filename` for command `save_blob_to_temp`: command save_blob_to_temp missing required key "
          "filename"},
     };
@@ -185,10 +179,18 @@ TEST(Decode, EveryArgumentKindFollowsItsRow) {
         {"null", json{{"k", nullptr}}, "=null"},
         {"element null", json{{"k", {nullptr}}}, prefix + "invalid type: null, expected a string"},
     });
-    check_kind(orvane::ipc::ByteArray{"k"}, {
-        {"bounds", json{{"k", {0, 255}}}, "=[0,255]"},
-        {"large", json{{"k", {4294967296}}}, prefix + "invalid value: integer `4294967296`, expected u8"},
-        {"bool element", json{{"k", {true}}}, prefix + "invalid type: boolean `true`, expected u8"},
+    // Every byte value and each padding length comes through; anything but strict base64 is refused.
+    check_kind(orvane::ipc::Base64Bytes{"k"}, {
+        {"empty", json{{"k", ""}}, "=[]"},
+        {"one byte", json{{"k", "/w=="}}, "=[255]"},
+        {"two bytes", json{{"k", "AP8="}}, "=[0,255]"},
+        {"three bytes", json{{"k", "AH+A"}}, "=[0,127,128]"},
+        {"no padding", json{{"k", "/w"}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
+        {"blank", json{{"k", "AP8= "}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
+        {"inner padding", json{{"k", "A=A="}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
+        {"url alphabet", json{{"k", "-_8="}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
+        {"list", json{{"k", {0, 255}}}, prefix + "invalid type: sequence, expected a base64 string"},
+        {"number", json{{"k", 7}}, prefix + "invalid type: integer `7`, expected a base64 string"},
     });
 }
 

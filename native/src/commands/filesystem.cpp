@@ -1,7 +1,6 @@
 #include "commands/filesystem.h"
 
 #include <dirent.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "commands/launcher.h"
 #include "commands/random_name.h"
 #include "commands/zip_extract.h"
+#include "common/base64.h"
 #include "common/os_error.h"
 #include "paths/temp_root.h"
 
@@ -26,14 +26,6 @@ constexpr int kTempNameAttempts = 32;
 
 std::string_view as_text(const ByteBuffer& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::string base64_of(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(static_cast<size_t>(length));
-    return text;
 }
 
 bool is_plain_file_name(std::string_view name) {
@@ -150,7 +142,7 @@ Result<std::string> read_binary_file(std::string file_path, std::optional<std::s
     Result<std::string> bytes = read_whole_file(file_path, within_folder);
     if (!bytes) return fail("读取文件失败: " + bytes.error());
     log_line("二进制文件已读取: " + file_path);
-    return base64_of(*bytes);
+    return base64_encode(*bytes);
 }
 
 Status extract_zip(std::string zip_path, std::string extract_to) {

@@ -1,5 +1,6 @@
 #include "ipc/decode.h"
 
+#include "common/base64.h"
 #include "ipc/messages.h"
 
 namespace orvane::ipc {
@@ -49,21 +50,11 @@ Result<std::vector<std::string>> read_string_list(const json& v) {
 }
 
 Result<Bytes> read_bytes(const json& v) {
-    if (!v.is_array()) return mismatch(v, "a sequence");
-    Bytes out;
-    out.reserve(v.size());
-    for (const json& element : v) {
-        if (element.is_number_unsigned() || element.is_number_integer()) {
-            const bool in_range = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
-                                                               : element.get<std::int64_t>() >= 0 &&
-                                                                     element.get<std::int64_t>() <= 255;
-            if (!in_range) return fail("invalid value: integer `" + element.dump() + "`, expected u8");
-            out.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
-        } else {
-            return mismatch(element, "u8");
-        }
-    }
-    return out;
+    if (!v.is_string()) return mismatch(v, "a base64 string");
+    std::optional<Bytes> bytes = base64_decode(v.get_ref<const std::string&>());
+    // The text is not quoted back: it may be an archive's worth.
+    if (!bytes) return fail("invalid value: a string that is not base64, expected a base64 string");
+    return std::move(*bytes);
 }
 
 Result<std::uint32_t> read_u32(const json& v) {
@@ -126,7 +117,7 @@ Result<std::optional<std::vector<std::string>>> decode(const Call& call, const O
     return read_member<std::vector<std::string>>(call, kind.key, false, read_string_list);
 }
 
-Result<Bytes> decode(const Call& call, const ByteArray& kind) {
+Result<Bytes> decode(const Call& call, const Base64Bytes& kind) {
     return read_required<Bytes>(call, kind.key, read_bytes);
 }
 

@@ -17,7 +17,9 @@ struct Flag { std::string_view key; using type = bool; };
 struct OptionalFlag { std::string_view key; using type = std::optional<bool>; };
 struct TextList { std::string_view key; using type = std::vector<std::string>; };
 struct OptionalTextList { std::string_view key; using type = std::optional<std::vector<std::string>>; };
-struct ByteArray { std::string_view key; using type = Bytes; };
+// Bytes travel as one base64 text: a JSON list of numbers costs the page
+// several characters and a parse per byte.
+struct Base64Bytes { std::string_view key; using type = Bytes; };
 struct Unsigned32 { std::string_view key; using type = std::uint32_t; };
 // Supplied by the host, never read from the payload.
 struct ApplicationHandle { using type = AppHandle; };
@@ -29,7 +31,7 @@ Result<bool> decode(const Call& call, const Flag& kind);
 Result<std::optional<bool>> decode(const Call& call, const OptionalFlag& kind);
 Result<std::vector<std::string>> decode(const Call& call, const TextList& kind);
 Result<std::optional<std::vector<std::string>>> decode(const Call& call, const OptionalTextList& kind);
-Result<Bytes> decode(const Call& call, const ByteArray& kind);
+Result<Bytes> decode(const Call& call, const Base64Bytes& kind);
 Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind);
 Result<AppHandle> decode(const Call& call, const ApplicationHandle& kind);
 

@@ -2,15 +2,9 @@
 // packs its parameters into the command's camelCase argument object and
 // returns the reply unchanged; failures reject with the host's text as is.
 import { invoke, listen } from '@/services/hostBridge'
+import { base64OfBytes } from '@/utils/base64OfBytes'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
-
-function bytesOf(buffer) {
-  const view = ArrayBuffer.isView(buffer)
-    ? new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength)
-    : new Uint8Array(buffer)
-  return Array.from(view)
-}
 
 export class ApiAdapter {
   static async saveProjectFile(filePath, content) {
@@ -56,12 +50,13 @@ export class ApiAdapter {
     return invoke('extract_zip', { zipPath, extractTo })
   }
 
-  static async saveBlobToTemp(buffer, filename) {
-    return invoke('save_blob_to_temp', { blobData: bytesOf(buffer), filename })
+  // `data`: a Blob, an ArrayBuffer or a view of one (only the viewed bytes go).
+  static async saveBlobToTemp(data, filename) {
+    return invoke('save_blob_to_temp', { blobData: await base64OfBytes(data), filename })
   }
 
-  static async saveBlobToFile(buffer, filePath) {
-    return invoke('save_blob_to_file', { blobData: bytesOf(buffer), filePath })
+  static async saveBlobToFile(data, filePath) {
+    return invoke('save_blob_to_file', { blobData: await base64OfBytes(data), filePath })
   }
 
   static async createDirectory(dirPath) {

@@ -165,7 +165,7 @@ export class VueProjectDebugService {
     await this.resolveProjectPaths()
     const blob = await this.generateDebugProjectZip(canvasList)
     if (!blob) throw new Error('生成调试项目失败')
-    const zipPath = await this.api.saveBlobToTemp(new Uint8Array(await blob.arrayBuffer()), `${PROJECT_NAME}.zip`)
+    const zipPath = await this.api.saveBlobToTemp(blob, `${PROJECT_NAME}.zip`)
     await this.extractZipFile(zipPath, this.workspacePath)
     this.lastCanvasCount = canvasList.length
     return { success: true, filePath: this.debugProjectPath }

@@ -383,7 +383,7 @@ export class VueProjectExportService {
     if (outputPath) {
       try {
         this.sendProgressUpdate('正在保存项目到指定目录...', 90)
-        const path = await this.api.saveBlobToTemp(new Uint8Array(await blob.arrayBuffer()), fileName)
+        const path = await this.api.saveBlobToTemp(blob, fileName)
         this.sendProgressUpdate(`项目已保存到: ${path}`, 100)
         return path
       } catch (error) {
@@ -411,7 +411,7 @@ export class VueProjectExportService {
       }
       rememberExportFolder(folderOf(path))
       this.sendProgressUpdate(`正在保存项目到: ${path}`, 90)
-      await this.api.saveBlobToFile(new Uint8Array(await blob.arrayBuffer()), path)
+      await this.api.saveBlobToFile(blob, path)
       this.sendProgressUpdate(`项目已保存到: ${path}`, 100)
       this.notify({ title: '导出完成', message: `项目已导出到: ${path}`, type: 'success', duration: 5000 })
       return path

@@ -60,11 +60,11 @@ test('unknown names and missing arguments are refused in the texts of the dispat
   assert.deepEqual(await call('plugin:tray|new', {}), { ok: false, error: 'plugin tray not found' })
 })
 
-test('bytes arguments arrive as byte values, and a raw buffer payload as bytes', async () => {
+test('bytes arguments arrive from base64, and a raw buffer payload as bytes', async () => {
   const file = path.join(home, 'blob.bin')
   const result = await app.session.executeAsync(
     `const done = arguments[arguments.length - 1];
-     window.__ORVANE_INTERNALS__.invoke('save_blob_to_file', { blobData: Array.from(new Uint8Array([0, 7, 255])), filePath: arguments[0] })
+     window.__ORVANE_INTERNALS__.invoke('save_blob_to_file', { blobData: btoa(String.fromCharCode(0, 7, 255)), filePath: arguments[0] })
        .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }))`,
     [file]
   )

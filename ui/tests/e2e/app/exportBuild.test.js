@@ -11,7 +11,7 @@ import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
 import { waitFor } from '../support/ports.js'
 import { buildDir } from '../support/paths.js'
-import buttonConfig from '../../../src/components/library/basic/button/config.js'
+import { buttonDesignText } from '../support/buttonDesign.js'
 
 const PROJECT = 'orvane-export'
 const BUTTON_ID = 'ov-button-build001'
@@ -26,24 +26,11 @@ const BUILD_TIMEOUT = 900000
 let app
 let browser
 
-function fixtureDesign() {
-  const button = {
-    id: BUTTON_ID,
-    type: buttonConfig.component,
-    name: BUTTON_ID,
-    props: { datas: { ...structuredClone(buttonConfig.setStyle), id: BUTTON_ID, buttonText: '<b>构建</b>按钮' } },
-    style: { left: '40px', top: '30px', width: '120px', height: '32px', zIndex: 1 },
-    children: []
-  }
-  const canvas = { id: 'canvas-build0001', name: '主窗口', fileName: 'main', components: [button], canvasSize: { width: 800, height: 600 } }
-  return JSON.stringify({ version: '1.0.0', projectName: 'build-demo', canvasList: [canvas], settings: { autoSave: false, autoSaveInterval: 5 } })
-}
-
 before(async () => {
   fs.mkdirSync(tempRoot, { recursive: true })
   fs.mkdirSync(path.dirname(projectFile), { recursive: true })
   fs.mkdirSync(chosen)
-  fs.writeFileSync(projectFile, fixtureDesign())
+  fs.writeFileSync(projectFile, buttonDesignText({ buttonId: BUTTON_ID, canvasId: 'canvas-build0001', buttonText: '<b>构建</b>按钮', projectName: 'build-demo' }))
   // the open dialog answers first, then the folder chooser of the build
   const answers = path.join(home, 'dialog-answers.txt')
   fs.writeFileSync(answers, `${projectFile}\n${chosen}\n`)
@@ -72,6 +59,15 @@ function clickButton(scope, text) {
 
 const DIALOG = '.vue-project-export-dialog'
 const logLines = () => inPage(`return [...document.querySelectorAll('${DIALOG} .build-log-line')].map((line) => line.textContent)`)
+const exportStatus = () => inPage(`return document.querySelector('${DIALOG} .export-progress-status')?.textContent ?? null`)
+// Whatever animates without end while the program waits, and the loading icons with their animation.
+const waitingMotion = () => inPage(
+  `const endless = document.getAnimations()
+     .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations === Infinity)
+     .map((a) => (a.animationName ?? 'animation') + ' on ' + (a.effect?.target?.getAttribute?.('class') ?? '?'));
+   const icons = [...document.querySelectorAll('.is-loading')].map((icon) => getComputedStyle(icon).animationName);
+   return { endless, icons }`
+)
 
 test('a design is exported, built with npm and saved as "<name>_dist" in the chosen folder', { timeout: BUILD_TIMEOUT + 120000 }, async () => {
   await waitFor(() => inPage(`return ${STORE}.canvasList.length === 1`), { what: 'the editor' })
@@ -85,11 +81,29 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
   await inPage(`document.querySelector('${DIALOG} .build-after-export').click()`)
   await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })
 
+  // Nothing turns while the program waits for the export and the build: every
+  // look at the page during the run finds no endless animation, and the
+  // confirm button's loading icon stands still.
+  const endless = new Set()
+  const iconMotion = new Set()
+  const look = async () => {
+    const { endless: found, icons } = await waitingMotion()
+    found.forEach((name) => endless.add(name))
+    icons.forEach((name) => iconMotion.add(name))
+  }
+  await waitFor(async () => {
+    await look()
+    return (await exportStatus())?.startsWith('项目已保存到: ')
+  }, { timeout: BUILD_TIMEOUT, interval: 100, what: 'the export to tell its steps in the dialog' })
   // npm's own output reaches the log while the build still runs
   await waitFor(async () => {
+    await look()
     const running = await inPage(`return [...document.querySelectorAll('${DIALOG} button')].some((b) => b.textContent.trim() === '构建中...')`)
     return running && (await logLines()).some((line) => line.startsWith('npm build: '))
   }, { timeout: BUILD_TIMEOUT, interval: 200, what: 'npm output in the log during the build' })
+  assert.deepEqual([...endless], [])
+  assert.deepEqual([...iconMotion], ['none'])
+  assert.equal(await inPage(`return document.querySelector('${DIALOG} .export-progress .el-progress').getAttribute('aria-valuenow')`), '100')
 
   const saved = path.join(chosen, `${PROJECT}_dist`)
   await waitFor(async () => (await logLines()).includes(`构建成功: ${saved}`), { timeout: BUILD_TIMEOUT, interval: 500, what: 'the build to end' })
@@ -97,6 +111,7 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
   assert.ok(lines.includes(`构建结果已保存到: ${saved}`), lines.join('\n'))
   assert.ok(lines.includes('构建流程完成'))
   assert.ok(fs.existsSync(path.join(saved, 'index.html')))
+  assert.ok(await inPage(`return document.querySelector('${DIALOG} .export-progress .el-progress').classList.contains('is-success')`))
 
   const site = await serveStatic(saved)
   try {

@@ -141,6 +141,8 @@ export async function launchApp({ program = executable, env = {}, dataHome, reco
     display: xvfb.display,
     dataHome: home,
     log: () => driverLog,
+    // the program and its web processes, now
+    processes: () => descendants(driver.pid),
     exitStatus: recorder?.exitStatus,
     async quit({ keepData = false } = {}) {
       const programs = descendants(driver.pid)

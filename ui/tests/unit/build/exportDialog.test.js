@@ -267,6 +267,52 @@ describe('export and build', () => {
   })
 })
 
+describe('export progress', () => {
+  const exportBar = () => dialog().querySelector('.export-progress .el-progress')
+  const exportStatus = () => dialog().querySelector('.export-progress-status').textContent
+  // An export that reports its steps and stops at the last one until let go.
+  function steppedExport(steps, reply) {
+    let finish
+    const running = vi.fn(() => {
+      for (const detail of steps) sendStep('export-progress', detail)
+      return new Promise((resolve) => { finish = () => resolve(reply) })
+    })
+    return { running, finish: async () => { finish(); await flushPromises() } }
+  }
+
+  it.each([
+    ['a saved export turns the bar green', false, 'exportVueProject', '/home/ada/orvane-export.zip', 'is-success'],
+    ['a cancelled save does not', false, 'exportVueProject', null, 'is-warning'],
+    ['an export for a build turns green once the archive was handed over', true, 'exportAndBuildProject',
+      { success: true, message: '项目导出并构建成功', exportPath: '/tmp/orvane-export.zip', outputPath: '/out' }, 'is-success'],
+    ['a failed export for a build does not', true, 'exportAndBuildProject', { success: false, message: '导出项目失败' }, 'is-warning']
+  ])('shows the steps and percentage the export reports: %s', async (_, build, method, reply, outcome) => {
+    const { running, finish } = steppedExport(
+      [{ status: '生成页面 (1/2): 主窗口', progress: 45 }, { status: '复制组件...' }, { status: '项目打包中 50%...', progress: 75 }],
+      reply
+    )
+    ;(build ? builder : exporter)[method].mockImplementation(running)
+    await open()
+    expect(dialog().querySelector('.export-progress')).toBeNull()
+    if (build) await turnOnBuild()
+    await click(buttonOf('确认导出'))
+    expect(exportStatus()).toBe('项目打包中 50%...')
+    expect(exportBar().getAttribute('aria-valuenow')).toBe('75')
+    expect([...exportBar().classList].some((name) => name.startsWith('is-'))).toBe(false)
+    await finish()
+    expect(exportBar().classList.contains(outcome)).toBe(true)
+  })
+
+  it('a step without a percentage keeps the last one', async () => {
+    const { running } = steppedExport([{ status: '生成页面 (1/2): 主窗口', progress: 45 }, { status: '复制组件...' }])
+    exporter.exportVueProject.mockImplementation(running)
+    await open()
+    await click(buttonOf('确认导出'))
+    expect(exportStatus()).toBe('复制组件...')
+    expect(exportBar().getAttribute('aria-valuenow')).toBe('45')
+  })
+})
+
 describe('the build environment', () => {
   beforeEach(() => Object.assign(builder, { nodePath: null, npmPath: null }))
 

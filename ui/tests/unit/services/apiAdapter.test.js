@@ -39,8 +39,11 @@ describe('ApiAdapter', () => {
     ['createTempDir', [], 'create_temp_dir', {}],
     ['checkFileExists', ['/a'], 'check_file_exists', { filePath: '/a' }],
     ['extractZip', ['/z.zip', '/out'], 'extract_zip', { zipPath: '/z.zip', extractTo: '/out' }],
-    ['saveBlobToTemp', [new Uint8Array([0, 0x7f, 0xff]).buffer, 'b.bin'], 'save_blob_to_temp', { blobData: [0, 127, 255], filename: 'b.bin' }],
-    ['saveBlobToFile', [new Uint8Array([9, 8, 7, 6]).subarray(1, 3), '/b'], 'save_blob_to_file', { blobData: [8, 7], filePath: '/b' }],
+    // bytes go as base64, from a buffer, the viewed part of an array or a blob
+    ['saveBlobToTemp', [new Uint8Array([0, 0x7f, 0xff]).buffer, 'b.bin'], 'save_blob_to_temp', { blobData: 'AH//', filename: 'b.bin' }],
+    ['saveBlobToFile', [new Uint8Array([9, 8, 7, 6]).subarray(1, 3), '/b'], 'save_blob_to_file', { blobData: 'CAc=', filePath: '/b' }],
+    ['saveBlobToFile', [new Blob([new Uint8Array([0xfb, 0xff])], { type: 'application/zip' }), '/z'], 'save_blob_to_file', { blobData: '+/8=', filePath: '/z' }],
+    ['saveBlobToTemp', [new Uint8Array(0), 'e'], 'save_blob_to_temp', { blobData: '', filename: 'e' }],
     ['createDirectory', ['/d'], 'create_directory', { dirPath: '/d' }],
     ['writeTextFile', ['/t', 'x'], 'write_text_file', { filePath: '/t', content: 'x' }],
     ['readDirectory', ['/d'], 'read_directory', { dirPath: '/d' }],
