@@ -103,6 +103,10 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
   }, { timeout: BUILD_TIMEOUT, interval: 200, what: 'npm output in the log during the build' })
   assert.deepEqual([...endless], [])
   assert.deepEqual([...iconMotion], ['none'])
+  // the build's progress bar is in view inside the dialog's scrolling form
+  assert.ok(await inPage(`const area = document.querySelector('${DIALOG} .export-form-area').getBoundingClientRect()
+    const bar = document.querySelector('${DIALOG} .build-progress .el-progress').getBoundingClientRect()
+    return bar.top >= area.top && bar.bottom <= area.bottom`), 'the build progress is in view')
   assert.equal(await inPage(`return document.querySelector('${DIALOG} .export-progress .el-progress').getAttribute('aria-valuenow')`), '100')
 
   const saved = path.join(chosen, `${PROJECT}_dist`)
