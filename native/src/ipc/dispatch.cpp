@@ -20,7 +20,7 @@ bool invoke_handler(Call&& call) {
         call.respond(std::move(answer));
     };
     switch (row->lane) {
-        case Lane::quick: WorkerPool::shared().submit(std::move(task)); break;
+        case Lane::quick: task(); break;
         case Lane::blocking: WorkerPool::blocking().submit(std::move(task)); break;
         case Lane::own_thread: std::thread(std::move(task)).detach(); break;
     }
