@@ -14,8 +14,9 @@ constexpr std::size_t kKeptThreads = 4;
 // Far above what a user keeps waiting at once, far below what a flood of calls would ask for.
 constexpr std::size_t kMaxThreadsPerLane = 64;
 constexpr auto kIdleLinger = std::chrono::seconds(30);
-// Far longer than a quick body takes, short enough that a slow one holds nobody up for long.
-constexpr auto kStall = std::chrono::milliseconds(20);
+// Far longer than a quick body takes, and than a busy machine keeps a runnable thread waiting;
+// short enough that a slow body holds the calls behind it up only briefly.
+constexpr auto kStall = std::chrono::milliseconds(100);
 
 bool start(std::function<void()> run) {
     try {
