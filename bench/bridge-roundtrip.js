@@ -1,66 +1,100 @@
-// Page-to-native-to-page round trip of check_file_exists through the real window, against a
-// bare echo over the same channel (the bridge_echo command: the same decoding, worker and reply
-// path with nothing behind it). Sequential calls in interleaved blocks, timed in runs of ten
-// because the page's clock ticks in whole milliseconds, give p50 and p99 of the per-call time;
-// 10,000 calls at once, interleaved rounds, give the median of the total times.
+// Page-to-native-to-page round trip of check_file_exists through the real window, against a bare
+// host answering on the same kind of channel: bench_bare_host, one WebKitGTK window whose script
+// message handler echoes the text at once on its main thread (no worker, no decoding, no command
+// table). Both programs run side by side and are measured in interleaved blocks: sequential calls
+// give p50 and p99 of the per-call time, 10,000 calls at once the total time.
+//
+// The page's clock ticks in whole steps (a millisecond in this engine) far coarser than one call,
+// so each call is timed on a finer clock: it starts right at a tick, and on its answer a spin loop
+// counts how much of the current tick is left, converted by the loop's rate measured beforehand.
+import path from 'node:path'
 import { launchApp } from '../ui/tests/e2e/support/webdriver.js'
+import { buildDir } from '../ui/tests/e2e/support/paths.js'
 
-const BLOCKS = 20
-const CALLS_PER_BLOCK = 500
-const RUN = 10
+const BLOCKS = 10
+const CALLS_PER_BLOCK = 200
 const CONCURRENT = 10000
 const ROUNDS = 7
 
-const app = await launchApp()
+// Runs in each page: `call` names the road, `mode` the measurement; gives the times in ms.
+const measure = `const done = arguments[arguments.length - 1];
+  const [road, mode, count] = arguments;
+  const call = road === 'bridge'
+    ? () => window.__ORVANE_INTERNALS__.invoke('check_file_exists', { filePath: '/' })
+    : () => window.webkit.messageHandlers.echo.postMessage('/');
+  const clock = window.__fineClock || (window.__fineClock = (() => {
+    const edge = () => { const s = performance.now(); let t; while ((t = performance.now()) === s); return t; };
+    const steps = [];
+    for (let i = 0; i < 20; i++) { const a = edge(); steps.push(edge() - a); }
+    const tick = Math.min(...steps);
+    const spins = [];
+    for (let i = 0; i < 41; i++) { const s = edge(); let n = 0; while (performance.now() === s) n++; spins.push(n); }
+    spins.sort((a, b) => a - b);
+    const rate = spins[20] / tick;
+    // From a tick's start to the moment the spin below begins, in ms.
+    const since = (t0) => { const t1 = performance.now(); let n = 0; while (performance.now() === t1) n++; return t1 + tick - n / rate - t0; };
+    return { edge, since };
+  })());
+  (async () => {
+    const out = [];
+    if (mode === 'sequential') {
+      for (let i = 0; i < count; i++) { const t0 = clock.edge(); await call(); out.push(clock.since(t0)); }
+    } else {
+      const t0 = clock.edge();
+      await Promise.all(Array.from({ length: count }, call));
+      out.push(clock.since(t0));
+    }
+    done(out);
+  })().catch((e) => done({ error: String(e) }));`
+
+const pct = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]
+}
+const spread = (values) => `${pct(values, 0.25).toFixed(2)}–${pct(values, 0.75).toFixed(2)}`
+
+const roads = {}
 try {
-  await app.session.cmd('POST', '/timeouts', { script: 600000 })
-  const timings = await app.session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const bridge = window.__ORVANE_INTERNALS__;
-     const calls = {
-       command: () => bridge.invoke('check_file_exists', { filePath: '/' }),
-       echo: () => bridge.invoke('bridge_echo', { value: '/' })
-     };
-     const sequential = async (call, out) => {
-       for (let i = 0; i < ${CALLS_PER_BLOCK}; i += ${RUN}) {
-         const t0 = performance.now();
-         for (let j = 0; j < ${RUN}; j++) await call();
-         out.push((performance.now() - t0) / ${RUN});
-       }
-     };
-     const together = async (call) => {
-       const t0 = performance.now();
-       await Promise.all(Array.from({ length: ${CONCURRENT} }, call));
-       return performance.now() - t0;
-     };
-     (async () => {
-       const seq = { command: [], echo: [] };
-       const conc = { command: [], echo: [] };
-       await sequential(calls.echo, []);
-       for (let b = 0; b < ${BLOCKS}; b++) {
-         const order = b % 2 ? ['command', 'echo'] : ['echo', 'command'];
-         for (const name of order) await sequential(calls[name], seq[name]);
-       }
-       for (let r = 0; r < ${ROUNDS}; r++) {
-         const order = r % 2 ? ['command', 'echo'] : ['echo', 'command'];
-         for (const name of order) conc[name].push(await together(calls[name]));
-       }
-       done({ seq, conc });
-     })().catch((e) => done({ error: String(e) }));`
-  )
-  if (timings.error) throw new Error(timings.error)
-  const pct = (values, p) => {
-    const sorted = [...values].sort((a, b) => a - b)
-    return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]
+  roads.bridge = await launchApp()
+  roads.bare = await launchApp({ program: path.join(buildDir, 'bench', 'bench_bare_host') })
+  const run = async (road, mode, count) => {
+    const result = await roads[road].session.executeAsync(measure, [road, mode, count])
+    if (result.error) throw new Error(result.error)
+    return result
+  }
+  for (const road of Object.keys(roads)) {
+    await roads[road].session.cmd('POST', '/timeouts', { script: 600000 })
+    await run(road, 'sequential', CALLS_PER_BLOCK)
+    await run(road, 'together', CONCURRENT)
+  }
+  // per block: the percentile of each road and their ratio, so the spread shows the noise
+  const blocks = { p50: [], p99: [] }
+  const seq = { bridge: [], bare: [] }
+  for (let b = 0; b < BLOCKS; b++) {
+    const order = b % 2 ? ['bridge', 'bare'] : ['bare', 'bridge']
+    const times = {}
+    for (const road of order) times[road] = await run(road, 'sequential', CALLS_PER_BLOCK)
+    for (const road of order) seq[road].push(...times[road])
+    for (const p of [0.5, 0.99]) blocks[`p${p * 100}`].push(pct(times.bridge, p) / pct(times.bare, p))
+  }
+  const together = { bridge: [], bare: [], ratio: [] }
+  for (let r = 0; r < ROUNDS; r++) {
+    const order = r % 2 ? ['bridge', 'bare'] : ['bare', 'bridge']
+    const times = {}
+    for (const road of order) times[road] = (await run(road, 'together', CONCURRENT))[0]
+    for (const road of order) together[road].push(times[road])
+    together.ratio.push(times.bridge / times.bare)
   }
   for (const p of [0.5, 0.99]) {
-    const c = pct(timings.seq.command, p)
-    const e = pct(timings.seq.echo, p)
-    console.log(`p${p * 100}: check_file_exists ${c.toFixed(3)} ms, bare echo ${e.toFixed(3)} ms, ratio ${(c / e).toFixed(2)} (goal ≤ 1.3)`)
+    const key = `p${p * 100}`
+    console.log(`${key}: check_file_exists ${pct(seq.bridge, p).toFixed(3)} ms, bare host echo ${pct(seq.bare, p).toFixed(3)} ms ` +
+      `(all ${BLOCKS * CALLS_PER_BLOCK} calls each); ratio per block median ${pct(blocks[key], 0.5).toFixed(2)} ` +
+      `(quartiles ${spread(blocks[key])}) (goal ≤ 1.3)`)
   }
-  const c = pct(timings.conc.command, 0.5)
-  const e = pct(timings.conc.echo, 0.5)
-  console.log(`${CONCURRENT} at once (median of ${ROUNDS}): check_file_exists ${c.toFixed(0)} ms, bare echo ${e.toFixed(0)} ms, ratio ${(c / e).toFixed(2)} (goal ≤ 1.5)`)
+  console.log(`${CONCURRENT} at once, ${ROUNDS} rounds: check_file_exists median ${pct(together.bridge, 0.5).toFixed(0)} ms ` +
+    `(quartiles ${spread(together.bridge)}), bare host echo ${pct(together.bare, 0.5).toFixed(0)} ms ` +
+    `(quartiles ${spread(together.bare)}); ratio median ${pct(together.ratio, 0.5).toFixed(2)} ` +
+    `(quartiles ${spread(together.ratio)}) (goal ≤ 1.3)`)
 } finally {
-  await app.quit()
+  for (const app of Object.values(roads)) await app.quit()
 }

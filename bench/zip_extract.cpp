@@ -1,6 +1,6 @@
 // extract_zip against `bsdtar -xf` on the same archives, made here: one
 // deflated entry of 200 MB, one stored entry of 100 MB, and an archive laid
-// out like an export with 6,000 small files. Each run is a child process
+// out like an export: 6,000 files, about 100 MB with its assets. Each run is a child process
 // of its own, so that its peak memory is measured apart; the runs of the two
 // alternate. Prints the medians of time and peak memory and their ratios.
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/zip_extract.h"
@@ -78,12 +79,19 @@ void write_random(const fs::path& file, size_t size, std::mt19937& random) {
     }
 }
 
-// An export's shape: views, a component library of many small folders,
-// configuration files.
+// An export's shape: views, a component library of many small folders, configuration files,
+// and the assets a real export carries (images and fonts, already compressed): 6,000 files,
+// about 100 MB.
+constexpr int kExportFiles = 6000;
+constexpr int kExportAssets = 600;
+
 void write_export_tree(const fs::path& tree, std::mt19937& random) {
     write_text(tree / "package.json", 600, random);
     write_text(tree / "vite.config.js", 900, random);
-    for (int i = 0; i < 6000 - 2; ++i) {
+    for (int i = 0; i < kExportAssets; ++i)
+        write_random(tree / "public/assets" / ("image" + std::to_string(i) + ".png"), 60000 + random() % 140000,
+                     random);
+    for (int i = 0; i < kExportFiles - kExportAssets - 2; ++i) {
         const fs::path folder = i < 400 ? tree / "src/views" / ("group" + std::to_string(i % 8))
                                         : tree / "src/components/library" / ("kind" + std::to_string(i % 12)) /
                                               ("folder" + std::to_string(i / 4));
@@ -91,6 +99,18 @@ void write_export_tree(const fs::path& tree, std::mt19937& random) {
         const fs::path file = folder / (i < 400 ? "Page" + std::to_string(i) + ".vue" : names[i % 4]);
         write_text(file, 500 + random() % 6000, random);
     }
+}
+
+// Files and bytes below a folder.
+std::pair<size_t, std::uintmax_t> tree_size(const fs::path& tree) {
+    size_t files = 0;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+        if (entry.is_regular_file()) {
+            ++files;
+            bytes += entry.file_size();
+        }
+    return {files, bytes};
 }
 
 bool zip_tree(const fs::path& tree, const fs::path& archive, const char* level) {
@@ -121,9 +141,12 @@ void compare(const char* label, const fs::path& archive, const fs::path& work) {
     }
     const double t = median(ours_time), tb = median(bsdtar_time);
     const long m = median(ours_peak), mb = median(bsdtar_peak);
-    std::printf("%s: extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f, "
-                "peak difference %+ld KiB\n",
-                label, t, m, tb, mb, t / tb, m - mb);
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) ratios.push_back(ours_time[round] / bsdtar_time[round]);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s: extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f "
+                "(round by round %.2f–%.2f), peak difference %+ld KiB\n",
+                label, t, m, tb, mb, t / tb, ratios.front(), ratios.back(), m - mb);
 }
 
 }  // namespace
@@ -136,6 +159,8 @@ int main() {
     write_text(work / "deflated/large.js", 200u << 20, random);
     write_random(work / "stored/large.bin", 100u << 20, random);
     write_export_tree(work / "export", random);
+    const auto [export_files, export_bytes] = tree_size(work / "export");
+    std::printf("export-like tree: %zu files, %.1f MB\n", export_files, double(export_bytes) / 1e6);
     const fs::path deflated = work / "deflated.zip", stored = work / "stored.zip", exported = work / "export.zip";
     if (!zip_tree(work / "deflated", deflated, "-6") || !zip_tree(work / "stored", stored, "-0") ||
         !zip_tree(work / "export", exported, "-9"))
@@ -144,7 +169,7 @@ int main() {
 
     compare("one deflated entry of 200 MB", deflated, work);
     compare("one stored entry of 100 MB", stored, work);
-    compare("export-like archive of 6,000 files", exported, work);
+    compare("export-like archive of 6,000 files, about 100 MB", exported, work);
     fs::remove_all(work);
     return 0;
 }

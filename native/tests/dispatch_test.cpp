@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,8 @@ TEST(Dispatch, NamesMatchWholeAndExactly) {
         "Check_file_exists", "check_file_exists ", " check_file_exists", "check_file_exist", "CHECK_FILE_EXISTS",
         "", "read", "abcdefghij", "abcdefghijklmnopqrstuvwxyz0", std::string("check_file_exists\0x", 19), "plugin:event|listen",
         "check-file-exists",
+        // the benchmark's baseline is a bare host of its own, never a command of the product
+        "bridge_echo",
     };
     for (const std::string& name : refused) {
         EXPECT_FALSE(dispatch(name, json::object())) << name;
@@ -267,6 +270,40 @@ TEST(WorkerPool, AFloodOfBlockingCallsStaysWithinTheBound) {
     cv.notify_all();
     all_done.get_future().wait();
     EXPECT_LE(pool->thread_count(), kBound);
+}
+
+// A burst of quick calls drains on the threads already there: the pool does not start a thread
+// for each call that waits (a flood once doubled the threads on every burst).
+TEST(WorkerPool, ABurstOfQuickCallsDoesNotGrowThePool) {
+    constexpr std::size_t kBound = 32;
+    constexpr int kCalls = 20000;
+    static auto* pool = new orvane::ipc::WorkerPool(kBound, orvane::ipc::WorkerPool::Growth::when_stalled);
+    for (int burst = 0; burst < 3; ++burst) {
+        std::atomic<int> finished{0};
+        std::promise<void> all_done;
+        std::vector<std::function<void()>> calls;
+        for (int i = 0; i < kCalls; ++i)
+            calls.push_back([&] {
+                if (++finished == kCalls) all_done.set_value();
+            });
+        pool->submit_all(std::move(calls));
+        all_done.get_future().wait();
+        EXPECT_LT(pool->thread_count(), kBound / 2) << "burst " << burst;
+    }
+}
+
+// A quick-lane body that turns out slow does not hold up the calls queued behind it: once the
+// queue stops moving the pool adds a thread.
+TEST(WorkerPool, AStalledQueueGrowsThePool) {
+    static auto* pool = new orvane::ipc::WorkerPool(8, orvane::ipc::WorkerPool::Growth::when_stalled);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::function<void()>> slow(4, [opened] { opened.wait(); });
+    pool->submit_all(std::move(slow));
+    std::promise<void> quick;
+    pool->submit([&] { quick.set_value(); });
+    EXPECT_EQ(quick.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    gate.set_value();
 }
 
 TEST(WorkerPool, CallsBeyondTheBoundRunInTheOrderTheyCame) {

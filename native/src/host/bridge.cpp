@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
 #include "config/app_config.h"
@@ -18,6 +20,7 @@
 #include "ipc/dispatch.h"
 #include "ipc/messages.h"
 #include "ipc/reply.h"
+#include "ipc/worker_pool.h"
 
 namespace orvane::host {
 namespace {
@@ -41,16 +44,8 @@ const std::string& invoke_key() {
     return key;
 }
 
-// A dropped call is never answered.
-gboolean drop(const char* why) {
-    log::line(log::Level::warn, std::string("[Bridge] ") + why + "; the call was dropped");
-    return TRUE;
-}
-
 // scheme://host of the page now shown in the view.
-std::string page_origin(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    const std::string text = uri ? uri : "";
+std::string page_origin(const std::string& text) {
     const size_t scheme_end = text.find("://");
     if (scheme_end == std::string::npos) return {};
     const size_t host_end = text.find_first_of("/?#", scheme_end + 3);
@@ -70,18 +65,28 @@ struct PendingReply {
     JSCContext* context;
 };
 
-std::function<void(ipc::Answer)> responder(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
-    return [pending](ipc::Answer answer) {
-        post_to_main([pending, answer = std::move(answer)] {
-            const std::string text = reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text));
-            JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
+// Without a text the call is never answered, as a dropped call is.
+void settle(PendingReply* pending, std::optional<std::string> text) {
+    post_to_main([pending, text = std::move(text)] {
+        if (text) {
+            JSCValue* value = jsc_value_new_string(pending->context, text->c_str());
             webkit_script_message_reply_return_value(pending->reply, value);
             g_object_unref(value);
-            webkit_script_message_reply_unref(pending->reply);
-            g_object_unref(pending->context);
-            delete pending;
-        });
+        }
+        webkit_script_message_reply_unref(pending->reply);
+        g_object_unref(pending->context);
+        delete pending;
+    });
+}
+
+void drop(PendingReply* pending, const char* why) {
+    log::line(log::Level::warn, std::string("[Bridge] ") + why + "; the call was dropped");
+    settle(pending, std::nullopt);
+}
+
+std::function<void(ipc::Answer)> responder(PendingReply* pending) {
+    return [pending](ipc::Answer answer) {
+        settle(pending, reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text)));
     };
 }
 
@@ -97,36 +102,85 @@ ipc::Payload payload_of(const json& message) {
     return bytes;
 }
 
-// Only the bridge world of a top-level app page can post here (the channel lives in that world
-// alone); the key and the view's page are checked all the same.
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* view = static_cast<WebKitWebView*>(data);
-    if (!jsc_value_is_string(value)) return drop("a bridge message that is not text arrived");
-    char* text = jsc_value_to_string(value);
-    const json message = json::parse(text, nullptr, false);
-    g_free(text);
-    if (!message.is_object()) return drop("a bridge message that is not a call arrived");
+// One call as it came in, with what the main thread knew of the view it came from.
+struct Arrival {
+    std::string text;
+    std::string label;
+    std::string uri;
+    bool local_page;
+    WebKitWebView* view;
+    ipc::AppHandle app;
+    PendingReply* reply;
+};
 
+// The key and the view's page are checked although only the bridge world of a top-level app page
+// can post on the channel.
+void route(Arrival arrival) {
+    const json message = json::parse(arrival.text, nullptr, false);
+    if (!message.is_object()) return drop(arrival.reply, "a bridge message that is not a call arrived");
     const json key = message.value("key", json());
     if (!key.is_string() || key.get<std::string>() != invoke_key()) {
-        return drop("a call with a wrong invoke key arrived");
+        return drop(arrival.reply, "a call with a wrong invoke key arrived");
     }
     const json name = message.value("cmd", json());
-    if (!name.is_string()) return drop("a call without a name arrived");
+    if (!name.is_string()) return drop(arrival.reply, "a call without a name arrived");
 
-    ipc::Call call{name.get<std::string>(), payload_of(message), EventRegistry::shared().app_handle(),
-                   responder(reply, jsc_value_get_context(value))};
-    const std::string label = window_label(view);
-    const char* uri = webkit_web_view_get_uri(view);
-    const bool local_page = page_origin(view) == kAssetOrigin;
+    ipc::Call call{name.get<std::string>(), payload_of(message), std::move(arrival.app), responder(arrival.reply)};
     if (call.name.starts_with(kPluginPrefix)) {
         // The window's one view carries the window's label.
-        dispatch_plugin_command(std::move(call), {{label, label, {local_page, uri ? uri : ""}}, view});
-    } else if (label != kMainWindow || !local_page) {
+        const std::string& label = arrival.label;
+        dispatch_plugin_command(std::move(call), {{label, label, {arrival.local_page, arrival.uri}}, arrival.view});
+    } else if (arrival.label != kMainWindow || !arrival.local_page) {
         call.respond(ipc::Answer::failure(ipc::not_allowed_message(call.name)));
     } else if (!ipc::invoke_handler(std::move(call))) {
         call.respond(ipc::Answer::failure(ipc::not_found_message(call.name)));
     }
+}
+
+// How the bridge world script begins the text of a host command's call.
+const std::string& host_command_head() {
+    static const std::string head = "{\"key\":" + json(invoke_key()).dump() + ",\"cmd\":\"" + std::string(kPluginPrefix);
+    return head;
+}
+
+// Calls that came in during one turn of the main loop; they go to the workers together, with one
+// wake at most, at the end of the turn.
+std::vector<std::function<void()>>& arrived() {
+    static auto* calls = new std::vector<std::function<void()>>();
+    return *calls;
+}
+
+gboolean hand_over(gpointer) {
+    std::vector<std::function<void()>> batch;
+    batch.swap(arrived());
+    ipc::WorkerPool::shared().submit_all(std::move(batch));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    if (!jsc_value_is_string(value)) {
+        log::line(log::Level::warn, "[Bridge] a bridge message that is not text arrived; the call was dropped");
+        return TRUE;
+    }
+    auto* view = static_cast<WebKitWebView*>(data);
+    char* text = jsc_value_to_string(value);
+    const char* shown = webkit_web_view_get_uri(view);
+    std::string uri = shown ? shown : "";
+    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    const bool local_page = page_origin(uri) == kAssetOrigin;
+    Arrival arrival{text, window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
+                    pending};
+    g_free(text);
+    // The host's own commands keep the order they were sent in (window and event bodies run here);
+    // an application command is read and checked on a worker, so a large call never holds up the
+    // window.
+    if (arrival.text.starts_with(host_command_head())) {
+        route(std::move(arrival));
+        return TRUE;
+    }
+    if (arrived().empty()) g_idle_add_full(G_PRIORITY_DEFAULT, hand_over, nullptr, nullptr);
+    arrived().push_back([arrival = std::move(arrival)]() mutable { route(std::move(arrival)); });
     return TRUE;
 }
 

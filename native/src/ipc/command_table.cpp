@@ -13,9 +13,6 @@ namespace {
 
 namespace cmd = orvane::commands;
 
-// The bridge's own round trip with nothing behind it: the baseline its speed is measured against.
-Result<std::string> bridge_echo(std::string value) { return value; }
-
 // One row per command: its name, then its body with the argument kinds in
 // decode order. A new command is one more row.
 constexpr auto kCommands = std::to_array<CommandRow>({
@@ -52,7 +49,6 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"clear_npm_cache", [](const Call& c) { return run_command(c, cmd::clear_npm_cache); }},
     {"save_build_result", [](const Call& c) { return run_command(c, cmd::save_build_result, Text{"distPath"}, Text{"projectName"}); }},
     {"copy_build_result", [](const Call& c) { return run_command(c, cmd::copy_build_result, Text{"distPath"}, Text{"targetPath"}); }},
-    {"bridge_echo", [](const Call& c) { return run_command(c, bridge_echo, Text{"value"}); }},
     {"cleanup_build_temp", [](const Call& c) { return run_command(c, cmd::cleanup_build_temp, TextList{"tempPaths"}); }},
 });
 

@@ -4,10 +4,10 @@
 
 namespace orvane::ipc {
 
-// Called on the main thread for every application command that passed the
-// host's checks. A known name: the call moves into a task on the worker pool
-// and true is returned at once. Any other name: false, the call is left to
-// the host, which answers it with the not-found message.
+// Called off the main thread (on the quick lane) for every application command that passed the
+// host's checks. A known name: a quick body runs right here, any other moves to its own lane, and
+// true is returned. Any other name: false, the call is left to the host, which answers it with the
+// not-found message.
 bool invoke_handler(Call&& call);
 
 }  // namespace orvane::ipc

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "common/log.h"
@@ -13,29 +14,62 @@ constexpr std::size_t kKeptThreads = 4;
 // Far above what a user keeps waiting at once, far below what a flood of calls would ask for.
 constexpr std::size_t kMaxThreadsPerLane = 64;
 constexpr auto kIdleLinger = std::chrono::seconds(30);
+// Far longer than a quick body takes, and than a busy machine keeps a runnable thread waiting;
+// short enough that a slow body holds the calls behind it up only briefly.
+constexpr auto kStall = std::chrono::milliseconds(100);
+
+bool start(std::function<void()> run) {
+    try {
+        std::thread(std::move(run)).detach();
+        return true;
+    } catch (const std::system_error& e) {
+        log::line(log::Level::error, std::string("[Bridge] a worker thread could not start: ") + e.what());
+        return false;
+    }
+}
 
 }  // namespace
 
 // Never destroyed: the process ends without waiting for running commands.
 WorkerPool& WorkerPool::shared() {
-    static WorkerPool* pool = new WorkerPool(kMaxThreadsPerLane);
+    static WorkerPool* pool = new WorkerPool(kMaxThreadsPerLane, Growth::when_stalled);
     return *pool;
 }
 
 WorkerPool& WorkerPool::blocking() {
-    static WorkerPool* pool = new WorkerPool(kMaxThreadsPerLane);
+    static WorkerPool* pool = new WorkerPool(kMaxThreadsPerLane, Growth::at_once);
     return *pool;
 }
 
 void WorkerPool::submit(std::function<void()> task) {
     std::lock_guard lock(mutex_);
+    enqueue(std::move(task));
+    if (idle_ > 0) wake_.notify_one();
+}
+
+void WorkerPool::submit_all(std::vector<std::function<void()>> tasks) {
+    if (tasks.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (auto& task : tasks) enqueue(std::move(task));
+    if (idle_ > 0) wake_.notify_one();
+}
+
+// Called with the lock held.
+void WorkerPool::enqueue(std::function<void()> task) {
     queue_.push_back(std::move(task));
-    if (queue_.size() > idle_ && threads_ < max_threads_) {
-        ++threads_;
-        std::thread([this] { work(); }).detach();
-    } else {
-        wake_.notify_one();
+    if (queue_.size() <= idle_ || threads_ >= max_threads_) return;
+    if (growth_ == Growth::at_once || threads_ < kKeptThreads) return start_thread();
+    if (!watcher_started_) {
+        watcher_started_ = start([this] { watch(); });
+    } else if (watcher_parked_ && idle_ == 0) {
+        backed_up_.notify_one();
     }
+}
+
+// Called with the lock held.
+void WorkerPool::start_thread() {
+    ++threads_;
+    if (!start([this] { work(); })) --threads_;
 }
 
 std::size_t WorkerPool::thread_count() {
@@ -57,6 +91,14 @@ void WorkerPool::work() {
         }
         std::function<void()> task = std::move(queue_.front());
         queue_.pop_front();
+        ++taken_;
+        if (!queue_.empty()) {
+            if (idle_ > 0) {
+                wake_.notify_one();
+            } else if (watcher_parked_) {
+                backed_up_.notify_one();
+            }
+        }
         lock.unlock();
         try {
             task();
@@ -65,6 +107,22 @@ void WorkerPool::work() {
         }
         task = nullptr;
         lock.lock();
+    }
+}
+
+// Sleeps while the queue is empty or a thread is idle; while every thread is busy and tasks
+// wait, it looks once per stall period and adds one thread if none of them was taken meanwhile.
+void WorkerPool::watch() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        watcher_parked_ = true;
+        backed_up_.wait(lock, [this] { return !queue_.empty() && idle_ == 0; });
+        watcher_parked_ = false;
+        const std::size_t seen = taken_;
+        lock.unlock();
+        std::this_thread::sleep_for(kStall);
+        lock.lock();
+        if (!queue_.empty() && idle_ == 0 && taken_ == seen && threads_ < max_threads_) start_thread();
     }
 }
 
