@@ -27,6 +27,9 @@ const hasValue = (value) => value !== undefined && value !== null
 
 // The reply data of a command: its messageId goes back when it had one.
 const answering = (messageId, data) => (hasValue(messageId) ? { ...data, messageId } : data)
+// A reply names itself so; an event the command sets off on the way (a focus,
+// a change) is the component's own news and answers nothing.
+const isReplyEvent = (eventType) => eventType === 'response' || /Response$/.test(String(eventType))
 
 // Whether an event comes from the component a command was addressed to.
 const isAddressee = (componentData, command) =>
@@ -38,7 +41,7 @@ class ComponentBridgeService {
     this._callbacks = new Map()
     this._callbacksByName = new Map()
     this._messageHandler = null
-    // The command whose callback is running: what its component sends
+    // The command whose callback is running: a reply its component sends
     // meanwhile answers it, and carries its messageId back.
     this._command = null
     this.registeredComponents = new Map()
@@ -247,7 +250,9 @@ class ComponentBridgeService {
 
   sendMessage(eventType, componentData, eventData = {}) {
     const command = this._command
-    const replyId = command && !hasValue(eventData?.messageId) && isAddressee(componentData, command) ? command.messageId : undefined
+    const replyId = command && isReplyEvent(eventType) && !hasValue(eventData?.messageId) && isAddressee(componentData, command)
+      ? command.messageId
+      : undefined
     const message = {
       type: 'Orvane_Event',
       eventType,

@@ -36,7 +36,8 @@ function fakeHost() {
 const FOLDER = '/home/tester/组件开发'
 const dialog = (page) => page.locator('.external-dev-dialog')
 const toast = (page, text) => page.locator('.el-message', { hasText: text }).first().waitFor()
-const callsOf = (page, cmd) => page.evaluate((name) => window.devCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd)
+// the arguments as the host receives them, in the bridge's JSON form
+const callsOf = (page, cmd) => page.evaluate((name) => window.devCalls.filter((c) => c.cmd === name).map((c) => JSON.parse(JSON.stringify(c.args))), cmd)
 
 test('from the editor: the development folder is chosen and saved, the sample is created once without asking and then only on consent, and the folder opens', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor, { setUp: fakeHost })

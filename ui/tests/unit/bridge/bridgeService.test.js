@@ -95,8 +95,8 @@ describe('the dispatcher', () => {
     expect(data.messageId).toBe(messageId)
   })
 
-  // What a component sends while its command runs answers that command, so it
-  // carries the messageId back; others' events and later ones do not.
+  // A reply a component sends while its command runs answers that command, so
+  // it carries the messageId back; its own events, others' and later ones do not.
   it('puts the messageId of the running command into the replies of its component only', async () => {
     const tabs = { id: 'tabs-1', type: 'tabs', componentName: 'tabs' }
     const other = { id: 'other-1', componentName: 'other' }
@@ -104,6 +104,7 @@ describe('the dispatcher', () => {
     service.initComponentBridge(document.createElement('div'), tabs, {
       onMessage: (message) => {
         service.sendMessage('getActiveTabResponse', tabs, { activeTab: 'a' })
+        service.sendMessage('focus', tabs, {})
         service.sendMessage('click', other, {})
         service.sendMessage('response', tabs, { result: 1, messageId: 'own' })
         later = () => service.sendMessage('change', tabs, { value: message.data })
@@ -115,7 +116,7 @@ describe('the dispatcher', () => {
       later()
       await flush()
       expect(host.send.mock.calls.map(([event]) => [event.eventType, event.data.messageId])).toEqual([
-        ['getActiveTabResponse', 'q-9'], ['click', undefined], ['response', 'own'], ['change', undefined]
+        ['getActiveTabResponse', 'q-9'], ['focus', undefined], ['click', undefined], ['response', 'own'], ['change', undefined]
       ])
     }
   })
