@@ -1,11 +1,10 @@
 // The export dialog's build log: the build service's step events on the
 // document and the native npm output, merged in the order they arrive, with
-// npm's colour codes turned into escaped coloured HTML that the sanitizer
-// has passed.
+// npm's colour codes turned into escaped coloured HTML, which the dialog
+// shows through the sanitizer.
 import { nextTick, onBeforeUnmount, onMounted, ref } from 'vue'
 import { isNativeAvailable, listen } from '@/services/hostBridge'
 import { ansiToHtmlConverter } from '@/utils/ansiToHtml'
-import { sanitizeMarkup } from '@/utils/sanitizeMarkup'
 
 const TAG = '[VueProjectExportDialog]'
 export const BUILD_LOG_LIMIT = 100
@@ -26,7 +25,7 @@ export function useBuildLog({ progress, scrollArea }) {
     entries.value.push({
       time: clockTime(new Date()),
       message: ansiToHtmlConverter.stripAnsiCodes(line),
-      htmlMessage: sanitizeMarkup(ansiToHtmlConverter.convertToHtml(line)),
+      htmlMessage: ansiToHtmlConverter.convertToHtml(line),
       type
     })
     if (entries.value.length > BUILD_LOG_LIMIT) entries.value.splice(0, entries.value.length - BUILD_LOG_LIMIT)
