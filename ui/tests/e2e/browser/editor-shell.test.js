@@ -239,3 +239,96 @@ test('the box that deletes a window has "取消" as its default button', async (
   assert.equal(await page.evaluate(() => window.store().canvasList.length), 2)
   await page.close()
 })
+
+const unsavedMark = '.project-commands .unsaved-mark'
+const toolbarButton = (page, text) => page.locator('.project-commands button', { hasText: text })
+// without the host every save becomes the browser's download
+const saveBy = (page, act) => Promise.all([page.waitForEvent('download'), act()])
+
+test('"保存" marks unsaved work until a save by the button or Ctrl+S, tells the last save, and 设置 opens with a new name', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  assert.equal(await page.locator(unsavedMark).count(), 0)
+  await page.locator('.palette-item[data-component-name="button"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 100, y: 60 } })
+  await page.waitForSelector(unsavedMark)
+  await saveBy(page, () => toolbarButton(page, '保存').click())
+  await page.waitForSelector(unsavedMark, { state: 'detached' })
+  // the pointer comes back to the button, as a hand would
+  await page.locator('.project-toolbar-centre').hover()
+  await toolbarButton(page, '保存').hover()
+  await page.locator('.el-popper', { hasText: /^上次保存: \d{4}\/\d{1,2}\/\d{1,2} \d{1,2}:\d{2}:\d{2}$/ }).waitFor({ state: 'visible' })
+
+  const width = page.locator('.right-panel .field-w input')
+  await width.fill('')
+  await width.pressSequentially('180')
+  await page.waitForSelector(unsavedMark)
+  await saveBy(page, () => page.keyboard.press('Control+s'))
+  await page.waitForSelector(unsavedMark, { state: 'detached' })
+
+  const settings = page.locator('.el-dialog', { hasText: '项目设置' })
+  const nameField = settings.locator('input').first()
+  await toolbarButton(page, '设置').click()
+  assert.equal(await nameField.inputValue(), '未命名项目')
+  await nameField.fill('新名字')
+  await saveBy(page, () => settings.locator('button', { hasText: '确认' }).click())
+  await settings.waitFor({ state: 'hidden' })
+  await toolbarButton(page, '设置').click()
+  assert.equal(await nameField.inputValue(), '新名字')
+  await page.close()
+})
+
+// Keeps count of the intervals running and of the listeners on the document
+// and the window, by event name.
+function countLiveTimersAndListeners() {
+  const intervals = new Set()
+  const listeners = new Map()
+  const setInterval = window.setInterval
+  const clearInterval = window.clearInterval
+  window.setInterval = (...args) => {
+    const id = setInterval(...args)
+    intervals.add(id)
+    return id
+  }
+  window.clearInterval = (id) => {
+    intervals.delete(id)
+    clearInterval(id)
+  }
+  for (const [target, where] of [[document, 'document'], [window, 'window']]) {
+    const add = target.addEventListener
+    const remove = target.removeEventListener
+    target.addEventListener = function (type, fn, options) {
+      const key = `${where} ${type}`
+      if (!listeners.has(key)) listeners.set(key, new Set())
+      listeners.get(key).add(fn)
+      return add.call(this, type, fn, options)
+    }
+    target.removeEventListener = function (type, fn, options) {
+      listeners.get(`${where} ${type}`)?.delete(fn)
+      return remove.call(this, type, fn, options)
+    }
+  }
+  window.liveCounts = () => ({
+    intervals: intervals.size,
+    ...Object.fromEntries([...listeners].map(([key, set]) => [key, set.size]))
+  })
+}
+
+test('leaving the editor for the documentation takes the toolbar\'s listeners away, and coming back leaves no timer behind', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor, { setUp: countLiveTimersAndListeners })
+  const counts = () => page.evaluate(() => window.liveCounts())
+  const before = await counts()
+  await page.locator('.project-management button', { hasText: '对接文档' }).click()
+  await page.waitForSelector('.documentation-view')
+  const away = await counts()
+  for (const key of ['document project-status-changed', 'document project-state-changed', 'document design-store-changed',
+    'document component-property-changed', 'window storage']) {
+    assert.equal(away[key], before[key] - 1, key)
+  }
+  await page.locator('.doc-header button', { hasText: '返回主界面' }).click()
+  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  await page.waitForSelector('.palette-item')
+  assert.deepEqual(await counts(), before)
+  // the toolbar shown again follows the edits
+  await page.evaluate(() => window.store().addComponent({ type: 'ov-button', style: { left: '10px', top: '10px' } }))
+  await page.waitForSelector(unsavedMark)
+  await page.close()
+})

@@ -3,6 +3,7 @@ import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessageBox } from 'element-plus'
 import { createRouter, createMemoryHistory } from 'vue-router'
 import { createPinia } from 'pinia'
+import { defineComponent, h, reactive } from 'vue'
 
 const service = vi.hoisted(() => ({
   getHasUnsavedChanges: vi.fn(),
@@ -12,15 +13,17 @@ const service = vi.hoisted(() => ({
   createNewProject: vi.fn(),
   markAsUnsaved: vi.fn(),
   getProjectName: vi.fn(() => '未命名项目'),
+  getLastSaveTime: vi.fn(() => null),
   setProjectName: vi.fn(),
   getAutoSaveInterval: vi.fn(() => 5),
   setAutoSaveInterval: vi.fn()
 }))
-vi.mock('@/services/projectSaveLoadService.js', () => ({ projectSaveLoadService: service }))
+vi.mock('@/services/projectSaveLoadService.js', () => ({ projectSaveLoadService: service, UNTITLED_PROJECT: '未命名项目' }))
 
 import { confirmSaveFirst } from '@/components/ProjectManagement/saveFirst.js'
 import ProjectManagement from '@/components/ProjectManagement/ProjectManagement.vue'
 import { EditorPropertyMonitor } from '@/services/EditorPropertyMonitor.js'
+import { useProjectStateCopy } from '@/components/ProjectManagement/projectStateCopy.js'
 
 // How the save question was answered: resolve = "保存", reject with the action otherwise.
 const answer = (choice) => ({
@@ -42,18 +45,16 @@ describe('asking to save first', () => {
     [true, 'cancel', true, true, false],
     [true, 'close', true, true, false]
   ])('unsaved %s, answered %s, save gives %s: goes on %s', async (unsaved, choice, saved, goesOn, saves) => {
-    service.getHasUnsavedChanges.mockReturnValue(unsaved)
     service.saveProject.mockResolvedValue(saved)
     const box = answer(choice)
-    expect(await confirmSaveFirst(service, box)).toBe(goesOn)
+    expect(await confirmSaveFirst(unsaved, service, box)).toBe(goesOn)
     expect(box.confirm).toHaveBeenCalledTimes(unsaved ? 1 : 0)
     expect(service.saveProject).toHaveBeenCalledTimes(saves ? 1 : 0)
   })
 
   it('asks with the save box texts', async () => {
-    service.getHasUnsavedChanges.mockReturnValue(true)
     const box = answer('cancel')
-    await confirmSaveFirst(service, box)
+    await confirmSaveFirst(true, service, box)
     expect(box.confirm).toHaveBeenCalledWith('当前项目有未保存的更改，是否保存？', '保存确认',
       expect.objectContaining({ confirmButtonText: '保存', cancelButtonText: '不保存', type: 'warning', distinguishCancelAndClose: true }))
   })
@@ -92,6 +93,81 @@ describe('New and Open with unsaved changes', () => {
     const action = command === '打开' ? service.loadProject : service.createNewProject
     expect(action).toHaveBeenCalledTimes(runs ? 1 : 0)
     if (command === '打开' && runs) expect(service.loadProject).toHaveBeenCalledWith()
+    wrapper.unmount()
+  })
+})
+
+describe('the toolbar\'s copy of the project state', () => {
+  // A component that shows the copy and counts its renders; `reads()` counts
+  // how often the copy asked the service.
+  function mountCopy(state, store) {
+    let reads = 0
+    const fake = {
+      getProjectName: () => { reads += 1; return state.name },
+      getHasUnsavedChanges: () => state.unsaved,
+      getLastSaveTime: () => state.savedAt
+    }
+    let renders = 0
+    const Shown = defineComponent(() => {
+      const copy = useProjectStateCopy(fake, store)
+      return () => {
+        renders += 1
+        return h('span', `${copy.projectName.value} ${copy.hasUnsavedChanges.value} ${copy.lastSaveTime.value?.getTime()}`)
+      }
+    })
+    return { wrapper: mount(Shown), renders: () => renders, reads: () => reads }
+  }
+  const targets = { document, window }
+
+  it.each([
+    ['document', 'project-status-changed'],
+    ['document', 'project-state-changed'],
+    ['document', 'design-store-changed'],
+    ['document', 'component-property-changed'],
+    ['window', 'storage']
+  ])('follows the %s event "%s", renders nothing again for the same values, and stops listening at unmount', async (where, name) => {
+    const raise = () => targets[where].dispatchEvent(new CustomEvent(name))
+    const state = { name: 'a', unsaved: false, savedAt: new Date(1000) }
+    const { wrapper, renders, reads } = mountCopy(state, reactive({ canUndo: false, canRedo: false, canvasComponents: [] }))
+    await flushPromises()
+    const settled = renders()
+    raise()
+    await flushPromises()
+    expect(renders()).toBe(settled)
+    Object.assign(state, { name: 'b', unsaved: true, savedAt: new Date(2000) })
+    raise()
+    await flushPromises()
+    expect(wrapper.text()).toBe('b true 2000')
+    wrapper.unmount()
+    const asked = reads()
+    raise()
+    expect(reads()).toBe(asked)
+  })
+
+  it('follows undo, redo and another window of the design store', async () => {
+    const state = { name: 'a', unsaved: false, savedAt: null }
+    const store = reactive({ canUndo: false, canRedo: false, canvasComponents: [] })
+    const { wrapper } = mountCopy(state, store)
+    for (const [change, name] of [[() => { store.canUndo = true }, 'b'], [() => { store.canRedo = true }, 'c'], [() => { store.canvasComponents = [] }, 'd']]) {
+      state.name = name
+      change()
+      await flushPromises()
+      expect(wrapper.text()).toBe(`${name} false undefined`)
+    }
+    wrapper.unmount()
+  })
+
+  it('asks to save first when the service turned unsaved without telling the toolbar', async () => {
+    service.getHasUnsavedChanges.mockReturnValue(false)
+    service.loadProject.mockResolvedValue(true)
+    const confirm = vi.spyOn(ElMessageBox, 'confirm').mockImplementation(answer('cancel').confirm)
+    const wrapper = mountToolbar()
+    await flushPromises()
+    service.getHasUnsavedChanges.mockReturnValue(true)
+    await button(wrapper, '打开').trigger('click')
+    await flushPromises()
+    expect(confirm).toHaveBeenCalledTimes(1)
+    expect(service.loadProject).toHaveBeenCalledTimes(1)
     wrapper.unmount()
   })
 })
