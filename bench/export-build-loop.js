@@ -51,9 +51,21 @@ function webProcessTicks(app) {
   }
   return ticks
 }
-const programGone = (app) => !app.processes().some((pid) => {
+// The program's own process, found once and then judged by its own state:
+// the kernel does not promise that its lists of children are whole while
+// processes start and end, as npm's do all through a build.
+const isProgram = (pid) => {
   try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'orvane' } catch { return false }
-})
+}
+const programGone = (app) => {
+  app.programPid ??= app.processes().find(isProgram)
+  if (!app.programPid) return true
+  try {
+    return /^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${app.programPid}/stat`, 'utf8'))
+  } catch {
+    return true
+  }
+}
 class ProgramGone extends Error {}
 // Waits for a state as the tests do, and gives up at once when the program has ended.
 async function until(app, check, { timeout = 15000, interval = 100, what }) {
@@ -90,12 +102,13 @@ function nativeStamps(log) {
   }
   return stamps
 }
-const STEPS = ['editor up', 'design open', 'export in the page', 'unpack', 'to the build', 'node_modules', 'vite build', 'dist saved', 'dist rendered']
+const STEPS = ['editor up', 'design open', 'export dialog', 'export in the page', 'unpack', 'to the build', 'node_modules', 'vite build', 'dist saved', 'dist rendered']
 function stepTimes(page, native) {
   const at = (name) => native[name] ?? NaN
   return {
     'editor up': page.editor - page.start,
     'design open': page.opened - page.editor,
+    'export dialog': page.confirmed - page.opened,
     'export in the page': at('archive written') - page.confirmed,
     unpack: at('unpacked') - at('archive written'),
     'to the build': at('build asked') - at('unpacked'),
