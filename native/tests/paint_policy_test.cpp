@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "host/paint_policy.h"
 #include "scratch.h"
 
@@ -11,6 +13,8 @@ struct Case {
     const char* always_software; // Mesa's switch, or unset
     bool emulated;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class PaintPolicy : public ::testing::TestWithParam<Case> {};
 
