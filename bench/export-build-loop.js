@@ -51,9 +51,21 @@ function webProcessTicks(app) {
   }
   return ticks
 }
-const programGone = (app) => !app.processes().some((pid) => {
+// The program's own process, found once and then judged by its own state:
+// the kernel does not promise that its lists of children are whole while
+// processes start and end, as npm's do all through a build.
+const isProgram = (pid) => {
   try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'orvane' } catch { return false }
-})
+}
+const programGone = (app) => {
+  app.programPid ??= app.processes().find(isProgram)
+  if (!app.programPid) return true
+  try {
+    return /^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${app.programPid}/stat`, 'utf8'))
+  } catch {
+    return true
+  }
+}
 class ProgramGone extends Error {}
 // Waits for a state as the tests do, and gives up at once when the program has ended.
 async function until(app, check, { timeout = 15000, interval = 100, what }) {
@@ -70,6 +82,43 @@ async function until(app, check, { timeout = 15000, interval = 100, what }) {
 }
 const coreShare = (ticks, ms) => (100 * ticks) / TICKS_PER_SECOND / (ms / 1000)
 
+// The steps of one program run, in seconds: the page's from the bench's own
+// clock, the native ones from the stamps of the program's log lines (the
+// first line of each mark).
+const NATIVE_MARKS = [
+  ['archive written', 'Blob已保存到临时文件'],
+  ['unpacked', 'ZIP文件解压完成'],
+  ['build asked', '开始构建Vue项目'],
+  ['modules in place', '开始构建项目...'],
+  ['vite built', 'Vue项目构建完成'],
+  ['dist copied', '已清理临时目录']
+]
+function nativeStamps(log) {
+  const stamps = {}
+  for (const line of log.split('\n')) {
+    const at = /^(\d{4}-\d\d-\d\dT[\d:.]+Z) /.exec(line)
+    if (!at) continue
+    for (const [name, text] of NATIVE_MARKS) if (!(name in stamps) && line.includes(text)) stamps[name] = Date.parse(at[1])
+  }
+  return stamps
+}
+const STEPS = ['editor up', 'design open', 'export dialog', 'export in the page', 'unpack', 'to the build', 'node_modules', 'vite build', 'dist saved', 'dist rendered']
+function stepTimes(page, native) {
+  const at = (name) => native[name] ?? NaN
+  return {
+    'editor up': page.editor - page.start,
+    'design open': page.opened - page.editor,
+    'export dialog': page.confirmed - page.opened,
+    'export in the page': at('archive written') - page.confirmed,
+    unpack: at('unpacked') - at('archive written'),
+    'to the build': at('build asked') - at('unpacked'),
+    node_modules: at('modules in place') - at('build asked'),
+    'vite build': at('vite built') - at('modules in place'),
+    'dist saved': at('dist copied') - at('vite built'),
+    'dist rendered': page.rendered - at('dist copied')
+  }
+}
+
 function clickScript(scope, text) {
   return [
     `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((x) => x.textContent.trim() === arguments[1]);
@@ -85,6 +134,7 @@ async function programRun(browser, run) {
   fs.writeFileSync(answers, `${projectFile}\n${chosen}\n`)
   const dataHome = fs.mkdtempSync(path.join(home, 'profile-'))
   const start = performance.now()
+  const marks = { start: Date.now() }
   const app = await launchApp({ dataHome, env: { ORVANE_DIALOG_ANSWERS: answers, TMPDIR: tempRoot } })
   try {
     const inPage = (body, args = []) => app.session.execute(body, args)
@@ -93,12 +143,15 @@ async function programRun(browser, run) {
     const dialog = '.vue-project-export-dialog'
     const lines = () => inPage(`return [...document.querySelectorAll('${dialog} .build-log-line')].map((l) => l.textContent)`)
     await until(app, () => inPage(`return ${store}.canvasList.length === 1`), { timeout: 60000, what: 'the editor' })
+    marks.editor = Date.now()
     await until(app, () => click('.project-commands', '打开'), { timeout: 60000, what: 'the open command' })
     await until(app, () => inPage(`return ${store}.canvasList[0]?.id === 'canvas-loop0001'`), { timeout: 60000, what: 'the design' })
+    marks.opened = Date.now()
     await until(app, () => click('.project-toolbar-right', '导出Vue项目'), { timeout: 60000, what: 'the export command' })
     await until(app, () => inPage(`return !!document.querySelector('${dialog} .build-after-export')`), { timeout: 60000, what: 'the build switch' })
     await inPage(`document.querySelector('${dialog} .build-after-export').click()`)
     await until(app, () => click(dialog, '确认导出'), { what: 'the confirm button' })
+    marks.confirmed = Date.now()
 
     // the native build: from the builder's own start step to its end
     await until(app, async () => (await lines()).includes('开始构建...'), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the build to start' })
@@ -119,12 +172,14 @@ async function programRun(browser, run) {
       await site.close()
     }
     const loop = performance.now() - start
+    marks.rendered = Date.now()
+    const steps = stepTimes(marks, nativeStamps(app.log()))
 
     const idleStart = webProcessTicks(app)
     const idleAt = performance.now()
     await new Promise((resolve) => setTimeout(resolve, IDLE_SPAN))
     const idle = coreShare(webProcessTicks(app) - idleStart, performance.now() - idleAt)
-    return { loop, build, idle }
+    return { loop, build, idle, steps }
   } finally {
     await app.quit()
     fs.rmSync(chosen, { recursive: true, force: true })
@@ -148,10 +203,11 @@ async function bareRun(run) {
   const project = path.join(folder, PROJECT)
   const start = performance.now()
   await timed('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund'], project)
+  const installed = performance.now()
   await timed(path.join(project, 'node_modules', '.bin', 'vite'), ['build'], project)
   const ms = performance.now() - start
   fs.rmSync(folder, { recursive: true, force: true })
-  return ms
+  return { ms, install: installed - start, build: performance.now() - installed }
 }
 
 // The archive the program exported for its build stays in its temporary root.
@@ -185,12 +241,15 @@ try {
     program.push(await completedRun(browser, run))
     bare.push(await bareRun(run))
     const p = program.at(-1)
-    console.log(`run ${run + 1}: loop ${(p.loop / 1000).toFixed(1)} s, bare ${(bare.at(-1) / 1000).toFixed(1)} s, ` +
+    console.log(`run ${run + 1}: loop ${(p.loop / 1000).toFixed(1)} s, bare ${(bare.at(-1).ms / 1000).toFixed(1)} s, ` +
       `web process ${p.build.toFixed(1)} % of a core during the build, ${p.idle.toFixed(1)} % idle`)
   }
-  const ratios = program.map((p, i) => p.loop / bare[i])
+  const ratios = program.map((p, i) => p.loop / bare[i].ms)
   const loops = program.map((p) => p.loop / 1000)
-  const bares = bare.map((ms) => ms / 1000)
+  const bares = bare.map((b) => b.ms / 1000)
+  const seconds = (xs) => { const s = xs.map((ms) => ms / 1000); return `${median(s).toFixed(1)} s (${spread(s)})` }
+  console.log(`steps of the loop: ${STEPS.map((step) => `${step} ${seconds(program.map((p) => p.steps[step]))}`).join(', ')}`)
+  console.log(`bare steps: npm install ${seconds(bare.map((b) => b.install))}, vite build ${seconds(bare.map((b) => b.build))}`)
   console.log(`whole loop through the UI ${median(loops).toFixed(1)} s (${spread(loops)}), ` +
     `bare npm install + vite build ${median(bares).toFixed(1)} s (${spread(bares)}); ` +
     `ratio ${median(ratios).toFixed(2)}× (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}), goal ≤ 1.2×`)

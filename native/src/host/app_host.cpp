@@ -13,6 +13,7 @@
 #include "config/page_policy.h"
 #include "host/asset_resolver.h"
 #include "host/main_thread.h"
+#include "host/paint_policy.h"
 #include "paths/app_dirs.h"
 
 namespace orvane::host {
@@ -149,6 +150,7 @@ int run_host(const GeneratedContext& context, const HostHooks& hooks) {
     WebKitSettings* settings = webkit_web_view_get_settings(g_host.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    apply_paint_policy(settings);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_host.window = window;
