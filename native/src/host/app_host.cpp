@@ -11,7 +11,6 @@
 
 #include "common/log.h"
 #include "config/page_policy.h"
-#include "config/web_process_memory.h"
 #include "host/asset_resolver.h"
 #include "host/main_thread.h"
 #include "paths/app_dirs.h"
@@ -105,25 +104,13 @@ GdkPixbuf* default_icon(const GeneratedContext& ctx) {
 // this when it starts; a value the user set wins.
 void paint_on_the_processor() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
 
-WebKitMemoryPressureSettings* web_process_memory() {
-    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings, kWebProcessMemory.limit_mb);
-    webkit_memory_pressure_settings_set_conservative_threshold(settings, kWebProcessMemory.collect_above);
-    webkit_memory_pressure_settings_set_strict_threshold(settings, kWebProcessMemory.release_all_above);
-    webkit_memory_pressure_settings_set_kill_threshold(settings, 0);  // 0: never ended
-    return settings;
-}
-
 WebKitWebContext* make_web_context() {
     paint_on_the_processor();
     const std::string data_dir = (paths::app_data_dir() / "webview").string();
     const std::string cache_dir = (paths::app_cache_dir() / "webview").string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-    WebKitMemoryPressureSettings* pressure = web_process_memory();
-    auto* ctx = WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", pressure, nullptr));
-    webkit_memory_pressure_settings_free(pressure);
+    WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
 
     const std::string scheme(kAssetScheme);
