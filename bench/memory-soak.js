@@ -2,10 +2,11 @@
 // program's window: edit cycles (add a component, drag it, edit a property,
 // undo, redo, delete) on a window of 40 controls, each step waiting for the
 // page to draw it. The proportional set size (PSS) of the program's web
-// process is read after 0, 500, 1,000 and 2,000 cycles (each time after a
-// garbage collection was asked for and the page had come to rest); the
-// figure is the growth after the first 500 cycles, against the 20 MB budget,
-// and the growth per cycle. A stretch without edits (the page only driven
+// process is read after 0, 500, 1,000 and 2,000 cycles, each time once the
+// page has come to rest (the page cannot ask the engine for a collection, so
+// a reading may fall before or after one: the collected garbage of a cycle is
+// a few megabytes); the figure is the growth after the first 500 cycles,
+// against the 20 MB budget, and the growth per cycle. A stretch without edits (the page only driven
 // through the same driver) gives the bare drift of the same process.
 //
 //   node bench/memory-soak.js [cycles]     (after the build; default 2000)
