@@ -97,16 +97,7 @@ GdkPixbuf* default_icon(const GeneratedContext& ctx) {
                                     nullptr, nullptr);
 }
 
-// The page's content is painted on the processor. Painted through the GPU path,
-// every layer and node the editor draws leaves textures in the web process that
-// a long editing session never gets back (about a quarter of a megabyte per edit
-// where the GL is the software one); the editor's boxes and text paint as fast
-// on the processor, and the layers are still composited. The web process reads
-// this when it starts; a value the user set wins.
-void paint_on_the_processor() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
-
 WebKitWebContext* make_web_context() {
-    paint_on_the_processor();
     const std::string data_dir = (paths::app_data_dir() / "webview").string();
     const std::string cache_dir = (paths::app_cache_dir() / "webview").string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(

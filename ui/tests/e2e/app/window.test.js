@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { descendants, launchApp } from '../support/webdriver.js'
+import { launchApp } from '../support/webdriver.js'
 import { waitFor } from '../support/ports.js'
 
 const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-window-'))
@@ -41,30 +41,3 @@ test('local storage survives a restart', async () => {
     await app.quit({ keepData: true })
   }
 })
-
-// Painted through the GPU path, a long editing session keeps growing the web
-// process; the program has it paint on the processor unless the user chose.
-const PAINTING = [
-  ['the program chooses the processor', {}, '1'],
-  ['the user\'s own choice is kept', { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' }, '0']
-]
-const environmentOf = (pid) => {
-  try { return fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0') } catch { return [] }
-}
-const isWebProcess = (pid) => {
-  try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') } catch { return false }
-}
-
-for (const [name, env, expected] of PAINTING) {
-  test(`the page's painting: ${name}`, async () => {
-    const app = await launchApp({ dataHome, env })
-    try {
-      await waitFor(() => app.session.execute('return document.readyState === "complete"'), { what: 'the page' })
-      const webProcess = descendants(process.pid).find(isWebProcess)
-      assert.ok(webProcess, 'the web process runs')
-      assert.ok(environmentOf(webProcess).includes(`WEBKIT_SKIA_ENABLE_CPU_RENDERING=${expected}`))
-    } finally {
-      await app.quit({ keepData: true })
-    }
-  })
-}
