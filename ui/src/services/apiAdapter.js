@@ -5,10 +5,26 @@ import { invoke, listen } from '@/services/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
+// Characters of a project file per call when it goes in pieces.
+const PROJECT_FILE_PIECE = 1 << 19
+const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 
 export class ApiAdapter {
   static async saveProjectFile(filePath, content) {
     return invoke('save_project_file', { filePath, content })
+  }
+
+  // One call after another, each with a piece of the text: a single call
+  // carrying a large project's whole text holds the page while it is packed
+  // for the host. No piece ends between the two halves of a character.
+  static async saveProjectFileInPieces(filePath, content) {
+    let at = 0
+    do {
+      let end = Math.min(at + PROJECT_FILE_PIECE, content.length)
+      if (end < content.length && isHighSurrogate(content.charCodeAt(end - 1))) end -= 1
+      await invoke('save_project_file_piece', { filePath, content: content.slice(at, end), first: at === 0, last: end === content.length })
+      at = end
+    } while (at < content.length)
   }
 
   // With `withinFolder`, the host refuses a file whose real path lies outside that folder.
