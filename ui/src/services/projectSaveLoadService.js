@@ -148,21 +148,21 @@ export class ProjectSaveLoadService {
     let written
     try {
       const fields = this.documentFields(this.lastSaveTime ?? new Date())
-      written = inSlices ? await buildProjectFileInSlices(fields, () => this.editCount) : { text: buildProjectFile(fields), version: this.editCount }
+      written = inSlices ? await buildProjectFileInSlices(fields, () => this.editCount) : { pieces: [buildProjectFile(fields)], version: this.editCount }
     } catch (error) {
       console.error('保存项目失败:', error)
       ElMessage.error('保存项目失败，请重试')
       return false
     }
     if (!written) return null
-    const { text, version: editsWritten } = written
+    const { pieces, version: editsWritten } = written
     const target = path || this.currentProjectPath
     if (!target) return this.saveProjectAs()
     if (!isNativeAvailable()) {
-      offerDownload(text, this.projectName)
+      offerDownload(pieces.join(''), this.projectName)
     } else {
       try {
-        await (inSlices ? ApiAdapter.saveProjectFileInPieces(target, text) : ApiAdapter.saveProjectFile(target, text))
+        await (inSlices ? ApiAdapter.saveProjectFileInPieces(target, pieces) : ApiAdapter.saveProjectFile(target, pieces[0]))
       } catch (error) {
         return this.saveFailed(error)
       }

@@ -35,23 +35,31 @@ function valueText(value, indent) {
   return text === undefined ? undefined : text.replaceAll('\n', `\n${indent}`)
 }
 
+// The texts below are strings or lists of pieces written one after another,
+// so that a large document is never joined into one string.
 function objectText(members, indent) {
   const shown = members.filter(([, text]) => text !== undefined)
   if (shown.length === 0) return '{}'
   const inner = indent + INDENT
-  return `{\n${shown.map(([key, text]) => `${inner}${JSON.stringify(key)}: ${text}`).join(',\n')}\n${indent}}`
+  const pieces = ['{\n']
+  shown.forEach(([key, text], at) => pieces.push(`${at ? ',\n' : ''}${inner}${JSON.stringify(key)}: `, text))
+  pieces.push(`\n${indent}}`)
+  return pieces
 }
 
 function arrayText(items, indent) {
   if (items.length === 0) return '[]'
   const inner = indent + INDENT
-  return `[\n${items.map((text) => inner + (text ?? 'null')).join(',\n')}\n${indent}]`
+  const pieces = ['[\n']
+  items.forEach((text, at) => pieces.push(`${at ? ',\n' : ''}${inner}`, text ?? 'null'))
+  pieces.push(`\n${indent}]`)
+  return pieces
 }
 
 // Passes an edit may overtake before an auto-save gives way to the next one.
 const SLICED_PASSES = 3
 
-// The text of buildProjectFile, one node at a time, from the live tree.
+// The text of buildProjectFile in pieces, one node at a time, from the live tree.
 function* documentPieces(fields) {
   // The indentation of each level's first line: the document, its members,
   // a canvas, a canvas's members, a node.
@@ -74,13 +82,14 @@ function* documentPieces(fields) {
     canvasTexts.push(objectText(members, canvasAt))
   }
   const document = projectDocument(fields, null)
-  return objectText(Object.keys(document).map((key) => [key, key === 'canvasList' ? arrayText(canvasTexts, memberAt) : valueText(document[key], memberAt)]), '')
+  return [objectText(Object.keys(document).map((key) => [key, key === 'canvasList' ? arrayText(canvasTexts, memberAt) : valueText(document[key], memberAt)]), '')].flat(Infinity)
 }
 
-// The same text as buildProjectFile, written in slices with the page free
-// between them; the first slice is written at the call. `version()` counts
+// The same text as buildProjectFile, in pieces (joined, they are that text),
+// written in slices with the page free between them; the first slice is
+// written at the call. `version()` counts
 // the edits: one made between two slices starts the text again, so the file
-// is the design as it stood when its last pass began. Gives { text, version }
+// is the design as it stood when its last pass began. Gives { pieces, version }
 // (the count that pass began at), or null once edits have overtaken
 // SLICED_PASSES passes in a row.
 export async function buildProjectFileInSlices(fields, version) {
@@ -90,7 +99,7 @@ export async function buildProjectFileInSlices(fields, version) {
     let sliceStart = performance.now()
     for (;;) {
       const { done, value } = pieces.next()
-      if (done) return { text: value, version: begun }
+      if (done) return { pieces: value, version: begun }
       if (performance.now() - sliceStart < SLICE_MS) continue
       await pause(0)
       if (version() !== begun) break

@@ -83,10 +83,11 @@ describe('ApiAdapter', () => {
     expect(sent).toEqual([['read_project_file', { filePath: '/f' }]])
   })
 
-  it('sends a large project file in pieces, one call at a time, never between the halves of a character', async () => {
+  it('sends a large project file in calls of its pieces, one at a time, never between the halves of a character', async () => {
     const piece = 1 << 19
     // an emoji's two halves straddle where the first piece would end
-    const text = `${'a'.repeat(piece - 1)}😀${'b'.repeat(piece)}`
+    const pieces = ['a'.repeat(piece - 1), '😀', 'b'.repeat(piece)]
+    const text = pieces.join('')
     let busy = false
     window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
       expect(busy).toBe(false)
@@ -96,7 +97,7 @@ describe('ApiAdapter', () => {
       busy = false
       return null
     }
-    await ApiAdapter.saveProjectFileInPieces('/p.ovproject', text)
+    await ApiAdapter.saveProjectFileInPieces('/p.ovproject', pieces)
     expect(sent.map(([cmd, { filePath, first, last }]) => [cmd, filePath, first, last])).toEqual([
       ['save_project_file_piece', '/p.ovproject', true, false],
       ['save_project_file_piece', '/p.ovproject', false, false],
@@ -105,7 +106,7 @@ describe('ApiAdapter', () => {
     expect(sent[0][1].content).toBe('a'.repeat(piece - 1))
     expect(sent.map(([, { content }]) => content).join('')).toBe(text)
     sent = []
-    await ApiAdapter.saveProjectFileInPieces('/e.ovproject', '')
+    await ApiAdapter.saveProjectFileInPieces('/e.ovproject', [''])
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
   })
 

@@ -467,7 +467,7 @@ describe('the written bytes', () => {
 
   it.each([
     ['in one pass', (f) => buildProjectFile(f)],
-    ['in slices', async (f) => (await buildProjectFileInSlices(f, () => 0)).text]
+    ['in slices', async (f) => (await buildProjectFileInSlices(f, () => 0)).pieces.join('')]
   ])('are those of the file format %s, from the live store', async (_, build) => {
     store.canvasList.push(...oddCanvasList())
     expect(await build(fields())).toBe(writtenFixture)
