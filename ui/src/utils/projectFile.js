@@ -87,18 +87,17 @@ function* documentPieces(fields) {
 
 // The same text as buildProjectFile, in pieces (joined, they are that text),
 // written in slices with the page free between them; the first slice is
-// written at the call. `version()` counts
-// the edits: one made between two slices starts the text again, so the file
-// is the design as it stood when its last pass began. Gives { pieces, version }
-// (the count that pass began at), or null once edits have overtaken
-// SLICED_PASSES passes in a row.
+// written at the call. `version()` counts the edits: one made between two
+// slices starts the text again, so the file is the design as it stood when
+// its last pass began. Gives { pieces, version } (the count that pass began
+// at), or null once edits have overtaken SLICED_PASSES passes in a row.
 export async function buildProjectFileInSlices(fields, version) {
   for (let pass = 0; pass < SLICED_PASSES; pass++) {
     const begun = version()
-    const pieces = documentPieces(fields)
+    const writing = documentPieces(fields)
     let sliceStart = performance.now()
     for (;;) {
-      const { done, value } = pieces.next()
+      const { done, value } = writing.next()
       if (done) return { pieces: value, version: begun }
       if (performance.now() - sliceStart < SLICE_MS) continue
       await pause(0)
