@@ -129,6 +129,28 @@ Status replace_file_atomically(const fs::path& file, std::string_view data) {
     return nullptr;
 }
 
+Status write_file_piece(const fs::path& file, std::string_view data, bool first, bool last) {
+    // not a name of remove_stale_temps: a partial file lives across calls, unlocked in between
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const fs::path partial = folder / ("." + file.filename().string() + ".partial");
+    // what an interrupted save left there, or a link put in its place, goes first
+    if (first) ::unlink(partial.c_str());
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (first ? O_CREAT | O_EXCL : O_APPEND);
+    const int fd = ::open(partial.c_str(), flags, 0666);
+    if (fd < 0) return errno_failure();
+    struct stat old {};
+    if (first && ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    const bool written = write_all(fd, data) && (!last || ::fsync(fd) == 0);
+    const int write_error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || (last && ::rename(partial.c_str(), file.c_str()) != 0)) {
+        const int code = !written ? write_error : errno;
+        ::unlink(partial.c_str());
+        return fail(os_error_text(code));
+    }
+    return nullptr;
+}
+
 Result<std::string> read_whole_file(const fs::path& file, const std::optional<fs::path>& within) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno_failure();

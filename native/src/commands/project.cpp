@@ -37,6 +37,17 @@ Status save_project_file(std::string file_path, std::string content) {
     return nullptr;
 }
 
+Status save_project_file_piece(std::string file_path, std::string content, bool first, bool last) {
+    if (first) {
+        if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
+    }
+    if (Status saved = write_file_piece(file_path, content, first, last); !saved) {
+        return fail("保存文件失败: " + saved.error());
+    }
+    if (last) log_line("项目文件已保存: " + file_path);
+    return nullptr;
+}
+
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {
     Result<std::string> text = read_whole_file(file_path, within_folder);
     if (!text) return fail("读取文件失败: " + text.error());

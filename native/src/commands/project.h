@@ -10,6 +10,9 @@
 namespace orvane::commands {
 
 Status save_project_file(std::string file_path, std::string content);
+// The same file in pieces sent one after another, so that no single call carries all of a large
+// text: the file is replaced when the `last` piece is written.
+Status save_project_file_piece(std::string file_path, std::string content, bool first, bool last);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
 

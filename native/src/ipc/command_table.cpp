@@ -17,6 +17,7 @@ namespace cmd = orvane::commands;
 // decode order. A new command is one more row.
 constexpr auto kCommands = std::to_array<CommandRow>({
     {"save_project_file", [](const Call& c) { return run_command(c, cmd::save_project_file, Text{"filePath"}, Text{"content"}); }},
+    {"save_project_file_piece", [](const Call& c) { return run_command(c, cmd::save_project_file_piece, Text{"filePath"}, Text{"content"}, Flag{"first"}, Flag{"last"}); }},
     {"read_project_file", [](const Call& c) { return run_command(c, cmd::read_project_file, Text{"filePath"}, OptionalText{"withinFolder"}); }},
     {"save_project_dialog", [](const Call& c) { return run_command(c, cmd::save_project_dialog, OptionalText{"defaultName"}, OptionalText{"startFolder"}); }, Lane::blocking},
     {"save_file_dialog", [](const Call& c) { return run_command(c, cmd::save_file_dialog, OptionalText{"defaultName"}, OptionalText{"filterName"}, OptionalTextList{"filterExtensions"}, OptionalText{"title"}, OptionalText{"startFolder"}); }, Lane::blocking},

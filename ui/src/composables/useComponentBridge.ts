@@ -151,7 +151,7 @@ export function useComponentBridge({ datas, componentRef, config = {} }: Compone
     registeredId = datas?.id || `component-${Date.now()}`
     if (autoRegister && typeof window.OrvaneAPI?._register === 'function') {
       window.OrvaneAPI._register(registeredId, currentName(), instance)
-      console.log(`[ComponentBridge] 已注册组件: ${currentName()} (${registeredId})`)
+      trace(`[ComponentBridge] 已注册组件: ${currentName()} (${registeredId})`)
     }
     registeredName = currentName()
   })

@@ -46,6 +46,8 @@ class ComponentBridgeService {
     this._command = null
     this.registeredComponents = new Map()
     this.componentsByName = new Map()
+    // the name each id was registered under last
+    this.nameById = new Map()
     this.transports = new Map()
     this.transportOptions = { enableWebView: true, enableWebSocket: false, webSocketPort: DEFAULT_WEBSOCKET_PORT }
     this.transportInitialized = false
@@ -106,9 +108,9 @@ class ComponentBridgeService {
     if (componentId) this._callbacks.set(componentId, callback)
     if (named) {
       this._callbacksByName.set(componentName, callback)
-      console.log(`${TAG} 注册组件回调 - ID: ${componentId}, 名称: ${componentName}`)
+      trace(`${TAG} 注册组件回调 - ID: ${componentId}, 名称: ${componentName}`)
     } else {
-      console.log(`${TAG} 注册组件回调 - ID: ${componentId}`)
+      trace(`${TAG} 注册组件回调 - ID: ${componentId}`)
     }
     return () => {
       if (componentId) this._callbacks.delete(componentId)
@@ -143,7 +145,7 @@ class ComponentBridgeService {
   initComponentBridge(element, componentData, options = {}) {
     const id = componentData?.id || componentData?.datas?.id || `component-${Date.now()}`
     const name = componentData?.datas?.componentName || componentData?.componentName || ''
-    console.log(`${TAG} 组件注册调试信息: ${id} ${name}`)
+    trace(`${TAG} 组件注册调试信息: ${id} ${name}`)
     const unregister = this.registerComponentCallback(
       id,
       (message) => {

@@ -5,10 +5,42 @@ import { invoke, listen } from '@/services/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
+// Characters of a project file per call when it goes in pieces.
+const PROJECT_FILE_PIECE = 1 << 19
+const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 
 export class ApiAdapter {
   static async saveProjectFile(filePath, content) {
     return invoke('save_project_file', { filePath, content })
+  }
+
+  // One call after another, each with about PROJECT_FILE_PIECE characters of
+  // the text `pieces` make together: a single call carrying a large
+  // project's whole text holds the page while it is packed for the host. No
+  // call's text ends between the two halves of a character.
+  static async saveProjectFileInPieces(filePath, pieces) {
+    let first = true
+    const send = async (group, last) => {
+      await invoke('save_project_file_piece', { filePath, content: group.join(''), first, last })
+      first = false
+    }
+    let group = []
+    let size = 0
+    for (const piece of pieces) {
+      let rest = piece
+      while (size + rest.length > PROJECT_FILE_PIECE) {
+        let cut = PROJECT_FILE_PIECE - size
+        if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
+        group.push(rest.slice(0, cut))
+        rest = rest.slice(cut)
+        await send(group, false)
+        group = []
+        size = 0
+      }
+      group.push(rest)
+      size += rest.length
+    }
+    await send(group, true)
   }
 
   // With `withinFolder`, the host refuses a file whose real path lies outside that folder.

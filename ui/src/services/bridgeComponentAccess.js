@@ -314,21 +314,24 @@ export const componentAccessMethods = {
     }
   },
 
+  // A window's every node registers as it is drawn and again as it is taken
+  // down: only the name this id registered last can still point at its
+  // previous object, so the other names are not searched.
   registerComponentAPI(componentId, componentName, componentInstance) {
     const previous = this.registeredComponents.get(componentId)
-    if (previous) {
-      for (const [name, instance] of this.componentsByName) {
-        if (instance !== previous) continue
-        this.componentsByName.delete(name)
-        console.log(`${TAG} 清理旧的名称映射: ${name}`)
-      }
+    const previousName = this.nameById.get(componentId)
+    if (previous && this.componentsByName.get(previousName) === previous) {
+      this.componentsByName.delete(previousName)
+      trace(`${TAG} 清理旧的名称映射: ${previousName}`)
     }
+    this.nameById.delete(componentId)
     this.registeredComponents.set(componentId, componentInstance)
     if (hasText(componentName)) {
       this.componentsByName.set(componentName, componentInstance)
-      console.log(`${TAG} 注册组件API: ${componentName} (${componentId})`)
+      this.nameById.set(componentId, componentName)
+      trace(`${TAG} 注册组件API: ${componentName} (${componentId})`)
     } else {
-      console.log(`${TAG} 注册组件API: (无名称) (${componentId})`)
+      trace(`${TAG} 注册组件API: (无名称) (${componentId})`)
     }
   }
 }

@@ -1,4 +1,4 @@
-// The bridge's per-message trace lines, off unless a developer turns them on
+// The bridge's per-message and per-component trace lines, off unless a developer turns them on
 // through OrvaneAPI.setDebugLogging: with a console attached they cost more
 // than the messages they describe. Lines that report faults never go through here.
 export const BRIDGE_TAG = '[ComponentBridge]'

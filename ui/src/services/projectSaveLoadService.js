@@ -8,6 +8,7 @@ import { isNativeAvailable } from '@/services/hostBridge'
 import { useDesignStore } from '@/stores/design'
 import { deepClone } from '@/utils/deepClone'
 import { folderOf } from '@/services/dialogFolders'
+import { pause } from '@/utils/pause.js'
 import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
 const TAG = '[ProjectSaveLoadService]'
@@ -44,7 +45,8 @@ export class ProjectSaveLoadService {
     this.editCount = 0
     this.autoSaveInterval = DEFAULT_AUTO_SAVE_INTERVAL
     this.autoSaveTimer = null
-    this.autoSaving = false
+    // the auto-save being written, while it is
+    this.autoSaving = null
     this.projectBackup = null
     this.startAutoSave()
   }
@@ -139,24 +141,28 @@ export class ProjectSaveLoadService {
 
   // `inSlices` writes the text between frames (auto-save: the editor never
   // freezes on a large project); a save the user asked for is one quick pass.
+  // Gives null when edits kept overtaking the slices and nothing was written.
   async saveProject(path, { inSlices = false } = {}) {
-    const editsWritten = this.editCount
-    let text
+    // An auto-save still being written would otherwise land after this save, with older text.
+    if (!inSlices) await this.autoSaving
+    let written
     try {
       const fields = this.documentFields(this.lastSaveTime ?? new Date())
-      text = inSlices ? await buildProjectFileInSlices(fields) : buildProjectFile(fields)
+      written = inSlices ? await buildProjectFileInSlices(fields, () => this.editCount) : { pieces: [buildProjectFile(fields)], version: this.editCount }
     } catch (error) {
       console.error('保存项目失败:', error)
       ElMessage.error('保存项目失败，请重试')
       return false
     }
+    if (!written) return null
+    const { pieces, version: editsWritten } = written
     const target = path || this.currentProjectPath
     if (!target) return this.saveProjectAs()
     if (!isNativeAvailable()) {
-      offerDownload(text, this.projectName)
+      offerDownload(pieces.join(''), this.projectName)
     } else {
       try {
-        await ApiAdapter.saveProjectFile(target, text)
+        await (inSlices ? ApiAdapter.saveProjectFileInPieces(target, pieces) : ApiAdapter.saveProjectFile(target, pieces[0]))
       } catch (error) {
         return this.saveFailed(error)
       }
@@ -209,13 +215,16 @@ export class ProjectSaveLoadService {
   async autoSaveProject() {
     if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
     const path = this.currentProjectPath
-    this.autoSaving = true
-    try {
-      if (await this.saveProject(path, { inSlices: true })) console.log('自动保存项目成功:', path)
-      else console.error('自动保存项目失败:', path)
-    } finally {
-      this.autoSaving = false
-    }
+    this.autoSaving = this.saveProject(path, { inSlices: true })
+      .then((saved) => {
+        if (saved) console.log('自动保存项目成功:', path)
+        else if (saved === null) console.log('编辑接连不断，自动保存留待下一次:', path)
+        else console.error('自动保存项目失败:', path)
+      })
+      .finally(() => {
+        this.autoSaving = null
+      })
+    await this.autoSaving
   }
 
   async loadProject(path) {
@@ -247,7 +256,12 @@ export class ProjectSaveLoadService {
         ElMessage.error('项目文件内容读取失败')
         return false
       }
-      return this.processProjectFileContent(content, target)
+      // Reading a large file's answer, parsing it and drawing its first window
+      // each take a turn of their own, so the page is never held for all three.
+      await pause(0)
+      const parsed = this.parseFile(content, target)
+      await pause(0)
+      return this.openParsed(parsed, target)
     } catch (error) {
       console.error('加载项目失败:', error)
       ElMessage.error('加载项目失败，请重试')
@@ -256,8 +270,15 @@ export class ProjectSaveLoadService {
   }
 
   processProjectFileContent(text, path) {
-    // A file without a name of its own is called after itself.
-    const parsed = parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {})
+    return this.openParsed(this.parseFile(text, path), path)
+  }
+
+  // A file without a name of its own is called after itself.
+  parseFile(text, path) {
+    return parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {})
+  }
+
+  openParsed(parsed, path) {
     if (parsed.error === 'syntax') {
       console.error('处理项目文件内容失败:', parsed.cause)
       ElMessage.error('项目文件格式无效或已损坏')

@@ -2,7 +2,7 @@
 // component trees, selection and edit history. Every operation is a store
 // action, and live debug reacts to the edit operations by their names.
 import { defineStore } from 'pinia'
-import { ref, computed, nextTick } from 'vue'
+import { ref, computed, nextTick, toRaw } from 'vue'
 import { v4 as uuidv4 } from 'uuid'
 import { getComponentConfig } from '@/config/propertySchema'
 import { projectSaveLoadService } from '@/services/projectSaveLoadService'
@@ -367,8 +367,10 @@ export const useDesignStore = defineStore('design', () => {
   }
 
   // Opened files carry their own z-indices; new nodes must go above them.
+  // Over the raw tree: an opened project's every node read through its proxy
+  // would cost the open several times as long.
   function recomputeMaxZIndex() {
-    currentMaxZIndex.value = maxZIndexOf(canvasList.value)
+    currentMaxZIndex.value = maxZIndexOf(toRaw(canvasList.value))
   }
 
   function $reset() {

@@ -1,6 +1,7 @@
 // The ".ovproject" document: JSON with 2-space indentation, keys in a fixed
 // order.
 import { toRaw } from 'vue'
+import { pause } from '@/utils/pause.js'
 
 export const PROJECT_EXTENSION = '.ovproject'
 export const PROJECT_FILE_VERSION = '1.0.0'
@@ -34,63 +35,77 @@ function valueText(value, indent) {
   return text === undefined ? undefined : text.replaceAll('\n', `\n${indent}`)
 }
 
+// The texts below are strings or lists of pieces written one after another,
+// so that a large document is never joined into one string.
 function objectText(members, indent) {
   const shown = members.filter(([, text]) => text !== undefined)
   if (shown.length === 0) return '{}'
   const inner = indent + INDENT
-  return `{\n${shown.map(([key, text]) => `${inner}${JSON.stringify(key)}: ${text}`).join(',\n')}\n${indent}}`
+  const pieces = ['{\n']
+  shown.forEach(([key, text], at) => pieces.push(`${at ? ',\n' : ''}${inner}${JSON.stringify(key)}: `, text))
+  pieces.push(`\n${indent}}`)
+  return pieces
 }
 
 function arrayText(items, indent) {
   if (items.length === 0) return '[]'
   const inner = indent + INDENT
-  return `[\n${items.map((text) => inner + (text ?? 'null')).join(',\n')}\n${indent}]`
+  const pieces = ['[\n']
+  items.forEach((text, at) => pieces.push(`${at ? ',\n' : ''}${inner}`, text ?? 'null'))
+  pieces.push(`\n${indent}]`)
+  return pieces
 }
 
-const pause = () => new Promise((resolve) => setTimeout(resolve, 0))
+// Passes an edit may overtake before an auto-save gives way to the next one.
+const SLICED_PASSES = 3
 
-// The same text as buildProjectFile, written in slices with the page free
-// between them. The document is taken at the call, each top-level node as
-// compact JSON (the cheapest whole copy there is), so edits made while the
-// slices run stay out of this file.
-export function buildProjectFileInSlices(fields) {
+// The text of buildProjectFile in pieces, one node at a time, from the live tree.
+function* documentPieces(fields) {
   // The indentation of each level's first line: the document, its members,
   // a canvas, a canvas's members, a node.
   const [, memberAt, canvasAt, canvasMemberAt, nodeAt] = [0, 1, 2, 3, 4].map((depth) => INDENT.repeat(depth))
-  const canvases = toRaw(fields.canvasList).map((canvas) => {
-    const raw = toRaw(canvas)
-    return Object.keys(raw).map((key) => {
-      if (key !== 'components') return [key, valueText(raw[key], canvasMemberAt)]
-      return [key, toRaw(raw.components).map((node) => JSON.stringify(node))]
-    })
-  })
+  const canvasTexts = []
+  for (const canvas of toRaw(fields.canvasList).map(toRaw)) {
+    const members = []
+    for (const key of Object.keys(canvas)) {
+      if (key !== 'components') {
+        members.push([key, valueText(canvas[key], canvasMemberAt)])
+        continue
+      }
+      const nodes = []
+      for (const node of toRaw(canvas.components)) {
+        nodes.push(valueText(toRaw(node), nodeAt))
+        yield
+      }
+      members.push([key, arrayText(nodes, canvasMemberAt)])
+    }
+    canvasTexts.push(objectText(members, canvasAt))
+  }
   const document = projectDocument(fields, null)
-  const members = Object.keys(document).map((key) => [key, valueText(document[key], memberAt)])
-  return (async () => {
+  return [objectText(Object.keys(document).map((key) => [key, key === 'canvasList' ? arrayText(canvasTexts, memberAt) : valueText(document[key], memberAt)]), '')].flat(Infinity)
+}
+
+// The same text as buildProjectFile, in pieces (joined, they are that text),
+// written in slices with the page free between them; the first slice is
+// written at the call. `version()` counts the edits: one made between two
+// slices starts the text again, so the file is the design as it stood when
+// its last pass began. Gives { pieces, version } (the count that pass began
+// at), or null once edits have overtaken SLICED_PASSES passes in a row.
+export async function buildProjectFileInSlices(fields, version) {
+  for (let pass = 0; pass < SLICED_PASSES; pass++) {
+    const begun = version()
+    const writing = documentPieces(fields)
     let sliceStart = performance.now()
-    const nodeText = async (compact) => {
-      if (performance.now() - sliceStart > SLICE_MS) {
-        await pause()
-        sliceStart = performance.now()
-      }
-      return compact === undefined ? undefined : valueText(JSON.parse(compact), nodeAt)
+    for (;;) {
+      const { done, value } = writing.next()
+      if (done) return { pieces: value, version: begun }
+      if (performance.now() - sliceStart < SLICE_MS) continue
+      await pause(0)
+      if (version() !== begun) break
+      sliceStart = performance.now()
     }
-    const canvasTexts = []
-    for (const canvas of canvases) {
-      const canvasMembers = []
-      for (const [key, value] of canvas) {
-        if (key !== 'components') {
-          canvasMembers.push([key, value])
-          continue
-        }
-        const nodes = []
-        for (const compact of value) nodes.push(await nodeText(compact))
-        canvasMembers.push([key, arrayText(nodes, canvasMemberAt)])
-      }
-      canvasTexts.push(objectText(canvasMembers, canvasAt))
-    }
-    return objectText(members.map(([key, text]) => [key, key === 'canvasList' ? arrayText(canvasTexts, memberAt) : text]), '')
-  })()
+  }
+  return null
 }
 
 // "demo.ovproject" in any folder names the project "demo".

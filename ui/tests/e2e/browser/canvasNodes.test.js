@@ -266,6 +266,40 @@ test('a press on a multi-selection that moves nothing records no step and leaves
   await page.close()
 })
 
+// The first nodes are drawn while the rest wait their turn; a click on a
+// drawn node then selects it.
+test('a window of many nodes is drawn over several turns in their order, and a node drawn first can be selected meanwhile', async () => {
+  const page = await openEditor()
+  const count = 300
+  await page.evaluate((n) => {
+    const store = window.store()
+    const components = Array.from({ length: n }, (_, i) => ({
+      id: `many-${i}`, type: 'div', props: {}, style: { left: `${(i % 20) * 30}px`, top: `${Math.floor(i / 20) * 30}px`, width: '20px', height: '20px' }
+    }))
+    store.canvasList.push({ id: 'canvas-many', name: 'many', fileName: 'many', components, canvasSize: { width: 800, height: 600 }, canvasStyle: {} })
+    const content = document.querySelector('.canvas-content')
+    window.drawnStates = []
+    new MutationObserver(() => {
+      const ids = [...content.querySelectorAll(':scope > .rendered-component')].map((element) => element.dataset.componentId)
+      window.drawnStates.push(ids)
+      if (ids.length === 0 || window.clickedAt !== undefined) return
+      window.clickedAt = ids.length
+      content.querySelector('[data-component-id="many-0"]').click()
+      window.selectedMeanwhile = store.selectedComponentId
+    }).observe(content, { childList: true })
+    store.switchCanvas('canvas-many')
+  }, count)
+  await page.waitForFunction((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, count)
+  const { states, clickedAt, selected } = await page.evaluate(() => ({ states: window.drawnStates, clickedAt: window.clickedAt, selected: window.selectedMeanwhile }))
+  const order = Array.from({ length: count }, (_, i) => `many-${i}`)
+  for (const ids of states) assert.deepEqual(ids, order.slice(0, ids.length))
+  assert.ok(new Set(states.map((ids) => ids.length).filter((n) => n > 0 && n < count)).size >= 2, JSON.stringify(states.map((ids) => ids.length)))
+  assert.ok(clickedAt < count)
+  assert.equal(selected, 'many-0')
+  assert.equal(await page.locator('[data-component-id="many-0"].selected').count(), 1)
+  await page.close()
+})
+
 test('Ctrl+click adds a node to the single selection', async () => {
   const page = await openEditor()
   await place(page, [square('a', 20, 20), square('b', 100, 20)])

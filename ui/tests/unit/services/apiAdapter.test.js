@@ -83,6 +83,33 @@ describe('ApiAdapter', () => {
     expect(sent).toEqual([['read_project_file', { filePath: '/f' }]])
   })
 
+  it('sends a large project file in calls of its pieces, one at a time, never between the halves of a character', async () => {
+    const piece = 1 << 19
+    // an emoji's two halves straddle where the first piece would end
+    const pieces = ['a'.repeat(piece - 1), '😀', 'b'.repeat(piece)]
+    const text = pieces.join('')
+    let busy = false
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      expect(busy).toBe(false)
+      busy = true
+      sent.push([cmd, args])
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      busy = false
+      return null
+    }
+    await ApiAdapter.saveProjectFileInPieces('/p.ovproject', pieces)
+    expect(sent.map(([cmd, { filePath, first, last }]) => [cmd, filePath, first, last])).toEqual([
+      ['save_project_file_piece', '/p.ovproject', true, false],
+      ['save_project_file_piece', '/p.ovproject', false, false],
+      ['save_project_file_piece', '/p.ovproject', false, true]
+    ])
+    expect(sent[0][1].content).toBe('a'.repeat(piece - 1))
+    expect(sent.map(([, { content }]) => content).join('')).toBe(text)
+    sent = []
+    await ApiAdapter.saveProjectFileInPieces('/e.ovproject', [''])
+    expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
+  })
+
   it('passes the host error on unchanged', async () => {
     window.__ORVANE_INTERNALS__.invoke = async () => {
       throw 'invalid args `filePath` for command `read_project_file`: missing'
@@ -95,7 +122,7 @@ describe('ApiAdapter', () => {
     const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
       (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
     )
-    expect(asyncMethods).toHaveLength(35)
+    expect(asyncMethods).toHaveLength(36)
     const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
     expect(results.every((r) => r.status === 'rejected')).toBe(true)
     expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })

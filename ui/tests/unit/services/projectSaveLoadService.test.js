@@ -30,6 +30,11 @@ function fakeHost() {
           await host.writeHeld
           host.files.set(args.filePath, args.content)
           return null
+        case 'save_project_file_piece':
+          await host.writeHeld
+          host.partial = (args.first ? '' : host.partial) + args.content
+          if (args.last) host.files.set(args.filePath, host.partial)
+          return null
         case 'read_project_file':
           if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
           return { content: host.files.get(args.filePath) }
@@ -462,7 +467,7 @@ describe('the written bytes', () => {
 
   it.each([
     ['in one pass', (f) => buildProjectFile(f)],
-    ['in slices', (f) => buildProjectFileInSlices(f)]
+    ['in slices', async (f) => (await buildProjectFileInSlices(f, () => 0)).pieces.join('')]
   ])('are those of the file format %s, from the live store', async (_, build) => {
     store.canvasList.push(...oddCanvasList())
     expect(await build(fields())).toBe(writtenFixture)
@@ -502,6 +507,46 @@ describe('auto-save', () => {
     expect(service.getHasUnsavedChanges()).toBe(false)
   })
 
+  // Each node ends its slice; an edit after the first slice changes a node
+  // written in it and one not yet written.
+  describe('with an edit between slices', () => {
+    const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0))
+    const texts = ['ov-text-1', 'ov-text-3']
+    let now
+    beforeEach(() => {
+      store.createCanvas()
+      for (const n of [1, 2, 3]) store.addComponent({ id: `ov-text-${n}`, type: 'ov-text', props: { datas: {} }, style: { left: '10px' } })
+      service.currentProjectPath = '/p/auto.ovproject'
+      let clock = 0
+      now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
+    })
+    afterEach(() => now.mockRestore())
+    const moveBoth = (left) => texts.forEach((id) => store.updateComponentStyle(id, { left }, { record: false }))
+    const savedLefts = () => parseProjectFile(host.files.get('/p/auto.ovproject')).value.canvasList[0].components.map((node) => node.style.left)
+
+    it('starts the text again and writes the design with the whole edit', async () => {
+      const saving = service.autoSaveProject()
+      moveBoth('99px')
+      await saving
+      expect(savedLefts()).toEqual(['99px', '10px', '99px'])
+      expect(service.getHasUnsavedChanges()).toBe(false)
+    })
+
+    it('gives way to the next tick when edits keep coming, writing nothing', async () => {
+      const saving = service.autoSaveProject()
+      for (const left of ['1px', '2px', '3px']) {
+        moveBoth(left)
+        await nextTurn()
+      }
+      await saving
+      expect(host.files.has('/p/auto.ovproject')).toBe(false)
+      expect(service.getHasUnsavedChanges()).toBe(true)
+      await service.autoSaveProject()
+      expect(savedLefts()).toEqual(['3px', '10px', '3px'])
+      expect(service.getHasUnsavedChanges()).toBe(false)
+    })
+  })
+
   it('starts no second auto-save while one is still being written', async () => {
     vi.useFakeTimers()
     store.createCanvas()
@@ -510,7 +555,7 @@ describe('auto-save', () => {
     host.writeHeld = new Promise((resolve) => { release = resolve })
     service.setAutoSaveInterval(1)
     await vi.advanceTimersByTimeAsync(3 * 60000)
-    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file')).toHaveLength(1)
+    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file_piece')).toHaveLength(1)
     release()
     await vi.advanceTimersByTimeAsync(0)
     expect(service.getHasUnsavedChanges()).toBe(false)
