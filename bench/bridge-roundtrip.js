@@ -8,10 +8,11 @@
 // so each call is timed on a finer clock: it starts right at a tick, and on its answer a spin loop
 // counts how much of the current tick is left, converted by the loop's rate measured beforehand.
 import path from 'node:path'
-import { launchApp } from '../ui/tests/e2e/support/webdriver.js'
+import { execFileSync } from 'node:child_process'
+import { launchApp, processorTicks } from '../ui/tests/e2e/support/webdriver.js'
 import { buildDir } from '../ui/tests/e2e/support/paths.js'
 
-const BLOCKS = 10
+const BLOCKS = 20
 const CALLS_PER_BLOCK = 200
 const CONCURRENT = 10000
 const ROUNDS = 7
@@ -47,6 +48,19 @@ const measure = `const done = arguments[arguments.length - 1];
     done(out);
   })().catch((e) => done({ error: String(e) }));`
 
+// A program that has just started still lays out and paints its page (the editor's first paints
+// compile shaders on the processor): each road is measured once its processes are quiet, at most
+// a tenth of a core over a second, so neither is measured against the other's start-up.
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim())
+async function quiet(name, app) {
+  for (let second = 0; second < 120; second++) {
+    const before = processorTicks(app.processes())
+    await new Promise((resolve) => setTimeout(resolve, 1000))
+    if (processorTicks(app.processes()) - before <= TICKS_PER_SECOND / 10) return
+  }
+  console.log(`${name}: still busy after two minutes; measured anyway`)
+}
+
 const pct = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b)
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]
@@ -62,6 +76,7 @@ try {
     if (result.error) throw new Error(result.error)
     return result
   }
+  for (const road of Object.keys(roads)) await quiet(road, roads[road])
   for (const road of Object.keys(roads)) {
     await roads[road].session.cmd('POST', '/timeouts', { script: 600000 })
     await run(road, 'sequential', CALLS_PER_BLOCK)
