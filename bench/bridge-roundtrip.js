@@ -25,17 +25,26 @@ const measure = `const done = arguments[arguments.length - 1];
     : () => window.webkit.messageHandlers.echo.postMessage('/');
   const clock = window.__fineClock || (window.__fineClock = (() => {
     const edge = () => { const s = performance.now(); let t; while ((t = performance.now()) === s); return t; };
+    // Spins out the tick that the time s lies in: the one loop that calibration and measurement count with.
+    const spin = (s) => { let n = 0; while (performance.now() === s) n++; return n; };
     const steps = [];
     for (let i = 0; i < 20; i++) { const a = edge(); steps.push(edge() - a); }
     const tick = Math.min(...steps);
-    const spins = [];
-    for (let i = 0; i < 41; i++) { const s = edge(); let n = 0; while (performance.now() === s) n++; spins.push(n); }
-    spins.sort((a, b) => a - b);
-    const rate = spins[20] / tick;
+    // Spins per ms, measured again for every block: the loop speeds up as the engine compiles it
+    // further, and the machine's load shifts; the first rounds only warm the loop up.
+    let rate = 0;
+    const calibrate = () => {
+      const spins = [];
+      for (let i = 0; i < 41; i++) spins.push(spin(edge()));
+      spins.sort((a, b) => a - b);
+      rate = spins[20] / tick;
+    };
+    for (let i = 0; i < 5; i++) calibrate();
     // From a tick's start to the moment the spin below begins, in ms.
-    const since = (t0) => { const t1 = performance.now(); let n = 0; while (performance.now() === t1) n++; return t1 + tick - n / rate - t0; };
-    return { edge, since };
+    const since = (t0) => { const t1 = performance.now(); return t1 + tick - Math.min(tick, spin(t1) / rate) - t0; };
+    return { edge, since, calibrate };
   })());
+  clock.calibrate();
   (async () => {
     const out = [];
     if (mode === 'sequential') {
