@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ipc/decode.h"
@@ -305,24 +304,6 @@ TEST(WorkerPool, AStalledQueueGrowsThePool) {
     pool->submit([&] { quick.set_value(); });
     EXPECT_EQ(quick.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     gate.set_value();
-}
-
-// A worker that just finished looks a moment for the next task before it sleeps; a call that
-// comes while it looks, just as it gives up, or long after, is each taken.
-TEST(WorkerPool, CallsOneAfterAnotherAreEachTakenWhetherAWorkerLooksOrSleeps) {
-    static auto* pool = new orvane::ipc::WorkerPool(4, orvane::ipc::WorkerPool::Growth::when_stalled);
-    const std::vector<std::chrono::microseconds> gaps = {std::chrono::microseconds(0), std::chrono::microseconds(30),
-                                                         std::chrono::microseconds(50), std::chrono::microseconds(70),
-                                                         std::chrono::microseconds(2000)};
-    for (int round = 0; round < 200; ++round) {
-        for (const auto gap : gaps) {
-            std::promise<void> ran;
-            pool->submit([&] { ran.set_value(); });
-            ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
-                << "round " << round << ", gap " << gap.count() << " µs";
-            std::this_thread::sleep_for(gap);
-        }
-    }
 }
 
 TEST(WorkerPool, CallsBeyondTheBoundRunInTheOrderTheyCame) {

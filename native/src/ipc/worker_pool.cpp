@@ -17,15 +17,6 @@ constexpr auto kIdleLinger = std::chrono::seconds(30);
 // Far longer than a quick body takes, and than a busy machine keeps a runnable thread waiting;
 // short enough that a slow body holds the calls behind it up only briefly.
 constexpr auto kStall = std::chrono::milliseconds(100);
-// How long a worker that found the queue empty keeps looking before it sleeps: about the gap
-// between two hand-overs of a burst, far below anything a user would see as a busy program.
-constexpr auto kLookAround = std::chrono::microseconds(50);
-
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 bool start(std::function<void()> run) {
     try {
@@ -53,26 +44,20 @@ WorkerPool& WorkerPool::blocking() {
 void WorkerPool::submit(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     enqueue(std::move(task));
-    wake_one();
+    if (idle_ > 0) wake_.notify_one();
 }
 
 void WorkerPool::submit_all(std::vector<std::function<void()>> tasks) {
     if (tasks.empty()) return;
     std::lock_guard lock(mutex_);
     for (auto& task : tasks) enqueue(std::move(task));
-    wake_one();
-}
-
-// Called with the lock held. A worker that is still looking takes the task without a wake.
-void WorkerPool::wake_one() {
-    if (idle_ > 0 && !looking_) wake_.notify_one();
+    if (idle_ > 0) wake_.notify_one();
 }
 
 // Called with the lock held.
 void WorkerPool::enqueue(std::function<void()> task) {
     queue_.push_back(std::move(task));
-    queued_.store(true, std::memory_order_release);
-    if (queue_.size() <= idle_ + (looking_ ? 1 : 0) || threads_ >= max_threads_) return;
+    if (queue_.size() <= idle_ || threads_ >= max_threads_) return;
     if (growth_ == Growth::at_once || threads_ < kKeptThreads) return start_thread();
     if (!watcher_started_) {
         watcher_started_ = start([this] { watch(); });
@@ -96,7 +81,6 @@ void WorkerPool::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         while (queue_.empty()) {
-            if (!looking_ && look_around(lock)) continue;
             ++idle_;
             const bool woken = wake_.wait_for(lock, kIdleLinger, [this] { return !queue_.empty(); });
             --idle_;
@@ -108,9 +92,7 @@ void WorkerPool::work() {
         std::function<void()> task = std::move(queue_.front());
         queue_.pop_front();
         ++taken_;
-        if (queue_.empty()) {
-            queued_.store(false, std::memory_order_relaxed);
-        } else if (!looking_) {
+        if (!queue_.empty()) {
             if (idle_ > 0) {
                 wake_.notify_one();
             } else if (watcher_parked_) {
@@ -126,18 +108,6 @@ void WorkerPool::work() {
         task = nullptr;
         lock.lock();
     }
-}
-
-// Called with the lock held, which it lets go while it looks: true when a task came meanwhile.
-bool WorkerPool::look_around(std::unique_lock<std::mutex>& lock) {
-    looking_ = true;
-    lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + kLookAround;
-    while (!queued_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-        relax();
-    lock.lock();
-    looking_ = false;
-    return !queue_.empty();
 }
 
 // Sleeps while the queue is empty or a thread is idle; while every thread is busy and tasks

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,8 +37,6 @@ public:
 
 private:
     void enqueue(std::function<void()> task);
-    void wake_one();
-    bool look_around(std::unique_lock<std::mutex>& lock);
     void start_thread();
     void work();
     void watch();
@@ -54,10 +51,6 @@ private:
     std::size_t threads_ = 0;
     // Tasks taken so far: the watcher's sign that the queue moves.
     std::size_t taken_ = 0;
-    // One worker at a time looks for tasks a moment before it sleeps; `queued_` lets it see them
-    // without the lock.
-    bool looking_ = false;
-    std::atomic<bool> queued_{false};
     bool watcher_started_ = false;
     bool watcher_parked_ = false;
 };
