@@ -8,10 +8,11 @@
 // so each call is timed on a finer clock: it starts right at a tick, and on its answer a spin loop
 // counts how much of the current tick is left, converted by the loop's rate measured beforehand.
 import path from 'node:path'
-import { launchApp } from '../ui/tests/e2e/support/webdriver.js'
+import { execFileSync } from 'node:child_process'
+import { launchApp, processorTicks } from '../ui/tests/e2e/support/webdriver.js'
 import { buildDir } from '../ui/tests/e2e/support/paths.js'
 
-const BLOCKS = 10
+const BLOCKS = 20
 const CALLS_PER_BLOCK = 200
 const CONCURRENT = 10000
 const ROUNDS = 7
@@ -24,17 +25,26 @@ const measure = `const done = arguments[arguments.length - 1];
     : () => window.webkit.messageHandlers.echo.postMessage('/');
   const clock = window.__fineClock || (window.__fineClock = (() => {
     const edge = () => { const s = performance.now(); let t; while ((t = performance.now()) === s); return t; };
+    // Spins out the tick that the time s lies in: the one loop that calibration and measurement count with.
+    const spin = (s) => { let n = 0; while (performance.now() === s) n++; return n; };
     const steps = [];
     for (let i = 0; i < 20; i++) { const a = edge(); steps.push(edge() - a); }
     const tick = Math.min(...steps);
-    const spins = [];
-    for (let i = 0; i < 41; i++) { const s = edge(); let n = 0; while (performance.now() === s) n++; spins.push(n); }
-    spins.sort((a, b) => a - b);
-    const rate = spins[20] / tick;
+    // Spins per ms, measured again for every block: the loop speeds up as the engine compiles it
+    // further, and the machine's load shifts; the first rounds only warm the loop up.
+    let rate = 0;
+    const calibrate = () => {
+      const spins = [];
+      for (let i = 0; i < 41; i++) spins.push(spin(edge()));
+      spins.sort((a, b) => a - b);
+      rate = spins[20] / tick;
+    };
+    for (let i = 0; i < 5; i++) calibrate();
     // From a tick's start to the moment the spin below begins, in ms.
-    const since = (t0) => { const t1 = performance.now(); let n = 0; while (performance.now() === t1) n++; return t1 + tick - n / rate - t0; };
-    return { edge, since };
+    const since = (t0) => { const t1 = performance.now(); return t1 + tick - Math.min(tick, spin(t1) / rate) - t0; };
+    return { edge, since, calibrate };
   })());
+  clock.calibrate();
   (async () => {
     const out = [];
     if (mode === 'sequential') {
@@ -46,6 +56,19 @@ const measure = `const done = arguments[arguments.length - 1];
     }
     done(out);
   })().catch((e) => done({ error: String(e) }));`
+
+// A program that has just started still lays out and paints its page (the editor's first paints
+// compile shaders on the processor): each road is measured once its processes are quiet, at most
+// a tenth of a core over a second, so neither is measured against the other's start-up.
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim())
+async function quiet(name, app) {
+  for (let second = 0; second < 120; second++) {
+    const before = processorTicks(app.processes())
+    await new Promise((resolve) => setTimeout(resolve, 1000))
+    if (processorTicks(app.processes()) - before <= TICKS_PER_SECOND / 10) return
+  }
+  console.log(`${name}: still busy after two minutes; measured anyway`)
+}
 
 const pct = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b)
@@ -62,6 +85,7 @@ try {
     if (result.error) throw new Error(result.error)
     return result
   }
+  for (const road of Object.keys(roads)) await quiet(road, roads[road])
   for (const road of Object.keys(roads)) {
     await roads[road].session.cmd('POST', '/timeouts', { script: 600000 })
     await run(road, 'sequential', CALLS_PER_BLOCK)

@@ -11,7 +11,7 @@ import { spawn, execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
-import { launchApp } from '../ui/tests/e2e/support/webdriver.js'
+import { launchApp, processorTicks } from '../ui/tests/e2e/support/webdriver.js'
 import { launchChromium } from '../ui/tests/e2e/support/chromium.js'
 import { serveStatic } from '../ui/tests/e2e/support/static-server.js'
 import { buttonDesignText } from '../ui/tests/e2e/support/buttonDesign.js'
@@ -40,17 +40,9 @@ const median = (xs) => {
 const spread = (xs) => `${Math.min(...xs).toFixed(1)}–${Math.max(...xs).toFixed(1)}`
 
 // Processor ticks (user + system) of the program's web processes.
-function webProcessTicks(app) {
-  let ticks = 0
-  for (const pid of app.processes()) {
-    try {
-      if (!fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) continue
-      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')
-      ticks += Number(fields[11]) + Number(fields[12])
-    } catch { /* the process ended */ }
-  }
-  return ticks
-}
+const webProcessTicks = (app) => processorTicks(app.processes().filter((pid) => {
+  try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') } catch { return false }
+}))
 // The program's own process, found once and then judged by its own state:
 // the kernel does not promise that its lists of children are whole while
 // processes start and end, as npm's do all through a build.

@@ -90,8 +90,10 @@ std::function<void(ipc::Answer)> responder(PendingReply* pending) {
     };
 }
 
-ipc::Payload payload_of(const json& message) {
-    json payload = message.value("payload", json());
+// Takes the payload out of the call, so a large one is never copied.
+ipc::Payload payload_of(json& message) {
+    const auto found = message.find("payload");
+    json payload = found == message.end() ? json() : std::move(*found);
     if (!message.value("bytes", false) || !payload.is_array()) return payload;
     ipc::Bytes bytes;
     bytes.reserve(payload.size());
@@ -116,7 +118,7 @@ struct Arrival {
 // The key and the view's page are checked although only the bridge world of a top-level app page
 // can post on the channel.
 void route(Arrival arrival) {
-    const json message = json::parse(arrival.text, nullptr, false);
+    json message = json::parse(arrival.text, nullptr, false);
     if (!message.is_object()) return drop(arrival.reply, "a bridge message that is not a call arrived");
     const json key = message.value("key", json());
     if (!key.is_string() || key.get<std::string>() != invoke_key()) {

@@ -9,13 +9,20 @@ namespace {
 constexpr std::string_view kRequestEvent = "orvane-bridge-request";
 constexpr std::string_view kAnswerEvent = "orvane-bridge-answer";
 
-// A request's detail is "<id>,<call JSON>", an answer's "<id>,<reply text>": plain texts cross
-// between script worlds unchanged.
+// A request's detail is one line "<id>,<call JSON>" per call (JSON text holds no line break), an
+// answer's "<id>,<reply text>": plain texts cross between script worlds unchanged.
 constexpr std::string_view kPageScript = R"JS((() => {
   if (window.__ORVANE_INTERNALS__) return;
   const callbacks = new Map();
   const pending = new Map();
   let nextId = 1;
+  // Calls made in one turn of the page's script cross to the bridge world in one event.
+  let queued = null;
+  const send = () => {
+    const calls = queued.join('\n');
+    queued = null;
+    document.dispatchEvent(new CustomEvent(__REQUEST__, { detail: calls }));
+  };
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
   const asBytes = (v) => Array.from(v instanceof ArrayBuffer ? new Uint8Array(v)
     : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
@@ -43,7 +50,11 @@ constexpr std::string_view kPageScript = R"JS((() => {
           return;
         }
         pending.set(id, { resolve, reject });
-        document.dispatchEvent(new CustomEvent(__REQUEST__, { detail: id + ',' + call }));
+        if (queued === null) {
+          queued = [];
+          queueMicrotask(send);
+        }
+        queued.push(id + ',' + call);
       });
     },
     transformCallback(fn, once = false) {
@@ -71,13 +82,15 @@ constexpr std::string_view kBridgeWorldScript = R"JS((() => {
   const answer = (id, reply) => {
     if (typeof reply === 'string') document.dispatchEvent(new CustomEvent(__ANSWER__, { detail: id + ',' + reply }));
   };
-  document.addEventListener(__REQUEST__, (event) => {
-    const text = event.detail;
-    if (typeof text !== 'string') return;
+  const post = (text) => {
     const comma = text.indexOf(',');
     const id = text.slice(0, comma);
     channel.postMessage(head + text.slice(comma + 2))
       .then((reply) => answer(id, reply), (error) => answer(id, 'e' + JSON.stringify(String(error))));
+  };
+  document.addEventListener(__REQUEST__, (event) => {
+    const text = event.detail;
+    if (typeof text === 'string') text.split('\n').forEach(post);
   });
 })();)JS";
 

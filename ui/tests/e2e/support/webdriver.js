@@ -31,6 +31,18 @@ export function descendants(pid) {
   return found
 }
 
+// Processor ticks (user + system) of the processes `pids` so far; one that ended counts none.
+export function processorTicks(pids) {
+  let ticks = 0
+  for (const pid of pids) {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')
+      ticks += Number(fields[11]) + Number(fields[12])
+    } catch { /* the process ended */ }
+  }
+  return ticks
+}
+
 function running(pid) {
   try {
     return !/^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'))
