@@ -16,6 +16,12 @@ trap 'rm -rf "$logdir"' EXIT
 
 tally() { passed=$((passed + $1)); failed=$((failed + $2)); }
 
+# a tier whose script prints one PASS or FAIL line per check; none is a failure
+tally_lines() {
+  tally "$(grep -c '^PASS ' "$logdir/$1.log")" "$(grep -c '^FAIL ' "$logdir/$1.log")"
+  grep -qE '^(PASS|FAIL) ' "$logdir/$1.log" || tally 0 1
+}
+
 tier() {
   local name=$1; shift
   echo "=== $name"
@@ -24,6 +30,9 @@ tier() {
   [ "$rc" -eq 0 ] || { status=1; broken+=" $name"; }
   return "$rc"
 }
+
+tier lint ./scripts/lint.sh
+tally_lines lint
 
 tier native ctest --test-dir build --output-on-failure -j"$(nproc)"
 line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logdir/native.log" | tail -1)
@@ -56,8 +65,7 @@ node_tier browser 'tests/e2e/browser/' 4
 node_tier app 'tests/e2e/app/' 2
 
 tier fuzz ./scripts/fuzz.sh
-tally "$(grep -c '^PASS ' "$logdir/fuzz.log")" "$(grep -c '^FAIL ' "$logdir/fuzz.log")"
-grep -qE '^(PASS|FAIL) ' "$logdir/fuzz.log" || tally 0 1
+tally_lines fuzz
 
 echo
 # a tier can fail without a failed test (an unhandled error, a crash)

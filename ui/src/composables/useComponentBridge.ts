@@ -360,7 +360,10 @@ export function choiceOptionMethods(
 
 // The name under which the component of a page element (its DOM id is the node
 // id) is registered with the bridge; '' when it has none.
+// (The lookups are mixed into the service's prototype, where the type checker
+// does not follow them.)
+type ComponentLookup = { getComponentInfo(identifier: string): { name?: string } | null }
 export const registeredNameOf = (element: { id?: string } | null | undefined) =>
-  (element?.id && componentBridgeService.getComponentInfo(element.id)?.name) || ''
+  (element?.id && (componentBridgeService as unknown as ComponentLookup).getComponentInfo(element.id)?.name) || ''
 
 export default useComponentBridge

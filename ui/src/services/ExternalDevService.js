@@ -160,7 +160,7 @@ export class ExternalDevService {
     try {
       await ApiAdapter.createDirectory(folder)
     } catch (error) {
-      throw new Error('创建组件失败: ' + causeOf(error))
+      throw new Error('创建组件失败: ' + causeOf(error), { cause: error })
     }
     const written = []
     const failed = []

@@ -147,7 +147,7 @@ export class IndexedDBStorageService {
       records = JSON.parse(text)?.data
       if (!Array.isArray(records)) throw new Error('Invalid import data format')
     } catch (cause) {
-      throw new Error(`Import failed: ${cause.message}`)
+      throw new Error(`Import failed: ${cause.message}`, { cause })
     }
     const kept = records.filter((record) => !isCredentialKey(record?.key))
     try {
@@ -157,7 +157,7 @@ export class IndexedDBStorageService {
         for (const record of kept) store.put(record)
       })
     } catch (error) {
-      throw new Error(`Import failed: ${error.cause?.message ?? error.cause ?? error.message}`)
+      throw new Error(`Import failed: ${error.cause?.message ?? error.cause ?? error.message}`, { cause: error })
     }
     console.log(`${TAG} 成功导入 ${kept.length} 项数据`)
   }

@@ -91,7 +91,7 @@ export class VueProjectComponentProcessor {
       return { templates, dependencies: [] }
     } catch (error) {
       console.error(`${TAG} 获取组件模板失败:`, error)
-      throw new Error(`获取组件模板失败: ${error.message}`)
+      throw new Error(`获取组件模板失败: ${error.message}`, { cause: error })
     }
   }
 }

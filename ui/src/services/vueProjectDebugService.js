@@ -195,7 +195,7 @@ export class VueProjectDebugService {
     } catch (error) {
       console.error(`${TAG} 添加composables失败:`, error)
     }
-    this.exportService.generateConfigFiles(archive, PROJECT_NAME, false)
+    this.exportService.generateConfigFiles(archive, PROJECT_NAME)
     await this.fileUtils.copyStaticAssets(archive, PROJECT_NAME, [])
     return archive.generateAsync({ type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 6 } })
   }

@@ -123,7 +123,7 @@ export class VueProjectExportService {
     }
   }
 
-  generateConfigFiles(archive, root, _includeBackend) {
+  generateConfigFiles(archive, root) {
     writeConfigFiles(archive, root, this.generator)
   }
 
@@ -171,7 +171,7 @@ export class VueProjectExportService {
       await this.copyComponents(archive, projectName, usedTypes)
 
       this.sendProgressUpdate('生成项目配置...')
-      this.generateConfigFiles(archive, projectName, includeBackend)
+      this.generateConfigFiles(archive, projectName)
 
       this.sendProgressUpdate('复制静态资源...')
       await this.fileUtils.copyStaticAssets(archive, projectName, images)
@@ -270,7 +270,7 @@ export class VueProjectExportService {
         archive, projectName, usedTypes, templates, dependencies, this.componentTypeToPathMap
       )
     } catch (error) {
-      throw new Error(`获取组件模板失败: ${messageOf(error)}。请检查组件文件是否存在或组件目录结构是否正确。`)
+      throw new Error(`获取组件模板失败: ${messageOf(error)}。请检查组件文件是否存在或组件目录结构是否正确。`, { cause: error })
     }
     this.sendProgressUpdate('添加组件桥接服务...', 61)
     try {

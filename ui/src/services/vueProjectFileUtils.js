@@ -55,7 +55,7 @@ function decodeBase64(data) {
   try {
     return Uint8Array.from(atob(data), (c) => c.charCodeAt(0))
   } catch (error) {
-    throw new Error(`Base64解码失败: ${error.message}`)
+    throw new Error(`Base64解码失败: ${error.message}`, { cause: error })
   }
 }
 

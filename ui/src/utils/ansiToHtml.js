@@ -2,6 +2,7 @@
 // for the build log. Every text segment is escaped before it is wrapped, so a
 // package's output can never add markup of its own.
 
+// eslint-disable-next-line no-control-regex -- an escape sequence begins with ESC
 const SGR = /\x1b\[([\d;]*)m/g
 
 const DEFAULT_STYLE = Object.freeze({

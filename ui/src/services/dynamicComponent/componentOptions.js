@@ -193,6 +193,6 @@ export function extractComponentOptions(script) {
     }
   } catch (error) {
     console.error(`${TAG} 提取组件选项失败:`, error)
-    throw new Error('提取组件选项失败: ' + error.message)
+    throw new Error('提取组件选项失败: ' + error.message, { cause: error })
   }
 }

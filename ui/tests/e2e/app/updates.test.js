@@ -57,7 +57,7 @@ before(async () => {
     api = await startWebApi({ port: build.port })
   } catch (error) {
     throw new Error(`the update test build asks its update server at 127.0.0.1:${build.port}, which is not free (${error.message}); ` +
-      'free the port or configure the build with -DORVANE_UPDATE_TEST_PORT=<another port>')
+      'free the port or configure the build with -DORVANE_UPDATE_TEST_PORT=<another port>', { cause: error })
   }
   archive = await updateArchive()
   release = api.publishRelease({

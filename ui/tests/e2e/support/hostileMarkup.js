@@ -43,6 +43,7 @@ export function runnableParts(root) {
   for (const element of root.querySelectorAll(scripting)) found.push(`<${element.localName}>`)
   for (const element of root.querySelectorAll('*')) {
     for (const { name, value } of element.attributes) {
+      // eslint-disable-next-line no-control-regex -- a browser ignores these inside a scheme
       const address = value.replace(/[\u0000-\u0020\u007f]/g, '').toLowerCase()
       if (name.toLowerCase().startsWith('on')) found.push(`${element.localName}[${name}]`)
       else if (addressAttributes.includes(name.toLowerCase()) && /^(javascript|vbscript|data:text\/html)/.test(address)) {

@@ -16,10 +16,10 @@ class WebDriverError extends Error {}
 export function descendants(pid) {
   const found = []
   const walk = (parent) => {
-    let tasks = []
+    let tasks
     try { tasks = fs.readdirSync(`/proc/${parent}/task`) } catch { return }
     for (const task of tasks) {
-      let children = ''
+      let children
       try { children = fs.readFileSync(`/proc/${parent}/task/${task}/children`, 'utf8') } catch { continue }
       for (const child of children.split(' ').filter(Boolean).map(Number)) {
         found.push(child)

@@ -9,7 +9,7 @@ export async function startXvfb() {
     const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], { stdio: 'ignore' })
     try {
       await waitFor(() => fs.existsSync(`/tmp/.X11-unix/X${n}`), { timeout: 5000, what: 'Xvfb' })
-    } catch (e) {
+    } catch {
       proc.kill()
       continue
     }

@@ -99,7 +99,7 @@ describe('image cache display', () => {
 })
 
 describe('account forms', () => {
-  const failures = async (rules, field, value, form = {}) => {
+  const failures = async (rules, field, value) => {
     const messages = []
     for (const rule of rules[field]) {
       if (rule.required && !value) messages.push(rule.message)

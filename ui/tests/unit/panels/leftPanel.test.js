@@ -3,7 +3,7 @@ import { describe, it, expect, vi } from 'vitest'
 import LeftPanel from '@/components/LeftPanel/LeftPanel.vue'
 import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
 import { componentDatabaseService } from '@/services/componentDatabaseService.js'
-import { mountWith, flushPromises, withFreshEditor } from './support.js'
+import { mountWith, withFreshEditor } from './support.js'
 
 const editor = withFreshEditor()
 

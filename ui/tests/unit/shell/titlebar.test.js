@@ -10,7 +10,7 @@ function fakeHost({ maximized = false, failing = [] } = {}) {
   const callbacks = new Map()
   let next = 1
   window.__ORVANE_INTERNALS__ = {
-    invoke: vi.fn(async (cmd, args) => {
+    invoke: vi.fn(async (cmd) => {
       calls.push(cmd)
       if (failing.includes(cmd)) throw new Error(`Command ${cmd} not allowed by ACL`)
       if (cmd === 'plugin:window|is_maximized') return maximized

@@ -6,7 +6,7 @@ const realFetch = globalThis.fetch
 if (typeof realFetch === 'function') {
   globalThis.fetch = (input, init) => {
     const address = typeof input === 'string' ? input : input?.url ?? String(input)
-    let host = null
+    let host
     try {
       host = new URL(address, globalThis.location?.href ?? 'http://127.0.0.1/').hostname
     } catch {
