@@ -58,23 +58,31 @@ std::string window_label(WebKitWebView* view) {
     return name ? name : "";
 }
 
-// The reply of one call. The host answers it on the main thread, where its value is made in the
-// script context the call came from; a reply left over when the window is gone stays untouched.
+// The script context that reply values are made in: the host's own, made once on the main thread
+// and kept for the life of the process. The context a message arrives in belongs to the engine,
+// which lets it go and makes a new one whenever it has been idle; a reply made in that context
+// long after the call (a first build answers after minutes of events) crashed the program inside
+// the engine.
+JSCContext* reply_context() {
+    static JSCContext* context = jsc_context_new();
+    return context;
+}
+
+// The reply of one call, answered on the main thread; a reply left over when the window is gone
+// stays untouched.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
 };
 
 // Without a text the call is never answered, as a dropped call is.
 void settle(PendingReply* pending, std::optional<std::string> text) {
     post_to_main([pending, text = std::move(text)] {
         if (text) {
-            JSCValue* value = jsc_value_new_string(pending->context, text->c_str());
+            JSCValue* value = jsc_value_new_string(reply_context(), text->c_str());
             webkit_script_message_reply_return_value(pending->reply, value);
             g_object_unref(value);
         }
         webkit_script_message_reply_unref(pending->reply);
-        g_object_unref(pending->context);
         delete pending;
     });
 }
@@ -168,8 +176,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     char* text = jsc_value_to_string(value);
     const char* shown = webkit_web_view_get_uri(view);
     std::string uri = shown ? shown : "";
-    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply)};
     const bool local_page = page_origin(uri) == kAssetOrigin;
     Arrival arrival{text, window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
                     pending};
