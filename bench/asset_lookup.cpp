@@ -45,8 +45,8 @@ void report(const char* label, const std::vector<double>& values) {
 void report_ratio(const char* label, const std::vector<double>& ours, const std::vector<double>& base) {
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / base[i]);
-    std::printf("%-30s ratio median %.2f (quartiles %.2f–%.2f)\n", label, quantile(ratios, 0.5),
-                quantile(ratios, 0.25), quantile(ratios, 0.75));
+    std::printf("%-30s ratio median %.2f (quartiles %.2f–%.2f)\n", label, quantile(ratios, 0.5), quantile(ratios, 0.25),
+                quantile(ratios, 0.75));
 }
 
 bool run_tool(const char* file) {

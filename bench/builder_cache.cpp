@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
     const auto build = [&](const fs::path& folder, bool expect_hit) {
         QuietStdout quiet;
         Result<nlohmann::json> reply = nlohmann::json();
-        const double took =
-            seconds([&] { reply = commands::builder::build_vue_project(events, folder.string(), options, std::nullopt, cache); });
+        const double took = seconds([&] {
+            reply = commands::builder::build_vue_project(events, folder.string(), options, std::nullopt, cache);
+        });
         if (!reply) give_up("build failed: " + reply.error());
         if (reply->at("usedNodeModulesCache").get<bool>() != expect_hit) give_up("unexpected cache use");
         return took;
@@ -115,9 +116,11 @@ int main(int argc, char** argv) {
 
         fs::remove_all(cold_project / "dist");
         bare.push_back(seconds([&] {
-            const process::Outcome built = process::run(
-                {(cold_project / "node_modules/.bin/vite").string(), {"build"}, cold_project, {{"NODE_ENV", "production"}}},
-                [](std::string_view) {});
+            const process::Outcome built = process::run({(cold_project / "node_modules/.bin/vite").string(),
+                                                         {"build"},
+                                                         cold_project,
+                                                         {{"NODE_ENV", "production"}}},
+                                                        [](std::string_view) {});
             if (!built.succeeded()) give_up("vite build failed");
         }));
     }
@@ -129,7 +132,10 @@ int main(int argc, char** argv) {
     {
         QuietStdout quiet;
         restore = seconds([&] { commands::builder::restore_node_modules_cache(cache, restored); });
-        cp = seconds([&] { process::run({"cp", {"-a", node_modules.string(), (dir / "cp-copy").string()}, {}, {}}, [](std::string_view) {}); });
+        cp = seconds([&] {
+            process::run({"cp", {"-a", node_modules.string(), (dir / "cp-copy").string()}, {}, {}},
+                         [](std::string_view) {});
+        });
     }
     if (!fs::is_directory(restored / "node_modules")) give_up("the cache entry was not restored");
 

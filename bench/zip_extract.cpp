@@ -56,8 +56,9 @@ T median(std::vector<T> values) {
 // Text-like bytes: words from a small vocabulary, so that deflate has real
 // work to do, as it has with sources.
 void write_text(const fs::path& file, size_t size, std::mt19937& random) {
-    static const char* const words[] = {"const ", "return ", "props", ".value", " = ", "{\n", "}\n", "el-button ",
-                                        "style", ": ", "'100%'", ", ", "import ", "from ", "\n", "div", "<template>"};
+    static const char* const words[] = {"const ",  "return ",    "props", ".value", " = ",       "{\n",
+                                        "}\n",     "el-button ", "style", ": ",     "'100%'",    ", ",
+                                        "import ", "from ",      "\n",    "div",    "<template>"};
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
     std::string chunk;
@@ -124,9 +125,8 @@ void compare(const char* label, const fs::path& archive, const fs::path& work) {
     for (int round = 0; round < kRounds; ++round) {
         const fs::path ours = work / "ours";
         const fs::path theirs = work / "bsdtar";
-        const Run a = measure([&] {
-            return orvane::commands::extract_zip_archive(archive.string(), ours.string()).ok() ? 0 : 1;
-        });
+        const Run a = measure(
+            [&] { return orvane::commands::extract_zip_archive(archive.string(), ours.string()).ok() ? 0 : 1; });
         const Run b = measure([&] {
             fs::create_directories(theirs);
             ::execlp("bsdtar", "bsdtar", "-xf", archive.c_str(), "-C", theirs.c_str(), nullptr);
@@ -144,9 +144,10 @@ void compare(const char* label, const fs::path& archive, const fs::path& work) {
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) ratios.push_back(ours_time[round] / bsdtar_time[round]);
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%s: extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f "
-                "(round by round %.2f–%.2f), peak difference %+ld KiB\n",
-                label, t, m, tb, mb, t / tb, ratios.front(), ratios.back(), m - mb);
+    std::printf(
+        "%s: extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f "
+        "(round by round %.2f–%.2f), peak difference %+ld KiB\n",
+        label, t, m, tb, mb, t / tb, ratios.front(), ratios.back(), m - mb);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <brotli/encode.h>
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
@@ -29,7 +29,8 @@ std::string as_string(const std::vector<uint8_t>& v) { return {v.begin(), v.end(
 std::vector<std::pair<std::string, fs::path>> dist_files() {
     std::vector<std::pair<std::string, fs::path>> out;
     for (auto& e : fs::recursive_directory_iterator(ORVANE_UI_DIST))
-        if (e.is_regular_file()) out.emplace_back("/" + fs::relative(e.path(), ORVANE_UI_DIST).generic_string(), e.path());
+        if (e.is_regular_file())
+            out.emplace_back("/" + fs::relative(e.path(), ORVANE_UI_DIST).generic_string(), e.path());
     return out;
 }
 
@@ -51,7 +52,10 @@ TEST(SipHash, MatchesReferenceVectorsOfTheStandardVariant) {
 TEST(SipHash, OneThreeVariantPlacesKnownKeysOfTheStoreFormula) {
     // Buckets and entries that the lookup formula yields for a 42-pair,
     // 208-entry table under hash key 0xb33780d1db3dcb27.
-    struct Case { const char* key; uint32_t bucket, d1, d2, entry; };
+    struct Case {
+        const char* key;
+        uint32_t bucket, d1, d2, entry;
+    };
     for (const Case c : {Case{"/index.html", 20, 1, 175, 108}, Case{"/assets/index-e84320a7.js", 40, 6, 165, 30}}) {
         const SipHash128 h = siphash13_128(0, 0xb33780d1db3dcb27ULL, c.key);
         EXPECT_EQ(uint32_t(h.first >> 32) % 42, c.bucket) << c.key;
@@ -89,7 +93,8 @@ TEST(AssetTable, ScriptHashesAreTheDigestsOfTheServedScriptsInPathOrder) {
     for (const auto& [key, path] : dist_files())
         if (key.ends_with(".js")) scripts.push_back(key);
     std::sort(scripts.begin(), scripts.end(), [](std::string a, std::string b) {
-        for (auto* s : {&a, &b}) for (auto& c : *s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (auto* s : {&a, &b})
+            for (auto& c : *s) c = char(std::tolower(static_cast<unsigned char>(c)));
         return a < b;
     });
     const auto records = script_hash_records(kEmbeddedAssets, "/index.html");
@@ -126,7 +131,10 @@ TEST(AssetTable, BuilderPlacesLargeKeySetsWithoutCollision) {
 }
 
 TEST(AssetRequest, PathsResolveToKeys) {
-    struct Case { const char* path; const char* key; };
+    struct Case {
+        const char* path;
+        const char* key;
+    };
     for (const Case c : {
              Case{"/", "/index.html"},
              Case{"", "/index.html"},
@@ -159,7 +167,11 @@ TEST(AssetRequest, ContentTypeBySignatureThenExtension) {
     const std::vector<uint8_t> wasm{0, 'a', 's', 'm', 1, 0, 0, 0};
     const std::vector<uint8_t> ttf{0, 1, 0, 0, 0, 0x10};
     const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    struct Case { const char* key; const std::vector<uint8_t>* body; const char* type; };
+    struct Case {
+        const char* key;
+        const std::vector<uint8_t>* body;
+        const char* type;
+    };
     for (const Case c : {Case{"/a.js", &text, "text/javascript"}, Case{"/a.css", &text, "text/css"},
                          Case{"/a.html", &text, "text/html"}, Case{"/a.svg", &png, "image/svg+xml"},
                          Case{"/a.json", &text, "application/json"}, Case{"/a.ico", &text, "image/vnd.microsoft.icon"},

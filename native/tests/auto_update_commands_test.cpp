@@ -12,10 +12,10 @@ namespace {
 
 using nlohmann::json;
 using namespace update_test;
-using orvane::ipc::Answer;
-using orvane::ipc::Call;
 using orvane::Result;
 using orvane::commands::find_update_executable;
+using orvane::ipc::Answer;
+using orvane::ipc::Call;
 
 class RecordingSink : public orvane::ipc::EventSink {
 public:
@@ -47,14 +47,18 @@ TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
         json payload;
         std::string error;
     } cases[] = {
-        {"install_update", {{"extractedPath", "/nonexistent-orvane"}},
+        {"install_update",
+         {{"extractedPath", "/nonexistent-orvane"}},
          "invalid args `restartAfterInstall` for command `install_update`: command install_update missing required "
          "key restartAfterInstall"},
-        {"install_update", {{"extractedPath", "/nonexistent-orvane"}, {"backupPath", "/b"}, {"restartAfterInstall", true}},
+        {"install_update",
+         {{"extractedPath", "/nonexistent-orvane"}, {"backupPath", "/b"}, {"restartAfterInstall", true}},
          "解压的更新文件目录不存在"},
-        {"download_update_file", {{"downloadUrl", "http://127.0.0.1:1/x.zip"}, {"targetPath", "/nonexistent-orvane/x"}},
+        {"download_update_file",
+         {{"downloadUrl", "http://127.0.0.1:1/x.zip"}, {"targetPath", "/nonexistent-orvane/x"}},
          "缺少更新文件的期望哈希，已拒绝下载"},
-        {"cleanup_update_files", {{"tempFiles", "/nonexistent-orvane"}},
+        {"cleanup_update_files",
+         {{"tempFiles", "/nonexistent-orvane"}},
          "invalid args `tempFiles` for command `cleanup_update_files`: invalid type: string \"/nonexistent-orvane\", "
          "expected a sequence"},
     };
@@ -68,9 +72,12 @@ TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
 
 TEST(UpdateCommands, AnUnpackedArchiveIsReadyToInstall) {
     ScratchDir scratch;
-    write_file(scratch / "pkg_new.zip", make_zip({{"orvane", "\x7f" "ELF program"}, {"assets/a.txt", "a"}}));
-    const Answer a = dispatch("extract_update_file",
-                              {{"zipPath", (scratch / "pkg_new.zip").string()}, {"extractTo", (scratch / "x").string()}});
+    write_file(scratch / "pkg_new.zip", make_zip({{"orvane",
+                                                   "\x7f"
+                                                   "ELF program"},
+                                                  {"assets/a.txt", "a"}}));
+    const Answer a = dispatch("extract_update_file", {{"zipPath", (scratch / "pkg_new.zip").string()},
+                                                      {"extractTo", (scratch / "x").string()}});
     ASSERT_TRUE(a.ok) << a.text;
     EXPECT_EQ(a.text, "true");
     EXPECT_EQ(read_file(scratch / "x/assets/a.txt"), "a");
@@ -78,8 +85,8 @@ TEST(UpdateCommands, AnUnpackedArchiveIsReadyToInstall) {
     ASSERT_TRUE(program.ok()) << program.error();
     EXPECT_EQ(*program, scratch / "x/orvane");
 
-    const Answer missing = dispatch("extract_update_file",
-                                    {{"zipPath", (scratch / "gone.zip").string()}, {"extractTo", (scratch / "y").string()}});
+    const Answer missing = dispatch(
+        "extract_update_file", {{"zipPath", (scratch / "gone.zip").string()}, {"extractTo", (scratch / "y").string()}});
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.text.starts_with("打开ZIP文件失败: ")) << missing.text;
 }
@@ -135,9 +142,8 @@ TEST(UpdateCommands, ABurstOfDownloadsStaysWithinTheOwnThreadLane) {
 TEST(UpdateCommands, DownloadSendsItsProgressThroughTheApplicationHandle) {
     ScratchDir scratch;
     LoopbackServer server;
-    server.routes().Get("/pkg.zip", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("zip", "application/zip");
-    });
+    server.routes().Get(
+        "/pkg.zip", [](const httplib::Request&, httplib::Response& res) { res.set_content("zip", "application/zip"); });
     server.start();
     auto sink = std::make_shared<RecordingSink>();
     const Answer a = dispatch("download_update_file",
@@ -171,7 +177,7 @@ TEST(UpdateCommands, LogGoesUnderTheDataHomeAndInfoKeepsItsKeyOrder) {
     const auto reply = nlohmann::ordered_json::parse(info.text);
     for (const auto& [key, value] : reply.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"app_directory", "architecture", "executable_path", "file_size",
-                                               "modified_time", "platform"}));
+                                              "modified_time", "platform"}));
 }
 
 }  // namespace

@@ -50,12 +50,13 @@ struct Harness {
 
     Result<bool> download(const std::string& path, const std::optional<std::string>& hash,
                           const fs::path& target = {}) {
-        return fetch_update_archive(server.url(path), target.empty() ? this->target() : target, hash,
-                                    [this](const DownloadProgress& p) {
-                                        const std::lock_guard guard(lock);
-                                        events.push_back({p, clock.last_reading});
-                                    },
-                                    options);
+        return fetch_update_archive(
+            server.url(path), target.empty() ? this->target() : target, hash,
+            [this](const DownloadProgress& p) {
+                const std::lock_guard guard(lock);
+                events.push_back({p, clock.last_reading});
+            },
+            options);
     }
 
     fs::path target() const { return scratch / "deep" / "er" / "app_new.zip"; }
@@ -204,7 +205,8 @@ TEST(DownloadUpdateFile, RefusesBeforeAnyRequest) {
         });
         h.server.start();
         Result<bool> r = c.url.empty() ? h.download("/pkg.zip", c.hash)
-                                       : fetch_update_archive(c.url, h.target(), c.hash, [](auto&) {}, h.options);
+                                       : fetch_update_archive(
+                                             c.url, h.target(), c.hash, [](auto&) {}, h.options);
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(r.error().starts_with(c.error_prefix)) << r.error();
         EXPECT_EQ(h.server.requests(), 0);
@@ -271,8 +273,8 @@ TEST(DownloadUpdateFile, BrokenBodiesFailAsChunksAndKeepThePartialFile) {
 
 TEST(DownloadUpdateFile, UnreachableServerFailsTheRequest) {
     Harness h;  // never started: nothing listens on its port
-    Result<bool> r = fetch_update_archive("http://127.0.0.1:1/pkg.zip", h.target(), kBodyHash, [](auto&) {},
-                                          h.options);
+    Result<bool> r = fetch_update_archive(
+        "http://127.0.0.1:1/pkg.zip", h.target(), kBodyHash, [](auto&) {}, h.options);
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("下载请求失败: ")) << r.error();
 }
@@ -282,21 +284,20 @@ TEST(DownloadUpdateFile, VerifiesTheServerCertificate) {
     TestCertificate certificate(scratch.path());
     LoopbackServer server(
         std::make_unique<httplib::SSLServer>(certificate.cert_file.c_str(), certificate.key_file.c_str()), "https");
-    server.routes().Get("/pkg.zip", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(kBody, "application/zip");
-    });
+    server.routes().Get(
+        "/pkg.zip", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/zip"); });
     server.start();
 
     DownloadOptions trusting;
     trusting.http = {10s, certificate.cert_file.string()};
-    Result<bool> ok = fetch_update_archive(server.url("/pkg.zip"), scratch / "a.zip", kBodyHash, [](auto&) {},
-                                           trusting);
+    Result<bool> ok = fetch_update_archive(
+        server.url("/pkg.zip"), scratch / "a.zip", kBodyHash, [](auto&) {}, trusting);
     ASSERT_TRUE(ok.ok()) << ok.error();
 
     DownloadOptions system_roots;
     system_roots.http.timeout = 10s;
-    Result<bool> refused = fetch_update_archive(server.url("/pkg.zip"), scratch / "b.zip", kBodyHash,
-                                                [](auto&) {}, system_roots);
+    Result<bool> refused = fetch_update_archive(
+        server.url("/pkg.zip"), scratch / "b.zip", kBodyHash, [](auto&) {}, system_roots);
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().starts_with("下载请求失败: ")) << refused.error();
     EXPECT_FALSE(fs::exists(scratch / "b.zip"));

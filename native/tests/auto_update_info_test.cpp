@@ -46,7 +46,8 @@ TEST(WriteUpdateLog, AppendsDatedEntriesInUtcWhateverTheLocalZone) {
     const ZoneOverride zone("CST-8");  // eight hours ahead: 00:30 there is 16:30 UTC of the day before
     const fs::path data_home = scratch / "data";
 
-    ASSERT_TRUE(append_update_log("{\"event\":\"install\"}\nsecond line", data_home, utc(2026, 12, 15, 16, 30, 0)).ok());
+    ASSERT_TRUE(
+        append_update_log("{\"event\":\"install\"}\nsecond line", data_home, utc(2026, 12, 15, 16, 30, 0)).ok());
     ASSERT_TRUE(append_update_log("again", data_home, utc(2026, 12, 15, 23, 59, 59)).ok());
     ASSERT_TRUE(append_update_log("next day", data_home, utc(2026, 12, 16, 0, 0, 1)).ok());
 
@@ -85,10 +86,9 @@ TEST(GetCurrentAppInfo, ReportsTheExecutableAndThisPlatform) {
 
     Result<AppInfo> missing = app_info_of(scratch / "gone");
     ASSERT_TRUE(missing.ok());
-    EXPECT_EQ(to_json(*missing).dump(),
-              R"({"app_directory":")" + scratch.path().string() + R"(","architecture":")" + machine.machine +
-                  R"(","executable_path":")" + (scratch / "gone").string() +
-                  R"(","file_size":0,"modified_time":0,"platform":"linux"})");
+    EXPECT_EQ(to_json(*missing).dump(), R"({"app_directory":")" + scratch.path().string() + R"(","architecture":")" +
+                                            machine.machine + R"(","executable_path":")" + (scratch / "gone").string() +
+                                            R"(","file_size":0,"modified_time":0,"platform":"linux"})");
 }
 
 TEST(CurrentExecutable, IsThisProgram) {

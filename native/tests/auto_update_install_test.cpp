@@ -39,8 +39,12 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 
 TEST(UpdateNaming, NewNamesBesideTheRunningProgram) {
     const std::pair<std::string, std::string> files[] = {
-        {"config.json", "config_new.json"}, {"data.tar.gz", "data.tar_new.gz"}, {"LICENSE", "LICENSE_new"},
-        {".env", ".env_new"},               {"name.", "name_new."},             {"app.exe", "app_new.exe"},
+        {"config.json", "config_new.json"},
+        {"data.tar.gz", "data.tar_new.gz"},
+        {"LICENSE", "LICENSE_new"},
+        {".env", ".env_new"},
+        {"name.", "name_new."},
+        {"app.exe", "app_new.exe"},
     };
     for (const auto& [name, expected] : files) EXPECT_EQ(new_file_name(name), expected) << name;
     EXPECT_EQ(new_executable_name("orvane"), "orvane_new");
@@ -56,15 +60,26 @@ TEST(FindUpdateExecutable, ChoosesByNameThenShallowestAndRefusesTies) {
         bool fails;
     } cases[] = {
         {"named like the running program, even without a file mode",
-         {{"orvane", "new"}, {"tool", "x", true}}, "orvane", false},
+         {{"orvane", "new"}, {"tool", "x", true}},
+         "orvane",
+         false},
         {"the only executable", {{"app-2.0", "x", true}, {"config.json", "{}"}}, "app-2.0", false},
-        {"the shallowest one", {{"bin/app", "x", true}, {"bin/lib/helper", "x", true}, {"README", "r"}},
-         "bin/app", false},
-        {"an ELF image that lost its file mode", {{"app-2.0", "\x7f" "ELF\x02\x01"}, {"notes.txt", "ELF"}},
-         "app-2.0", false},
+        {"the shallowest one",
+         {{"bin/app", "x", true}, {"bin/lib/helper", "x", true}, {"README", "r"}},
+         "bin/app",
+         false},
+        {"an ELF image that lost its file mode",
+         {{"app-2.0",
+           "\x7f"
+           "ELF\x02\x01"},
+          {"notes.txt", "ELF"}},
+         "app-2.0",
+         false},
         {"named like the running program but deeper", {{"sub/orvane", "x", true}}, "sub/orvane", false},
-        {"two at the same depth", {{"b", "x", true}, {"a", "x", true}},
-         "更新文件中有多个可执行文件，无法确定新程序: a, b", true},
+        {"two at the same depth",
+         {{"b", "x", true}, {"a", "x", true}},
+         "更新文件中有多个可执行文件，无法确定新程序: a, b",
+         true},
         {"none", {{"config.json", "{}"}, {"setup.exe", "MZ"}}, "在更新文件中未找到可执行文件", true},
     };
     for (const auto& c : cases) {
@@ -104,13 +119,15 @@ TEST(InstallUpdate, PlacesEverythingBesideTheRunningProgram) {
 
     Result<InstallResult> r = install_update_files(f.unpacked, f.running);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(to_json(*r).dump(),
-              R"({"success":true,"message":"更新文件准备完成。新可执行文件已保存为: orvane_new。点击重启更新以完成安装",)"
-              R"("installed_path":")" + f.app.string() + R"(","backup_path":null})");
+    EXPECT_EQ(
+        to_json(*r).dump(),
+        R"({"success":true,"message":"更新文件准备完成。新可执行文件已保存为: orvane_new。点击重启更新以完成安装",)"
+        R"("installed_path":")" +
+            f.app.string() + R"(","backup_path":null})");
     const std::map<std::string, std::string> expected{
-        {"orvane", "old program"},    {"orvane_new", "new program"}, {"orvane_new.sig", "signature"},
-        {"config_new.json", "{}"},    {"LICENSE_new", "text"},       {"assets", "/"},
-        {"assets/a.txt", "new a"},    {"assets/keep.txt", "kept"},   {"assets/img", "/"},
+        {"orvane", "old program"},   {"orvane_new", "new program"}, {"orvane_new.sig", "signature"},
+        {"config_new.json", "{}"},   {"LICENSE_new", "text"},       {"assets", "/"},
+        {"assets/a.txt", "new a"},   {"assets/keep.txt", "kept"},   {"assets/img", "/"},
         {"assets/img/b.png", "png"},
     };
     EXPECT_EQ(snapshot(f.app), expected);
@@ -144,7 +161,9 @@ TEST(InstallUpdate, AFailureLeavesTheInstallationAsItWas) {
         std::string error_prefix;
     } cases[] = {
         {"no executable in the archive",
-         [](InstallFixture& f) { lay_out(f.unpacked, {{"config.json", "{}"}, {"assets/a.txt", "new a"}}); },
+         [](InstallFixture& f) {
+             lay_out(f.unpacked, {{"config.json", "{}"}, {"assets/a.txt", "new a"}});
+         },
          "在更新文件中未找到可执行文件"},
         {"a file of the archive cannot be read",
          [](InstallFixture& f) {
@@ -154,8 +173,8 @@ TEST(InstallUpdate, AFailureLeavesTheInstallationAsItWas) {
          "复制文件失败: "},
         {"a file would replace a folder of the application",
          [](InstallFixture& f) {
-             lay_out(f.unpacked, {{"orvane", "new"}, {"config.json", "{}"}, {"assets/a.txt", "new a"},
-                                  {"assets/b.txt", "new b"}});
+             lay_out(f.unpacked,
+                     {{"orvane", "new"}, {"config.json", "{}"}, {"assets/a.txt", "new a"}, {"assets/b.txt", "new b"}});
              fs::create_directories(f.app / "assets/b.txt");
          },
          "复制文件失败: "},

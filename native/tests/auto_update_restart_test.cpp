@@ -55,7 +55,8 @@ struct RestartFixture {
                 ++hits[req.path];
             }
             if (req.path == kUpdaterPath) res.set_content(kStubUpdater, "application/octet-stream");
-            else if (req.path == std::string(kUpdaterPath) + ".sig") res.set_content(served_signature, "application/octet-stream");
+            else if (req.path == std::string(kUpdaterPath) + ".sig")
+                res.set_content(served_signature, "application/octet-stream");
             else res.status = 404;
         });
         server.start();
@@ -156,8 +157,7 @@ TEST(StartUpdater, RefusesWhatDoesNotVerify) {
         {"a new program signed by someone else",
          [](RestartFixture& f, RestartOptions&) { put_file(f.app / "orvane_new.sig", f.stranger.sign("new program")); },
          "启动独立更新程序失败: 签名验证失败: ", false},
-        {"no key configured",
-         [](RestartFixture&, RestartOptions& o) { o.settings.trusted_keys.clear(); },
+        {"no key configured", [](RestartFixture&, RestartOptions& o) { o.settings.trusted_keys.clear(); },
          "启动独立更新程序失败: 未配置用于验证更新程序签名的公钥", false},
         {"only a malformed key configured",
          [](RestartFixture&, RestartOptions& o) { o.settings.trusted_keys = {"not-a-key"}; },
@@ -186,8 +186,7 @@ TEST(StartUpdater, FailsBeforeStartingAnything) {
         std::function<void(RestartFixture&, RestartOptions&)> prepare;
         std::function<std::string(const RestartFixture&)> error_prefix;
     } cases[] = {
-        {"no new program",
-         [](RestartFixture& f, RestartOptions&) { fs::remove(f.app / "orvane_new"); },
+        {"no new program", [](RestartFixture& f, RestartOptions&) { fs::remove(f.app / "orvane_new"); },
          [](const RestartFixture& f) { return "新可执行文件不存在: " + (f.app / "orvane_new").string(); }},
         {"the updater is not on the server",
          [](RestartFixture&, RestartOptions& o) { o.settings.server_base += "/elsewhere"; },

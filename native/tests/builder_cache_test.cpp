@@ -29,13 +29,13 @@ TEST(DependencyFingerprint, MatchesTheKnownVectorsAndIgnoresLayout) {
         {"members sorted by name", R"({"dependencies":{"vue":"3","axios":"1","Zed":"2"}})",
          R"(Zed:"2"axios:"1"vue:"3")", std::nullopt},
         {"duplicate names: the last wins", R"({"dependencies":{"a":"1","a":"2"}})", R"(a:"2")", std::nullopt},
-        {"a name in both lists", R"({"dependencies":{"a":"1"},"devDependencies":{"a":"1"}})",
-         R"(a:"1"dev-a:"1")", std::nullopt},
+        {"a name in both lists", R"({"dependencies":{"a":"1"},"devDependencies":{"a":"1"}})", R"(a:"1"dev-a:"1")",
+         std::nullopt},
         {"lists that are not objects", R"({"dependencies":"vue","devDependencies":["vite"]})", "", std::nullopt},
         {"null list", R"({"dependencies":null})", "", std::nullopt},
         {"not an object at all", R"(["dependencies"])", "", std::nullopt},
-        {"values written compactly, non-ASCII kept",
-         R"({"dependencies":{"x":{"b":[1, 2],"a":"é\"q"}}})", R"(x:{"a":"é\"q","b":[1,2]})", std::nullopt},
+        {"values written compactly, non-ASCII kept", R"({"dependencies":{"x":{"b":[1, 2],"a":"é\"q"}}})",
+         R"(x:{"a":"é\"q","b":[1,2]})", std::nullopt},
     };
     for (const Case& c : cases) {
         const nlohmann::json package = nlohmann::json::parse(c.package);
@@ -61,8 +61,7 @@ std::string entry_name_of(std::string_view package) {
 
 // A project folder with a package.json and an installed node_modules.
 struct Project {
-    explicit Project(const fs::path& root, const std::string& package = R"({"dependencies":{"a":"1"}})")
-        : path(root) {
+    explicit Project(const fs::path& root, const std::string& package = R"({"dependencies":{"a":"1"}})") : path(root) {
         write_file(path / "package.json", package);
     }
     void install() const {

@@ -22,8 +22,10 @@ TEST(NpmRoundTrip, SecondBuildRestoresFromTheCacheAndStillBuilds) {
                                      {"npm_config_update_notifier", std::string("false")}})
         ::setenv(key, value.c_str(), 1);
     const process::Outcome packed =
-        process::run({"npm", {"pack", ORVANE_TEST_DATA "/builder/dist-tool", "--pack-destination", dir.path().string()},
-                      dir.path(), {}},
+        process::run({"npm",
+                      {"pack", ORVANE_TEST_DATA "/builder/dist-tool", "--pack-destination", dir.path().string()},
+                      dir.path(),
+                      {}},
                      [](std::string_view) {});
     ASSERT_TRUE(packed.succeeded()) << packed.start_error << " exit " << packed.exit_code;
 
@@ -35,8 +37,7 @@ TEST(NpmRoundTrip, SecondBuildRestoresFromTheCacheAndStillBuilds) {
         write_file(dir / name / "package.json", package);
         RecordingSink sink;
         Result<nlohmann::json> reply = build_vue_project(sink, (dir / name).string(), options, std::nullopt, cache);
-        ASSERT_TRUE(reply.ok()) << name << ": " << reply.error() << "\n"
-                                << ::testing::PrintToString(sink.build_log());
+        ASSERT_TRUE(reply.ok()) << name << ": " << reply.error() << "\n" << ::testing::PrintToString(sink.build_log());
         EXPECT_EQ(reply->at("usedNodeModulesCache").get<bool>(), std::string(name) == "second");
         EXPECT_EQ(read_file(dir / name / "dist/index.html"), "<p>production</p>\n");
         EXPECT_TRUE(fs::is_symlink(dir / name / "node_modules/.bin/make-dist"));

@@ -28,11 +28,14 @@ protected:
     }
 
     void fake_npm(const std::string& on_install, const std::string& on_build, int exit_code = 0) {
-        write_script(dir_ / "bin/npm",
-                     "for a in \"$@\"; do echo \"$a\" >> '" + args_log().string() + "'; done\n"
-                     "echo -- >> '" + args_log().string() + "'\n"
-                     "if [ \"$1\" = install ]; then\n" + on_install + "\nelse\n" + on_build +
-                     "\n/bin/mkdir -p dist\nfi\nexit " + std::to_string(exit_code) + "\n");
+        write_script(dir_ / "bin/npm", "for a in \"$@\"; do echo \"$a\" >> '" + args_log().string() +
+                                           "'; done\n"
+                                           "echo -- >> '" +
+                                           args_log().string() +
+                                           "'\n"
+                                           "if [ \"$1\" = install ]; then\n" +
+                                           on_install + "\nelse\n" + on_build + "\n/bin/mkdir -p dist\nfi\nexit " +
+                                           std::to_string(exit_code) + "\n");
     }
 
     fs::path args_log() const { return dir_ / "npm-args"; }
@@ -72,14 +75,26 @@ TEST_F(NpmInstall, ForwardsOutputAndComposesArguments) {
         Lines log;
     };
     const Case cases[] = {
-        {std::nullopt, kMirror, std::nullopt, "install",
+        {std::nullopt,
+         kMirror,
+         std::nullopt,
+         "install",
          {"info|开始安装项目依赖...", "info|npm install: added 1 package", "success|依赖安装完成！"}},
-        {false, kMirror, Lines{"--no-audit", "a b"}, "install --no-audit a b",
+        {false,
+         kMirror,
+         Lines{"--no-audit", "a b"},
+         "install --no-audit a b",
          {"info|开始安装项目依赖...", "info|npm install: added 1 package", "success|依赖安装完成！"}},
-        {true, kMirror, Lines{}, std::string("install --registry ") + kMirror,
+        {true,
+         kMirror,
+         Lines{},
+         std::string("install --registry ") + kMirror,
          {"info|开始安装项目依赖...", "info|使用国内镜像源加速下载...", "info|npm install: added 1 package",
           "success|依赖安装完成！"}},
-        {true, std::nullopt, Lines{"--x"}, "install --x",
+        {true,
+         std::nullopt,
+         Lines{"--x"},
+         "install --x",
          {"info|开始安装项目依赖...", "info|未配置npm镜像源 (ORVANE_NPM_REGISTRY_MIRROR)，使用npm默认源",
           "info|npm install: added 1 package", "success|依赖安装完成！"}},
     };
@@ -110,8 +125,8 @@ TEST_F(NpmInstall, KeepsOnlyWholeValidLinesOfTheOutput) {
     fake_npm("/usr/bin/head -c 4194304 /dev/zero >&2\nprintf 'crlf\\r\\n\\nbad\\377line\\nlast'", "");
     Result<nlohmann::json> reply = npm_install_dependencies(sink_, project(), std::nullopt, std::nullopt, kMirror);
     ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_EQ(sink_.build_log(), (Lines{"info|开始安装项目依赖...", "info|npm install: crlf", "info|npm install: ",
-                                        "info|npm install: last", "success|依赖安装完成！"}));
+    EXPECT_EQ(sink_.build_log(), (Lines{"info|开始安装项目依赖...", "info|npm install: crlf",
+                                        "info|npm install: ", "info|npm install: last", "success|依赖安装完成！"}));
 }
 
 // Each npm line reaches the console once; the console lines of the other
@@ -164,16 +179,20 @@ TEST_F(BuildProject, RunsInstallThenBuildWithTheBuildMode) {
         std::optional<std::string> mirror = kMirror;
     };
     const Case cases[] = {
-        {{true, "development", false}, "development",
+        {{true, "development", false},
+         "development",
          {"info|开始安装项目依赖...", "info|开始执行npm install请耐心等待......", "info|npm install: added 1 package",
           "info|开始构建项目...", "info|npm build: NODE_ENV=development"}},
-        {{std::nullopt, std::nullopt, std::nullopt}, "production",
+        {{std::nullopt, std::nullopt, std::nullopt},
+         "production",
          {"info|开始安装项目依赖...", "info|npm install: added 1 package", "info|开始构建项目...",
           "info|npm build: NODE_ENV=production"}},
-        {{false, "", std::nullopt}, "",
+        {{false, "", std::nullopt},
+         "",
          {"info|开始安装项目依赖...", "info|npm install: added 1 package", "info|开始构建项目...",
           "info|npm build: NODE_ENV="}},
-        {{true, "production", false}, "production",
+        {{true, "production", false},
+         "production",
          {"info|开始安装项目依赖...", "info|未配置npm镜像源 (ORVANE_NPM_REGISTRY_MIRROR)，使用npm默认源",
           "info|开始执行npm install请耐心等待......", "info|npm install: added 1 package", "info|开始构建项目...",
           "info|npm build: NODE_ENV=production"},
@@ -202,14 +221,15 @@ TEST_F(BuildProject, SavesBeforeTheBuildOnAMissAndSkipsTheInstallOnAHit) {
     const fs::path cache = dir_ / "cache";
     fake_npm("/bin/mkdir -p node_modules/vue && echo '{}' > package-lock.json && echo installed",
              "/bin/ls '" + cache.string() + "'");
-    const std::string entry = "node_modules_" + std::to_string(dependency_fingerprint(read_file(project_ / "package.json")).value());
+    const std::string entry =
+        "node_modules_" + std::to_string(dependency_fingerprint(read_file(project_ / "package.json")).value());
     const BuildOptions cached{true, std::nullopt, true};
 
     Result<nlohmann::json> first = build_vue_project(sink_, project(), cached, kMirror, cache);
     ASSERT_TRUE(first.ok()) << first.error();
-    EXPECT_EQ(sink_.build_log(), (Lines{"info|开始安装项目依赖...", "info|开始执行npm install请耐心等待......",
-                                        "info|npm install: installed", "info|开始构建项目...",
-                                        "info|npm build: " + entry}));
+    EXPECT_EQ(sink_.build_log(),
+              (Lines{"info|开始安装项目依赖...", "info|开始执行npm install请耐心等待......",
+                     "info|npm install: installed", "info|开始构建项目...", "info|npm build: " + entry}));
     EXPECT_FALSE(first->at("usedNodeModulesCache").get<bool>());
 
     const fs::path other = dir_ / "other";

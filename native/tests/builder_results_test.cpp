@@ -40,7 +40,7 @@ TEST(CopyBuildResult, RefusesTargetsOverlappingDist) {
     write_file(dir / "p/dist/index.html", "<html>");
     const std::string dist = (dir / "p/dist").string();
     for (const std::string target : {dist, dist + "/", dist + "/sub_dist", (dir / "p").string(),
-                                      (dir / "p/dist/../dist").string(), (dir / "p/./").string()}) {
+                                     (dir / "p/dist/../dist").string(), (dir / "p/./").string()}) {
         Result<nlohmann::json> reply = copy_build_result(dist, target);
         ASSERT_FALSE(reply.ok()) << target;
         EXPECT_EQ(reply.error(), "复制构建结果失败: 目标目录与构建输出目录重叠") << target;
@@ -61,8 +61,8 @@ TEST(CopyBuildResult, ReplacesNothingButTheNamedResultFolder) {
     fs::create_directories(dir / "chosen");
     fs::create_directory_symlink(dir / "home/notes", dir / "chosen/app_dist");
     const std::string dist = (dir / "dist").string();
-    for (const fs::path target : {dir / "home/.ssh", dir / "home/notes", dir / "home", dir / "chosen/app_dist/..",
-                                  dir / "missing/app_dist"}) {
+    for (const fs::path target :
+         {dir / "home/.ssh", dir / "home/notes", dir / "home", dir / "chosen/app_dist/..", dir / "missing/app_dist"}) {
         Result<nlohmann::json> reply = copy_build_result(dist, target.string());
         ASSERT_FALSE(reply.ok()) << target;
         EXPECT_TRUE(reply.error().starts_with("复制构建结果失败: ")) << reply.error();

@@ -17,7 +17,8 @@ using nlohmann::json;
 ipc::Answer dispatch(const std::string& name, json args, ipc::AppHandle app = nullptr) {
     auto promise = std::make_shared<std::promise<ipc::Answer>>();
     std::future<ipc::Answer> answer = promise->get_future();
-    ipc::Call call{name, std::move(args), std::move(app), [promise](ipc::Answer a) { promise->set_value(std::move(a)); }};
+    ipc::Call call{name, std::move(args), std::move(app),
+                   [promise](ipc::Answer a) { promise->set_value(std::move(a)); }};
     EXPECT_TRUE(ipc::invoke_handler(std::move(call))) << name;
     return answer.get();
 }
@@ -36,9 +37,9 @@ TEST(BuilderRows, ReachTheBodiesWithTheProcessSettings) {
 
     fs::create_directories(root / "build-1/project");
     fs::create_directories(dir / "elsewhere");
-    ipc::Answer cleaned = dispatch(
-        "cleanup_build_temp",
-        json{{"tempPaths", {(root / "build-1").string(), (dir / "elsewhere").string(), root.string()}}});
+    ipc::Answer cleaned =
+        dispatch("cleanup_build_temp",
+                 json{{"tempPaths", {(root / "build-1").string(), (dir / "elsewhere").string(), root.string()}}});
     EXPECT_EQ(cleaned.text, R"({"cleanedCount":1,"errors":[],"message":"已清理 1 个临时目录","success":true})");
     EXPECT_TRUE(fs::exists(dir / "elsewhere"));
     EXPECT_TRUE(fs::exists(root));
@@ -52,7 +53,8 @@ TEST(BuilderRows, ReachTheBodiesWithTheProcessSettings) {
 
     ipc::Answer refused = dispatch("copy_build_result", json{{"distPath", (dir / "none").string()}, {"targetPath", 1}});
     EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.text.starts_with("invalid args `targetPath` for command `copy_build_result`: ")) << refused.text;
+    EXPECT_TRUE(refused.text.starts_with("invalid args `targetPath` for command `copy_build_result`: "))
+        << refused.text;
     EXPECT_EQ(dispatch("save_build_result", json{{"distPath", (dir / "none").string()}, {"projectName", "x"}}).text,
               "构建输出目录不存在");
 }

@@ -103,7 +103,8 @@ TEST_F(TemplateLibrary, ReadsTemplatesAllOrNothing) {
     const Case cases[] = {
         {{"ov-ok", "ov-none"}, "未找到组件类型映射: ov-none (可能组件不存在或目录结构不正确)"},
         {{"ov-bad"},
-         "读取组件模板文件失败: ov-bad -> src/components/library/basic/bad/index.vue (stream did not contain valid UTF-8)"},
+         "读取组件模板文件失败: ov-bad -> src/components/library/basic/bad/index.vue (stream did not contain valid "
+         "UTF-8)"},
         {{"ov-lost"}, "找不到组件模板文件: ov-lost (路径: src/components/library/basic/lost/index.vue)"},
     };
     for (const Case& c : cases) EXPECT_EQ(get_component_templates(c.types, wd_).error(), c.error);

@@ -58,10 +58,12 @@ TEST(ChildProcess, PassesArgumentsAsSeparateItemsWithoutAShell) {
 TEST(ChildProcess, GivesTheExitCodeWorkingFolderAndEnvironment) {
     ScratchDir dir;
     Outcome outcome;
-    const std::vector<std::string> lines = lines_of(
-        {"sh", {"-c", "pwd; echo \"$ORVANE_PROBE\"; read x || echo no-input; exit 3"}, dir.path(),
-         {{"ORVANE_PROBE", "set here"}}},
-        &outcome);
+    const std::vector<std::string> lines =
+        lines_of({"sh",
+                  {"-c", "pwd; echo \"$ORVANE_PROBE\"; read x || echo no-input; exit 3"},
+                  dir.path(),
+                  {{"ORVANE_PROBE", "set here"}}},
+                 &outcome);
     EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.waited);
     EXPECT_EQ(outcome.exit_code, 3);

@@ -36,8 +36,17 @@ std::optional<Answer> dispatch(const std::string& name, Payload payload) {
 
 TEST(Dispatch, NamesMatchWholeAndExactly) {
     const std::vector<std::string> refused = {
-        "Check_file_exists", "check_file_exists ", " check_file_exists", "check_file_exist", "CHECK_FILE_EXISTS",
-        "", "read", "abcdefghij", "abcdefghijklmnopqrstuvwxyz0", std::string("check_file_exists\0x", 19), "plugin:event|listen",
+        "Check_file_exists",
+        "check_file_exists ",
+        " check_file_exists",
+        "check_file_exist",
+        "CHECK_FILE_EXISTS",
+        "",
+        "read",
+        "abcdefghij",
+        "abcdefghijklmnopqrstuvwxyz0",
+        std::string("check_file_exists\0x", 19),
+        "plugin:event|listen",
         "check-file-exists",
         // the benchmark's baseline is a bare host of its own, never a command of the product
         "bridge_echo",
@@ -152,49 +161,59 @@ void check_kind(const Kind& kind, const std::vector<KindCase>& cases) {
 TEST(Decode, EveryArgumentKindFollowsItsRow) {
     const std::string prefix = "invalid args `k` for command `install_update`: ";
     const std::string missing = prefix + "command install_update missing required key k";
-    check_kind(orvane::ipc::Flag{"k"}, {
-        {"true", json{{"k", true}}, "=true"},
-        {"missing", json{{"other", true}}, missing},
-        {"null", json{{"k", nullptr}}, prefix + "invalid type: null, expected a boolean"},
-        {"text", json{{"k", "true"}}, prefix + "invalid type: string \"true\", expected a boolean"},
-        {"number", json{{"k", 1}}, prefix + "invalid type: integer `1`, expected a boolean"},
-    });
-    check_kind(orvane::ipc::OptionalFlag{"k"}, {
-        {"false", json{{"k", false}}, "=false"},
-        {"missing", json::object(), "=null"},
-        {"null", json{{"k", nullptr}}, "=null"},
-        {"array payload", json::array(), "=null"},
-        {"number", json{{"k", 0}}, prefix + "invalid type: integer `0`, expected a boolean"},
-    });
-    check_kind(orvane::ipc::OptionalText{"k"}, {
-        {"text", json{{"k", "a"}}, "=\"a\""},
-        {"null", json{{"k", nullptr}}, "=null"},
-        {"float", json{{"k", 2.0}}, prefix + "invalid type: floating point `2.0`, expected a string"},
-    });
-    check_kind(orvane::ipc::TextList{"k"}, {
-        {"list", json{{"k", {"b", "a"}}}, R"(=["b","a"])"},
-        {"empty", json{{"k", json::array()}}, "=[]"},
-        {"missing", json::object(), missing},
-        {"element", json{{"k", {"a", 1}}}, prefix + "invalid type: integer `1`, expected a string"},
-        {"text", json{{"k", "a"}}, prefix + "invalid type: string \"a\", expected a sequence"},
-    });
-    check_kind(orvane::ipc::OptionalTextList{"k"}, {
-        {"null", json{{"k", nullptr}}, "=null"},
-        {"element null", json{{"k", {nullptr}}}, prefix + "invalid type: null, expected a string"},
-    });
+    check_kind(orvane::ipc::Flag{"k"},
+               {
+                   {"true", json{{"k", true}}, "=true"},
+                   {"missing", json{{"other", true}}, missing},
+                   {"null", json{{"k", nullptr}}, prefix + "invalid type: null, expected a boolean"},
+                   {"text", json{{"k", "true"}}, prefix + "invalid type: string \"true\", expected a boolean"},
+                   {"number", json{{"k", 1}}, prefix + "invalid type: integer `1`, expected a boolean"},
+               });
+    check_kind(orvane::ipc::OptionalFlag{"k"},
+               {
+                   {"false", json{{"k", false}}, "=false"},
+                   {"missing", json::object(), "=null"},
+                   {"null", json{{"k", nullptr}}, "=null"},
+                   {"array payload", json::array(), "=null"},
+                   {"number", json{{"k", 0}}, prefix + "invalid type: integer `0`, expected a boolean"},
+               });
+    check_kind(orvane::ipc::OptionalText{"k"},
+               {
+                   {"text", json{{"k", "a"}}, "=\"a\""},
+                   {"null", json{{"k", nullptr}}, "=null"},
+                   {"float", json{{"k", 2.0}}, prefix + "invalid type: floating point `2.0`, expected a string"},
+               });
+    check_kind(orvane::ipc::TextList{"k"},
+               {
+                   {"list", json{{"k", {"b", "a"}}}, R"(=["b","a"])"},
+                   {"empty", json{{"k", json::array()}}, "=[]"},
+                   {"missing", json::object(), missing},
+                   {"element", json{{"k", {"a", 1}}}, prefix + "invalid type: integer `1`, expected a string"},
+                   {"text", json{{"k", "a"}}, prefix + "invalid type: string \"a\", expected a sequence"},
+               });
+    check_kind(orvane::ipc::OptionalTextList{"k"},
+               {
+                   {"null", json{{"k", nullptr}}, "=null"},
+                   {"element null", json{{"k", {nullptr}}}, prefix + "invalid type: null, expected a string"},
+               });
     // Every byte value and each padding length comes through; anything but strict base64 is refused.
-    check_kind(orvane::ipc::Base64Bytes{"k"}, {
-        {"empty", json{{"k", ""}}, "=[]"},
-        {"one byte", json{{"k", "/w=="}}, "=[255]"},
-        {"two bytes", json{{"k", "AP8="}}, "=[0,255]"},
-        {"three bytes", json{{"k", "AH+A"}}, "=[0,127,128]"},
-        {"no padding", json{{"k", "/w"}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
-        {"blank", json{{"k", "AP8= "}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
-        {"inner padding", json{{"k", "A=A="}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
-        {"url alphabet", json{{"k", "-_8="}}, prefix + "invalid value: a string that is not base64, expected a base64 string"},
-        {"list", json{{"k", {0, 255}}}, prefix + "invalid type: sequence, expected a base64 string"},
-        {"number", json{{"k", 7}}, prefix + "invalid type: integer `7`, expected a base64 string"},
-    });
+    check_kind(orvane::ipc::Base64Bytes{"k"},
+               {
+                   {"empty", json{{"k", ""}}, "=[]"},
+                   {"one byte", json{{"k", "/w=="}}, "=[255]"},
+                   {"two bytes", json{{"k", "AP8="}}, "=[0,255]"},
+                   {"three bytes", json{{"k", "AH+A"}}, "=[0,127,128]"},
+                   {"no padding", json{{"k", "/w"}},
+                    prefix + "invalid value: a string that is not base64, expected a base64 string"},
+                   {"blank", json{{"k", "AP8= "}},
+                    prefix + "invalid value: a string that is not base64, expected a base64 string"},
+                   {"inner padding", json{{"k", "A=A="}},
+                    prefix + "invalid value: a string that is not base64, expected a base64 string"},
+                   {"url alphabet", json{{"k", "-_8="}},
+                    prefix + "invalid value: a string that is not base64, expected a base64 string"},
+                   {"list", json{{"k", {0, 255}}}, prefix + "invalid type: sequence, expected a base64 string"},
+                   {"number", json{{"k", 7}}, prefix + "invalid type: integer `7`, expected a base64 string"},
+               });
 }
 
 TEST(Dispatch, ConcurrentCallsEachGetTheirOwnAnswer) {
@@ -203,7 +222,9 @@ TEST(Dispatch, ConcurrentCallsEachGetTheirOwnAnswer) {
     for (int i = 0; i < 32; ++i) {
         const std::string path = (scratch / ("f" + std::to_string(i))).string();
         if (i % 2 == 0) write_file(path, "x");
-        answers.push_back(std::async(std::launch::async, [path] { return dispatch("check_file_exists", json{{"filePath", path}}); }));
+        answers.push_back(std::async(std::launch::async, [path] {
+            return dispatch("check_file_exists", json{{"filePath", path}});
+        }));
     }
     for (int i = 0; i < 32; ++i) EXPECT_EQ(answers[i].get()->text, i % 2 == 0 ? "true" : "false") << i;
 }

@@ -111,10 +111,10 @@ TEST(Wildcard, Patterns) {
         bool matches;
     };
     const Case cases[] = {
-        {"main", "main", '\0', true},   {"main", "main2", '\0', false}, {"ma*", "main", '\0', true},
-        {"m?in", "main", '\0', true},   {"", "", '\0', true},           {"/*", "/a", '/', true},
-        {"/*", "/a/b", '/', false},     {"/*", "/.a", '/', true},       {"/**", "/a/b/.c", '/', true},
-        {"/**", "", '/', false},        {"/**/x", "/x", '/', true},     {"/?", "//", '/', false},
+        {"main", "main", '\0', true}, {"main", "main2", '\0', false}, {"ma*", "main", '\0', true},
+        {"m?in", "main", '\0', true}, {"", "", '\0', true},           {"/*", "/a", '/', true},
+        {"/*", "/a/b", '/', false},   {"/*", "/.a", '/', true},       {"/**", "/a/b/.c", '/', true},
+        {"/**", "", '/', false},      {"/**/x", "/x", '/', true},     {"/?", "//", '/', false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(paths::wildcard_match(c.pattern, c.text, c.separator), c.matches) << c.pattern << " ~ " << c.text;

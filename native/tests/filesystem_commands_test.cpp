@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -107,7 +107,8 @@ TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(starts_with(r.error(), "读取文件失败: ")) << r.error();
     }
-    EXPECT_TRUE(starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
+    EXPECT_TRUE(
+        starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
 }
 
 // Pictures are not UTF-8: every byte value must come back, in base64 of each padding length.
@@ -283,7 +284,8 @@ protected:
         fs::create_directory(scratch / "bin");
         for (const char* program : {"xdg-open", "code"}) {
             const fs::path script = scratch / "bin" / program;
-            write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && /bin/mv \"$0.args.tmp\" \"$0.args\"\n");
+            write_file(script,
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && /bin/mv \"$0.args.tmp\" \"$0.args\"\n");
             fs::permissions(script, fs::perms::owner_all);
         }
         old_path_ = std::getenv("PATH");
@@ -318,7 +320,8 @@ TEST_F(Openers, AMissingProgramIsNamed) {
     fs::remove(scratch / "bin" / "xdg-open");
     EXPECT_EQ(cmd::open_directory_in_vscode(scratch.path().string()).error(),
               "打开VSCode失败: program not found，请确保VSCode已安装并添加到PATH");
-    EXPECT_EQ(cmd::open_directory_in_explorer(scratch.path().string()).error(), "打开文件管理器失败: program not found");
+    EXPECT_EQ(cmd::open_directory_in_explorer(scratch.path().string()).error(),
+              "打开文件管理器失败: program not found");
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ TEST(PathGroup, ResolveDirectoryUsesTheXdgFolders) {
                           {{"directory", 16}, {"path", "debug-workspace/debug-project"}});
     EXPECT_EQ(sub.value(), "/tmp/orvane-test-cache/com.orvane.app/debug-workspace/debug-project");
     EXPECT_EQ(call(host::path_group_commands(), "resolve_directory", {{"directory", 99}}).error(), "unknown path");
-    EXPECT_EQ(call(host::path_group_commands(), "resolve_directory", json::object()).error(),
-              "invalid args `directory` for command `resolve_directory`: command resolve_directory missing required key "
-              "directory");
+    EXPECT_EQ(
+        call(host::path_group_commands(), "resolve_directory", json::object()).error(),
+        "invalid args `directory` for command `resolve_directory`: command resolve_directory missing required key "
+        "directory");
     EXPECT_EQ(call(host::path_group_commands(), "join", {{"paths", "a"}}).error(),
               "invalid args `paths` for command `join`: invalid type: string \"a\", expected a sequence");
     unsetenv("XDG_CACHE_HOME");
@@ -121,8 +122,8 @@ TEST_F(FsPlugin, PathCommandsInsideTheScope) {
 
 TEST_F(FsPlugin, PathsOutsideTheScopeAreForbidden) {
     const std::string outside = (root_ / "outside.txt").string();
-    for (const char* command : {"exists", "read_dir", "read_text_file", "read_file", "stat", "lstat", "open",
-                                "read_text_file_lines"}) {
+    for (const char* command :
+         {"exists", "read_dir", "read_text_file", "read_file", "stat", "lstat", "open", "read_text_file_lines"}) {
         const auto r = fs_call(command, {{"path", outside}});
         ASSERT_FALSE(r.ok()) << command;
         EXPECT_EQ(r.error(), "forbidden path: " + outside) << command;

@@ -49,8 +49,8 @@ TEST(Log, LinesCarryTheirTimeAndLevelOnTheirStream) {
     });
     const std::string stamp = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z )";
     EXPECT_TRUE(std::regex_match(out, std::regex(stamp + "INFO \\[Commands\\] 文件存在检查: / -> true\n"))) << out;
-    EXPECT_TRUE(std::regex_match(err, std::regex(stamp + "WARN \\[Bridge\\] dropped\n" + stamp +
-                                                 "ERROR \\[Bridge\\] failed\n")))
+    EXPECT_TRUE(std::regex_match(
+        err, std::regex(stamp + "WARN \\[Bridge\\] dropped\n" + stamp + "ERROR \\[Bridge\\] failed\n")))
         << err;
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 struct Case {
     const char* name;
-    const char* node;            // a file put in the device folder, or none
-    const char* always_software; // Mesa's switch, or unset
+    const char* node;             // a file put in the device folder, or none
+    const char* always_software;  // Mesa's switch, or unset
     bool emulated;
 };
 

@@ -38,8 +38,8 @@ using Strings = std::vector<std::string>;
 TEST(PermissionCatalog, HoldsTwelveManifestsInKeyOrder) {
     Strings keys;
     for (const auto& [k, m] : catalog()) keys.push_back(k);
-    EXPECT_EQ(keys, (Strings{"core", "core:app", "core:event", "core:image", "core:menu", "core:path",
-                             "core:resources", "core:tray", "core:webview", "core:window", "fs", "shell"}));
+    EXPECT_EQ(keys, (Strings{"core", "core:app", "core:event", "core:image", "core:menu", "core:path", "core:resources",
+                             "core:tray", "core:webview", "core:window", "fs", "shell"}));
 }
 
 TEST(PermissionCatalog, ManifestSizes) {
@@ -49,8 +49,8 @@ TEST(PermissionCatalog, ManifestSizes) {
         size_t sets;
         size_t default_members;
     };
-    const Case cases[] = {{"core", 0, 0, 9},       {"core:app", 22, 0, 4},      {"core:event", 8, 0, 4},
-                          {"core:image", 10, 0, 5}, {"core:menu", 44, 0, 22},    {"core:path", 16, 0, 8},
+    const Case cases[] = {{"core", 0, 0, 9},           {"core:app", 22, 0, 4},   {"core:event", 8, 0, 4},
+                          {"core:image", 10, 0, 5},    {"core:menu", 44, 0, 22}, {"core:path", 16, 0, 8},
                           {"core:resources", 2, 0, 1}, {"core:tray", 22, 0, 11}, {"core:webview", 34, 0, 4},
                           {"core:window", 148, 0, 26}, {"fs", 136, 151, 3},      {"shell", 10, 0, 1}};
     for (const Case& c : cases) {
@@ -121,7 +121,8 @@ TEST(PermissionCatalog, AppAndResourcesDefaults) {
               (Strings{"allow-version", "allow-name", "allow-" + std::string("toolkit-version"), "allow-identifier"}));
     size_t outside = 0;
     for (const auto& [id, p] : app.permissions)
-        if (id.starts_with("allow-") && index_of(app.default_set->permissions, id) == app.default_set->permissions.size())
+        if (id.starts_with("allow-") &&
+            index_of(app.default_set->permissions, id) == app.default_set->permissions.size())
             ++outside;
     EXPECT_EQ(outside, 7u);
     EXPECT_EQ(find_permission(app, "allow-app-hide")->allowed_commands, Strings{"app_hide"});
@@ -195,8 +196,7 @@ TEST(FsManifest, PermissionExceptionsAndGroups) {
          {}},
         {"read-meta", {"read_dir", "stat", "lstat", "fstat", "exists", "size"}, {}},
         {"write-files",
-         {"create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write", "write_file",
-          "write_text_file"},
+         {"create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write", "write_file", "write_text_file"},
          {}},
         {"create-app-specific-dirs", {"mkdir"}, {}},
         {"read-app-specific-dirs-recursive",
@@ -252,9 +252,8 @@ TEST(FsManifest, DirectoryScopes) {
     };
     EXPECT_EQ(paths_of("scope-app-index"),
               (Strings{"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}));
-    EXPECT_EQ(paths_of("scope-app"), (Strings{"$APPCONFIG", "$APPCONFIG/*", "$APPDATA", "$APPDATA/*",
-                                              "$APPLOCALDATA", "$APPLOCALDATA/*", "$APPCACHE", "$APPCACHE/*",
-                                              "$APPLOG", "$APPLOG/*"}));
+    EXPECT_EQ(paths_of("scope-app"), (Strings{"$APPCONFIG", "$APPCONFIG/*", "$APPDATA", "$APPDATA/*", "$APPLOCALDATA",
+                                              "$APPLOCALDATA/*", "$APPCACHE", "$APPCACHE/*", "$APPLOG", "$APPLOG/*"}));
     EXPECT_EQ(paths_of("scope-applocaldata-recursive"), (Strings{"$APPLOCALDATA", "$APPLOCALDATA/**"}));
     EXPECT_EQ(paths_of("scope-exe-index"), Strings{"$EXE"});
     EXPECT_EQ(paths_of("scope-template"), (Strings{"$TEMPLATE", "$TEMPLATE/*"}));
@@ -305,9 +304,9 @@ TEST(FsManifest, DirectorySetFamily) {
 TEST(ShellManifest, DefaultGrantsOpenOnly) {
     const PermissionManifest& shell = manifest("shell");
     EXPECT_EQ(shell.default_set->permissions, Strings{"allow-open"});
-    EXPECT_EQ(permission_ids(shell), (Strings{"allow-execute", "allow-kill", "allow-open", "allow-spawn",
-                                              "allow-stdin-write", "deny-execute", "deny-kill", "deny-open",
-                                              "deny-spawn", "deny-stdin-write"}));
+    EXPECT_EQ(permission_ids(shell),
+              (Strings{"allow-execute", "allow-kill", "allow-open", "allow-spawn", "allow-stdin-write", "deny-execute",
+                       "deny-kill", "deny-open", "deny-spawn", "deny-stdin-write"}));
     EXPECT_EQ(find_permission(shell, "allow-stdin-write")->allowed_commands, Strings{"stdin_write"});
     EXPECT_EQ(find_qualified(catalog(), "shell:default").set, &*shell.default_set);
     EXPECT_EQ(find_qualified(catalog(), "shell:deny-kill").permission, find_permission(shell, "deny-kill"));

@@ -9,9 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path expected_root(const ScratchDir& scratch) {
-    return scratch.path() / ("orvane-" + std::to_string(::getuid()));
-}
+fs::path expected_root(const ScratchDir& scratch) { return scratch.path() / ("orvane-" + std::to_string(::getuid())); }
 
 mode_t mode_of(const fs::path& p) {
     struct stat st {};

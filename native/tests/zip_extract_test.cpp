@@ -58,9 +58,9 @@ TEST_F(ZipExtraction, EveryMethodUnpacksIntoTheSameTree) {
     });
     const auto r = extract_zip(zip, target.string());
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(tree(target), (std::set<std::string>{"src/", "src/main.js", "stored.txt", "deep/", "deep/er/",
-                                                   "deep/er/bz.txt", "z/", "z/zstd.bin", "assets/", "win/",
-                                                   "win/style.css", "dot/", "dot/x"}));
+    EXPECT_EQ(tree(target),
+              (std::set<std::string>{"src/", "src/main.js", "stored.txt", "deep/", "deep/er/", "deep/er/bz.txt", "z/",
+                                     "z/zstd.bin", "assets/", "win/", "win/style.css", "dot/", "dot/x"}));
     EXPECT_EQ(read_file(target / "deep/er/bz.txt"), big);
     EXPECT_EQ(read_file(target / "z/zstd.bin"), std::string("\0\1\2", 3) + big);
     EXPECT_EQ(read_file(target / "win/style.css"), "a{}");
@@ -104,13 +104,13 @@ TEST_F(ZipExtraction, LinksBelowTheTargetAreNeverFollowed) {
 }
 
 TEST_F(ZipExtraction, DamagedEncryptedEmptyAndForeignArchives) {
-    const auto crc = extract_zip(archive({{"good.txt", "g"}, {"bad.txt", "payload", 8, true, false, true}}),
-                                 target.string());
+    const auto crc =
+        extract_zip(archive({{"good.txt", "g"}, {"bad.txt", "payload", 8, true, false, true}}), target.string());
     EXPECT_TRUE(starts_with(crc.error(), "读取文件内容失败: ")) << crc.error();
     EXPECT_EQ(read_file(target / "good.txt"), "g");
 
-    const auto locked = extract_zip(archive({{"before.txt", "b"}, {"secret.txt", "s", 0, true, true}}),
-                                    target.string());
+    const auto locked =
+        extract_zip(archive({{"before.txt", "b"}, {"secret.txt", "s", 0, true, true}}), target.string());
     EXPECT_TRUE(starts_with(locked.error(), "读取ZIP条目失败: ")) << locked.error();
     EXPECT_EQ(read_file(target / "before.txt"), "b");
 
@@ -119,9 +119,10 @@ TEST_F(ZipExtraction, DamagedEncryptedEmptyAndForeignArchives) {
     EXPECT_FALSE(fs::exists(empty_target));
 
     write_file(scratch / "text.zip", "this is not an archive at all");
-    EXPECT_TRUE(starts_with(extract_zip((scratch / "text.zip").string(), target.string()).error(), "读取ZIP文件失败: "));
-    EXPECT_TRUE(starts_with(extract_zip((scratch / "missing.zip").string(), target.string()).error(),
-                            "打开ZIP文件失败: "));
+    EXPECT_TRUE(
+        starts_with(extract_zip((scratch / "text.zip").string(), target.string()).error(), "读取ZIP文件失败: "));
+    EXPECT_TRUE(
+        starts_with(extract_zip((scratch / "missing.zip").string(), target.string()).error(), "打开ZIP文件失败: "));
 }
 
 TEST_F(ZipExtraction, UnpackingMergesOverAnExistingTree) {
@@ -161,7 +162,8 @@ TEST_F(ZipExtraction, DirectoriesCutOffOrClaimingTooMuchFailBeforeAnyEntry) {
         write_file(scratch / "cut.zip", c.bytes);
         const auto r = extract_zip((scratch / "cut.zip").string(), target.string());
         ASSERT_FALSE(r.ok()) << c.label;
-        EXPECT_TRUE(starts_with(r.error(), std::string("读取ZIP文件失败: ") + c.reason)) << c.label << ": " << r.error();
+        EXPECT_TRUE(starts_with(r.error(), std::string("读取ZIP文件失败: ") + c.reason))
+            << c.label << ": " << r.error();
         EXPECT_FALSE(fs::exists(scratch / "out")) << c.label;
     }
 }
@@ -172,8 +174,8 @@ TEST_F(ZipExtraction, OtherCompressionMethodsFailBeforeAnyEntry) {
     const struct {
         std::uint16_t method;
         const char* text;
-    } methods[] = {{1, "1"},        {6, "6"},         {9, "9 (Deflate64)"}, {14, "14 (LZMA)"}, {19, "19"},
-                   {77, "77"},      {95, "95 (XZ)"},  {97, "97 (WavPack)"}, {98, "98 (PPMd)"}, {99, "99 (AES)"}};
+    } methods[] = {{1, "1"},   {6, "6"},        {9, "9 (Deflate64)"}, {14, "14 (LZMA)"}, {19, "19"},
+                   {77, "77"}, {95, "95 (XZ)"}, {97, "97 (WavPack)"}, {98, "98 (PPMd)"}, {99, "99 (AES)"}};
     for (const auto& m : methods) {
         const auto r = extract_zip(archive({{"before.txt", "b"}, {"odd/raw.bin", "raw", m.method}}), target.string());
         ASSERT_FALSE(r.ok()) << m.method;
@@ -200,7 +202,8 @@ TEST_F(ZipExtraction, EntriesNamingTheSameLocalEntryFailBeforeAnyEntry) {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"second names the first", patched(whole, second + 42, 0, 4), "第 2 个条目 (b.txt)与第 1 个条目指向同一个本地条目"},
+        {"second names the first", patched(whole, second + 42, 0, 4),
+         "第 2 个条目 (b.txt)与第 1 个条目指向同一个本地条目"},
         {"all name the first", patched(patched(whole, second + 42, 0, 4), third + 42, 0, 4),
          "第 2 个条目 (b.txt)与第 1 个条目指向同一个本地条目"},
         {"offset into data", patched(whole, third + 42, 3, 4), "第 3 个条目 (c.txt)指向的本地头部无效"},
@@ -211,7 +214,8 @@ TEST_F(ZipExtraction, EntriesNamingTheSameLocalEntryFailBeforeAnyEntry) {
         write_file(scratch / "dup.zip", c.bytes);
         const auto r = extract_zip((scratch / "dup.zip").string(), target.string());
         ASSERT_FALSE(r.ok()) << c.label;
-        EXPECT_TRUE(starts_with(r.error(), std::string("读取ZIP文件失败: ") + c.reason)) << c.label << ": " << r.error();
+        EXPECT_TRUE(starts_with(r.error(), std::string("读取ZIP文件失败: ") + c.reason))
+            << c.label << ": " << r.error();
         EXPECT_FALSE(fs::exists(scratch / "out")) << c.label;
     }
     write_file(scratch / "stub.zip", std::string(4096, '\x7f') + whole);
@@ -224,7 +228,8 @@ TEST_F(ZipExtraction, EntriesNamingTheSameLocalEntryFailBeforeAnyEntry) {
 TEST_F(ZipExtraction, AFailedEntryKeepsTheOldFileAndLeavesNothingBehind) {
     fs::create_directories(target);
     write_file(target / "keep.txt", "old");
-    const auto r = extract_zip(archive({{"keep.txt", std::string(300000, 'n'), 8, true, false, true}}), target.string());
+    const auto r =
+        extract_zip(archive({{"keep.txt", std::string(300000, 'n'), 8, true, false, true}}), target.string());
     EXPECT_TRUE(starts_with(r.error(), "读取文件内容失败: ")) << r.error();
     EXPECT_EQ(read_file(target / "keep.txt"), "old");
     EXPECT_EQ(tree(target), std::set<std::string>{"keep.txt"});

@@ -161,10 +161,18 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < icon.size(); ++i) out << (i % 24 == 0 ? "\n    " : "") << unsigned(icon[i]) << ",";
         out << "\n};\n\n}  // namespace\n\n"
                "const AssetStore kEmbeddedAssets{\n"
-               "    std::span<const Displacement>(kDisplacements, " << table.displacements.size() << "),\n"
-               "    std::span<const AssetEntry>(kEntries, " << table.slots.size() << "),\n"
-               "    0x" << std::hex << table.hash_key << std::dec << "ULL,\n"
-               "    std::span<const HashRecord>(kScriptHashes, " << scripts.size() << "),\n"
+               "    std::span<const Displacement>(kDisplacements, "
+            << table.displacements.size()
+            << "),\n"
+               "    std::span<const AssetEntry>(kEntries, "
+            << table.slots.size()
+            << "),\n"
+               "    0x"
+            << std::hex << table.hash_key << std::dec
+            << "ULL,\n"
+               "    std::span<const HashRecord>(kScriptHashes, "
+            << scripts.size()
+            << "),\n"
                "};\n\n"
                "const std::span<const uint8_t, 4096> kDefaultWindowIconRgba(kIcon, 4096);\n\n"
                "}  // namespace orvane\n";

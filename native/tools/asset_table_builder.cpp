@@ -38,7 +38,10 @@ bool try_key(const std::vector<KeyHash>& hashes, uint64_t hash_key, PerfectHashT
                 bool ok = true;
                 for (size_t k : members) {
                     const uint32_t idx = (d2 + hashes[k].f1 * d1 + hashes[k].f2) % uint32_t(n);
-                    if (slots[idx] != SIZE_MAX || stamp[idx] == generation) { ok = false; break; }
+                    if (slots[idx] != SIZE_MAX || stamp[idx] == generation) {
+                        ok = false;
+                        break;
+                    }
                     stamp[idx] = generation;
                     chosen.push_back(idx);
                 }

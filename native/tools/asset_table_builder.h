@@ -10,7 +10,7 @@ namespace orvane::tools {
 struct PerfectHashTable {
     uint64_t hash_key = 0;
     std::vector<std::pair<uint32_t, uint32_t>> displacements;  // one pair per five keys, rounded up
-    std::vector<size_t> slots;                                  // slot -> index into the key list
+    std::vector<size_t> slots;                                 // slot -> index into the key list
 };
 
 // Searches a hash key and displacement pairs under which every key lands on

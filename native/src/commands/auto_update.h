@@ -58,9 +58,9 @@ struct InstallResult {
 nlohmann::ordered_json to_json(const InstallResult& result);
 
 // Names the new files take beside the running executable.
-std::string new_executable_name(const std::string& running_name);            // "<name>_new"
-std::string new_file_name(const std::string& file_name);                     // config.json -> config_new.json
-std::string signature_name(const std::string& file_name);                    // "<file>.sig"
+std::string new_executable_name(const std::string& running_name);  // "<name>_new"
+std::string new_file_name(const std::string& file_name);           // config.json -> config_new.json
+std::string signature_name(const std::string& file_name);          // "<file>.sig"
 
 // The archive's program: a top-level file named like the running executable,
 // else the shallowest program file (runnable by its mode, or an ELF image);
@@ -71,7 +71,7 @@ Result<std::filesystem::path> find_update_executable(const std::filesystem::path
 // Places the unpacked update beside the running executable without touching
 // it. Everything is staged first; a failure leaves the installation as it was.
 Result<InstallResult> install_update_files(const std::filesystem::path& extracted_path,
-                                     const std::filesystem::path& running_executable);
+                                           const std::filesystem::path& running_executable);
 
 // Removes each listed path that exists, in order, a link as the link; every
 // path must lie strictly inside `temp_root` by its own location, else the
@@ -97,7 +97,7 @@ Status restart_through_updater(const RestartOptions& options);
 // ---- write_update_log, get_current_app_info
 
 Result<bool> append_update_log(const std::string& log_data, const std::filesystem::path& data_home,
-                              std::chrono::system_clock::time_point now);
+                               std::chrono::system_clock::time_point now);
 
 struct AppInfo {
     std::string app_directory;

@@ -50,7 +50,7 @@ Result<fs::path> current_executable() {
 }
 
 Result<bool> append_update_log(const std::string& log_data, const fs::path& data_home,
-                              std::chrono::system_clock::time_point now) {
+                               std::chrono::system_clock::time_point now) {
     if (data_home.empty()) return fail("无法获取应用数据目录");
     const fs::path folder = data_home / "Orvane" / "logs";
     std::error_code ec;

@@ -25,7 +25,9 @@ bool is_program_file(const fs::path& path, const fs::file_status& status) {
     if ((status.permissions() & kAnyExec) != fs::perms::none) return true;
     char magic[4] = {};
     std::ifstream(path, std::ios::binary).read(magic, sizeof magic);
-    return std::string_view(magic, sizeof magic) == "\x7f" "ELF";
+    return std::string_view(magic, sizeof magic) ==
+           "\x7f"
+           "ELF";
 }
 
 std::string copy_failed(const fs::path& source, const fs::path& target, const std::string& cause) {
@@ -114,7 +116,8 @@ public:
             if (fs::is_directory(folder.target, ec)) continue;
             if (!fs::create_directories(folder.target, ec) || ec) {
                 rollback();
-                return fail(folder.create_failed + os_error_text(ec ? ec : std::make_error_code(std::errc::file_exists)));
+                return fail(folder.create_failed +
+                            os_error_text(ec ? ec : std::make_error_code(std::errc::file_exists)));
             }
             created_.push_back(folder.target);
         }
@@ -221,9 +224,9 @@ Result<fs::path> find_update_executable(const fs::path& folder, const std::strin
         return a.depth != b.depth ? a.depth < b.depth : a.path < b.path;
     });
     if (candidates.size() > 1 && candidates[1].depth == candidates[0].depth) {
-        return fail("更新文件中有多个可执行文件，无法确定新程序: " +
-                    text_of(candidates[0].path.lexically_relative(folder)) + ", " +
-                    text_of(candidates[1].path.lexically_relative(folder)));
+        return fail(
+            "更新文件中有多个可执行文件，无法确定新程序: " + text_of(candidates[0].path.lexically_relative(folder)) +
+            ", " + text_of(candidates[1].path.lexically_relative(folder)));
     }
     return candidates[0].path;
 }

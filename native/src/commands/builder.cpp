@@ -38,9 +38,10 @@ Result<nlohmann::json> npm_install_dependencies(ipc::AppHandle app, std::string 
 }
 
 Result<nlohmann::json> build_vue_project(ipc::AppHandle app, std::string project_path,
-                                         std::optional<bool> use_chinese_registry, std::optional<std::string> build_mode,
-                                         std::optional<bool>, std::optional<bool> use_node_modules_cache,
-                                         std::optional<bool>, std::optional<bool>) {
+                                         std::optional<bool> use_chinese_registry,
+                                         std::optional<std::string> build_mode, std::optional<bool>,
+                                         std::optional<bool> use_node_modules_cache, std::optional<bool>,
+                                         std::optional<bool>) {
     const builder::BuildOptions options{use_chinese_registry, std::move(build_mode), use_node_modules_cache};
     return builder::build_vue_project(*app, project_path, options, builder::registry_mirror_setting(),
                                       npm_cache_root());

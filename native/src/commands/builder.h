@@ -20,8 +20,9 @@ Result<nlohmann::json> npm_install_dependencies(ipc::AppHandle app, std::string 
                                                 std::optional<std::vector<std::string>> extra_args);
 // enableChunking, keepLogVisible and showDetailedProgress are decoded and never read.
 Result<nlohmann::json> build_vue_project(ipc::AppHandle app, std::string project_path,
-                                         std::optional<bool> use_chinese_registry, std::optional<std::string> build_mode,
-                                         std::optional<bool> enable_chunking, std::optional<bool> use_node_modules_cache,
+                                         std::optional<bool> use_chinese_registry,
+                                         std::optional<std::string> build_mode, std::optional<bool> enable_chunking,
+                                         std::optional<bool> use_node_modules_cache,
                                          std::optional<bool> keep_log_visible,
                                          std::optional<bool> show_detailed_progress);
 Result<nlohmann::json> get_component_templates(std::vector<std::string> component_types);

@@ -12,8 +12,8 @@
 #include "commands/builder_files.h"
 #include "commands/console.h"
 #include "common/os_error.h"
-#include "config/siphash.h"
 #include "common/utf8.h"
+#include "config/siphash.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
@@ -135,8 +135,8 @@ void save_node_modules_cache(const fs::path& cache_root, const fs::path& project
         return;
     }
     if (path_exists(project / "package-lock.json"))
-        fs::copy_file(project / "package-lock.json", staging / "package-lock.json", fs::copy_options::overwrite_existing,
-                      ec);
+        fs::copy_file(project / "package-lock.json", staging / "package-lock.json",
+                      fs::copy_options::overwrite_existing, ec);
     if (const int e = rename_no_replace(staging, *entry); e != 0) {
         discard_staging();
         log_line(e == EEXIST ? std::string("npm模块缓存已存在，跳过保存") : "保存npm缓存失败: " + os_error_text(e));

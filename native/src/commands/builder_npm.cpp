@@ -5,10 +5,10 @@
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
 #include "commands/console.h"
+#include "common/utf8.h"
 #include "ipc/reply.h"
 #include "process/child_process.h"
 #include "text/debug_format.h"
-#include "common/utf8.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
@@ -35,7 +35,9 @@ Probe probe_version(std::string_view program) {
     probe.found = outcome.succeeded();
     if (probe.found) {
         std::string version = lossy_utf8(output);
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+        const auto blank = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        };
         while (!version.empty() && blank(version.back())) version.pop_back();
         size_t start = 0;
         while (start < version.size() && blank(version[start])) ++start;
@@ -120,8 +122,7 @@ nlohmann::json check_build_environment() {
     Probe npm;
     for (const std::string_view program : kNpmCheckCandidates) {
         npm = probe_version(program);
-        if (!npm.start_error.empty())
-            log_line("npm检查失败 (" + std::string(program) + "): " + npm.start_error);
+        if (!npm.start_error.empty()) log_line("npm检查失败 (" + std::string(program) + "): " + npm.start_error);
         if (npm.found) {
             log_line("npm检查成功，使用命令: " + std::string(program));
             break;
@@ -138,8 +139,9 @@ nlohmann::json check_build_environment() {
         message = "构建环境不可用，缺少: " + missing;
     }
     const auto version = [](const Probe& p) { return p.found ? nlohmann::json(p.version) : nlohmann::json(nullptr); };
-    nlohmann::json report{{"success", ready},        {"allowExport", ready},          {"isDebugMode", false},
-                          {"nodeVersion", version(node)}, {"npmVersion", version(npm)}, {"message", message}};
+    nlohmann::json report{{"success", ready},           {"allowExport", ready},
+                          {"isDebugMode", false},       {"nodeVersion", version(node)},
+                          {"npmVersion", version(npm)}, {"message", message}};
     log_line("构建环境检查完成: " + ipc::json_text(report));
     return report;
 }
@@ -150,7 +152,7 @@ Result<nlohmann::json> npm_install_dependencies(ipc::EventSink& app, const std::
                                                 const std::optional<std::string>& mirror) {
     log_line("开始安装项目依赖: " + projectPath);
     log_line("安装选项 - 中国源: " + text::debug_option(useChineseRegistry) +
-                 ", 额外参数: " + text::debug_option(extraArgs));
+             ", 额外参数: " + text::debug_option(extraArgs));
     if (Status ready = check_project(projectPath); !ready) return fail(ready.error());
     const fs::path project(projectPath);
     if (path_exists(project / "node_modules")) {
@@ -183,9 +185,8 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
                                          const BuildOptions& options, const std::optional<std::string>& mirror,
                                          const Result<fs::path>& cache_root) {
     log_line("开始构建Vue项目: " + projectPath);
-    log_line("构建选项 - 中国源: " + text::debug_option(options.useChineseRegistry) +
-                 ", 模式: " + text::debug_option(options.buildMode) +
-                 ", 缓存: " + text::debug_option(options.useNodeModulesCache));
+    log_line("构建选项 - 中国源: " + text::debug_option(options.useChineseRegistry) + ", 模式: " +
+             text::debug_option(options.buildMode) + ", 缓存: " + text::debug_option(options.useNodeModulesCache));
     if (Status ready = check_project(projectPath); !ready) return fail(ready.error());
     const fs::path project(projectPath);
     const std::string mode = options.buildMode.value_or("production");
@@ -213,8 +214,12 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
         return fail(built.error());
     const fs::path dist = project / "dist";
     if (!path_exists(dist)) return fail("构建失败：未找到dist目录");
-    nlohmann::json reply{{"success", true},          {"projectPath", projectPath},       {"outputPath", path_text(dist)},
-                         {"distPath", path_text(dist)}, {"buildMode", mode},              {"usedNodeModulesCache", used_cache},
+    nlohmann::json reply{{"success", true},
+                         {"projectPath", projectPath},
+                         {"outputPath", path_text(dist)},
+                         {"distPath", path_text(dist)},
+                         {"buildMode", mode},
+                         {"usedNodeModulesCache", used_cache},
                          {"message", "构建成功"}};
     log_line("Vue项目构建完成: " + ipc::json_text(reply));
     return reply;

@@ -31,16 +31,17 @@ struct NpmStepTexts {
     std::string_view failure;
 };
 
-inline constexpr NpmStepTexts kInstallStep{"npm install: ", "启动 npm install 失败: ",
-                                           "等待 npm install 完成失败: ", "npm install 失败", "npm install 失败"};
-inline constexpr NpmStepTexts kBuildInstallStep{"npm install: ", "启动 npm install 失败: ",
-                                                "等待 npm install 完成失败: ", std::nullopt, "npm install 失败"};
-inline constexpr NpmStepTexts kBuildStep{"npm build: ", "启动 npm run build 失败: ",
-                                         "等待 npm run build 完成失败: ", std::nullopt, "npm run build 失败"};
+inline constexpr NpmStepTexts kInstallStep{
+    "npm install: ", "启动 npm install 失败: ", "等待 npm install 完成失败: ", "npm install 失败", "npm install 失败"};
+inline constexpr NpmStepTexts kBuildInstallStep{
+    "npm install: ", "启动 npm install 失败: ", "等待 npm install 完成失败: ", std::nullopt, "npm install 失败"};
+inline constexpr NpmStepTexts kBuildStep{
+    "npm build: ", "启动 npm run build 失败: ", "等待 npm run build 完成失败: ", std::nullopt, "npm run build 失败"};
 
 // Runs npm once in `project`, forwarding each valid UTF-8 output line as it
 // comes, and succeeds on exit code 0.
-Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& arguments, const std::filesystem::path& project,
+Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& project,
                     const std::vector<std::pair<std::string, std::string>>& environment, const NpmStepTexts& texts);
 
 nlohmann::json check_build_environment();

@@ -11,16 +11,16 @@
 #include "commands/builder_files.h"
 #include "commands/console.h"
 #include "common/os_error.h"
-#include "text/debug_format.h"
 #include "common/utf8.h"
+#include "text/debug_format.h"
 
 namespace orvane::commands::builder {
 namespace fs = std::filesystem;
 namespace {
 
-const std::vector<std::string> kRootCandidates = {
-    "src/components/library", "./src/components/library", "../src/components/library",
-    "../../src/components/library", "components/library", "./components/library"};
+const std::vector<std::string> kRootCandidates = {"src/components/library",    "./src/components/library",
+                                                  "../src/components/library", "../../src/components/library",
+                                                  "components/library",        "./components/library"};
 constexpr const char* kCategories[] = {"basic", "business", "custom", "service"};
 constexpr std::string_view kTypePrefix = "ov-";
 
@@ -38,8 +38,7 @@ bool holds_index(const fs::path& folder) {
 using FolderId = std::pair<dev_t, ino_t>;
 
 // The fallback walk; `seen` keeps a link back up the tree from looping.
-Status scan_component_dirs(const fs::path& folder, const fs::path& root, ComponentMap& map,
-                           std::set<FolderId>& seen) {
+Status scan_component_dirs(const fs::path& folder, const fs::path& root, ComponentMap& map, std::set<FolderId>& seen) {
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second) return nullptr;
     std::error_code ec;

@@ -58,7 +58,8 @@ Result<nlohmann::json> read_project_file(std::string file_path, std::optional<st
 
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,
                                                        std::optional<std::string> start_folder) {
-    return show({DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}, std::move(start_folder)});
+    return show(
+        {DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}, std::move(start_folder)});
 }
 
 Result<std::optional<std::string>> save_file_dialog(std::optional<std::string> default_name,

@@ -97,8 +97,12 @@ Result<EndRecord> read_end_record(int fd, std::uint64_t file_size) {
     Result<std::vector<unsigned char>> record = read_at(fd, *position, kEndSize);
     if (!record) return fail(record.error());
     const unsigned char* p = record->data();
-    EndRecord end{little_endian(p + 4, 2),  little_endian(p + 6, 2),  little_endian(p + 8, 2),
-                  little_endian(p + 10, 2), little_endian(p + 12, 4), little_endian(p + 16, 4),
+    EndRecord end{little_endian(p + 4, 2),
+                  little_endian(p + 6, 2),
+                  little_endian(p + 8, 2),
+                  little_endian(p + 10, 2),
+                  little_endian(p + 12, 4),
+                  little_endian(p + 16, 4),
                   *position};
     Result<bool> zip64 = read_zip64_end(fd, end, *position);
     if (!zip64) return fail(zip64.error());

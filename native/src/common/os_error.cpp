@@ -1,6 +1,5 @@
 #include "common/os_error.h"
 
-
 namespace orvane {
 
 std::string os_error_text(int code) {

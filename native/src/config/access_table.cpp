@@ -50,17 +50,16 @@ struct Resolver {
         for (const std::string& c : p.denied_commands) table.denied_commands[prefix + c].push_back(entry(scope_key));
         if (p.allowed_scope || p.denied_scope) {
             ResolvedScope& global = table.global_scopes[std::string(plugin_of_manifest(manifest_key))];
-            if (p.allowed_scope) global.allow.insert(global.allow.end(), p.allowed_scope->begin(), p.allowed_scope->end());
+            if (p.allowed_scope)
+                global.allow.insert(global.allow.end(), p.allowed_scope->begin(), p.allowed_scope->end());
             if (p.denied_scope) global.deny.insert(global.deny.end(), p.denied_scope->begin(), p.denied_scope->end());
         }
     }
 
     void add_set(std::string_view manifest_key, const PermissionSet& set, std::optional<uint64_t> scope_key) {
         for (const std::string& member : set.permissions) {
-            if (member.find(':') == std::string::npos)
-                add_item(std::string(manifest_key) + ":" + member, scope_key);
-            else
-                add_item(member, scope_key);
+            if (member.find(':') == std::string::npos) add_item(std::string(manifest_key) + ":" + member, scope_key);
+            else add_item(member, scope_key);
         }
     }
 
@@ -76,7 +75,8 @@ struct Resolver {
 
 bool LabelPattern::matches(std::string_view label) const { return paths::wildcard_match(text_, label); }
 
-ResolvedAccessTable build_main_window_access_table(const PermissionCatalog& catalog, const std::filesystem::path& debug_script) {
+ResolvedAccessTable build_main_window_access_table(const PermissionCatalog& catalog,
+                                                   const std::filesystem::path& debug_script) {
     ResolvedAccessTable table;
     Resolver resolver{catalog, table};
     uint64_t next_scope_key = kShellScopeKey;
@@ -99,10 +99,10 @@ AccessDecision AccessControl::check(std::string_view full_name, const Caller& ca
     }
     if (const auto it = table.allowed_commands.find(full_name); it != table.allowed_commands.end()) {
         for (const ResolvedCommand& c : it->second) {
-            const bool origin_fits = c.context.kind == ExecutionContext::Kind::Local
-                                         ? caller.origin.local
-                                         : !caller.origin.local &&
-                                               paths::wildcard_match(c.context.url_pattern, caller.origin.url);
+            const bool origin_fits =
+                c.context.kind == ExecutionContext::Kind::Local
+                    ? caller.origin.local
+                    : !caller.origin.local && paths::wildcard_match(c.context.url_pattern, caller.origin.url);
             const auto label_fits = [](const std::vector<LabelPattern>& patterns, std::string_view label) {
                 for (const LabelPattern& p : patterns)
                     if (p.matches(label)) return true;
@@ -116,7 +116,8 @@ AccessDecision AccessControl::check(std::string_view full_name, const Caller& ca
     return decision;
 }
 
-CallScopes AccessControl::scopes_of_call(std::string_view plugin, const std::vector<const ResolvedCommand*>& kept) const {
+CallScopes AccessControl::scopes_of_call(std::string_view plugin,
+                                         const std::vector<const ResolvedCommand*>& kept) const {
     CallScopes scopes;
     const auto take = [&](const ResolvedScope& s) {
         for (const ScopeValue& v : s.allow) scopes.allow.push_back(&v);

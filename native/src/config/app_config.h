@@ -33,7 +33,7 @@ struct WindowConfig {
 };
 
 struct BuildConfig {
-    std::string dev_url;       // recorded for development builds only
+    std::string dev_url;        // recorded for development builds only
     std::string frontend_dist;  // relative to the configuration directory
 };
 

@@ -8,8 +8,8 @@
 
 namespace orvane {
 
-std::optional<size_t> asset_slot(std::span<const Displacement> displacements, size_t entry_count,
-                                 uint64_t hash_key, std::string_view key) {
+std::optional<size_t> asset_slot(std::span<const Displacement> displacements, size_t entry_count, uint64_t hash_key,
+                                 std::string_view key) {
     if (displacements.empty() || entry_count == 0) return std::nullopt;
     const SipHash128 h = siphash13_128(0, hash_key, key);
     const uint32_t g = uint32_t(h.first >> 32);

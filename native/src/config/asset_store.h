@@ -39,8 +39,8 @@ struct AssetStore {
 
 // The entry index a key must occupy, or nothing when the table is empty.
 std::optional<size_t> asset_slot(const AssetStore& store, std::string_view key);
-std::optional<size_t> asset_slot(std::span<const Displacement> displacements, size_t entry_count,
-                                 uint64_t hash_key, std::string_view key);
+std::optional<size_t> asset_slot(std::span<const Displacement> displacements, size_t entry_count, uint64_t hash_key,
+                                 std::string_view key);
 
 // A freshly decompressed copy of the file, or nothing when the key is absent.
 std::optional<std::vector<uint8_t>> find_asset(const AssetStore& store, std::string_view key);

@@ -66,10 +66,10 @@ PermissionManifest command_group(Names commands, Names default_members) {
 
 PermissionManifest app_manifest() {
     static const std::string allow_host_version = "allow-" + hyphenated(kHostVersionCommand);
-    return command_group({"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers", "identifier",
-                          "name", "remove_data_store", "set_app_theme", "set_dock_visibility", kHostVersionCommand,
-                          "version"},
-                         {"allow-version", "allow-name", allow_host_version, "allow-identifier"});
+    return command_group(
+        {"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers", "identifier", "name",
+         "remove_data_store", "set_app_theme", "set_dock_visibility", kHostVersionCommand, "version"},
+        {"allow-version", "allow-name", allow_host_version, "allow-identifier"});
 }
 
 PermissionManifest event_manifest() {
@@ -83,130 +83,167 @@ PermissionManifest image_manifest() {
 }
 
 PermissionManifest menu_manifest() {
-    return command_group(
-        {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-         "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-         "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text",
-         "text"},
-        {"allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove", "allow-remove-at",
-         "allow-items", "allow-get", "allow-popup", "allow-create-default", "allow-set-as-app-menu",
-         "allow-set-as-window-menu", "allow-text", "allow-set-text", "allow-is-enabled", "allow-set-enabled",
-         "allow-set-accelerator", "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp",
-         "allow-is-checked", "allow-set-checked", "allow-set-icon"});
+    return command_group({"append",
+                          "create_default",
+                          "get",
+                          "insert",
+                          "is_checked",
+                          "is_enabled",
+                          "items",
+                          "new",
+                          "popup",
+                          "prepend",
+                          "remove",
+                          "remove_at",
+                          "set_accelerator",
+                          "set_as_app_menu",
+                          "set_as_help_menu_for_nsapp",
+                          "set_as_window_menu",
+                          "set_as_windows_menu_for_nsapp",
+                          "set_checked",
+                          "set_enabled",
+                          "set_icon",
+                          "set_text",
+                          "text"},
+                         {"allow-new",
+                          "allow-append",
+                          "allow-prepend",
+                          "allow-insert",
+                          "allow-remove",
+                          "allow-remove-at",
+                          "allow-items",
+                          "allow-get",
+                          "allow-popup",
+                          "allow-create-default",
+                          "allow-set-as-app-menu",
+                          "allow-set-as-window-menu",
+                          "allow-text",
+                          "allow-set-text",
+                          "allow-is-enabled",
+                          "allow-set-enabled",
+                          "allow-set-accelerator",
+                          "allow-set-as-windows-menu-for-nsapp",
+                          "allow-set-as-help-menu-for-nsapp",
+                          "allow-is-checked",
+                          "allow-set-checked",
+                          "allow-set-icon"});
 }
 
 PermissionManifest path_manifest() {
-    return command_group({"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                          "resolve_directory"},
-                         {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join",
-                          "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute"});
+    return command_group(
+        {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"},
+        {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname", "allow-extname",
+         "allow-basename", "allow-is-absolute"});
 }
 
 PermissionManifest resources_manifest() { return command_group({"close"}, {"allow-close"}); }
 
 PermissionManifest tray_manifest() {
-    return command_group({"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-                          "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
-                          "set_visible"},
-                         {"allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu",
-                          "allow-set-tooltip", "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path",
-                          "allow-set-icon-as-template", "allow-set-show-menu-on-left-click"});
+    return command_group(
+        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+         "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
+        {"allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu", "allow-set-tooltip",
+         "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path", "allow-set-icon-as-template",
+         "allow-set-show-menu-on-left-click"});
 }
 
 PermissionManifest webview_manifest() {
-    return command_group({"clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
-                          "internal_toggle_devtools", "print", "reparent", "set_webview_background_color",
-                          "set_webview_focus", "set_webview_position", "set_webview_size", "set_webview_zoom",
-                          "webview_close", "webview_hide", "webview_position", "webview_show", "webview_size"},
-                         {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
-                          "allow-internal-toggle-devtools"});
+    return command_group(
+        {"clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
+         "internal_toggle_devtools", "print", "reparent", "set_webview_background_color", "set_webview_focus",
+         "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide",
+         "webview_position", "webview_show", "webview_size"},
+        {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools"});
 }
 
 PermissionManifest window_manifest() {
-    return command_group(
-        {"available_monitors",
-         "center",
-         "close",
-         "create",
-         "current_monitor",
-         "cursor_position",
-         "destroy",
-         "get_all_windows",
-         "hide",
-         "inner_position",
-         "inner_size",
-         "internal_toggle_maximize",
-         "is_always_on_top",
-         "is_closable",
-         "is_decorated",
-         "is_enabled",
-         "is_focused",
-         "is_fullscreen",
-         "is_maximizable",
-         "is_maximized",
-         "is_minimizable",
-         "is_minimized",
-         "is_resizable",
-         "is_visible",
-         "maximize",
-         "minimize",
-         "monitor_from_point",
-         "outer_position",
-         "outer_size",
-         "primary_monitor",
-         "request_user_attention",
-         "scale_factor",
-         "set_always_on_bottom",
-         "set_always_on_top",
-         "set_background_color",
-         "set_badge_count",
-         "set_badge_label",
-         "set_closable",
-         "set_content_protected",
-         "set_cursor_grab",
-         "set_cursor_icon",
-         "set_cursor_position",
-         "set_cursor_visible",
-         "set_decorations",
-         "set_effects",
-         "set_enabled",
-         "set_focus",
-         "set_fullscreen",
-         "set_icon",
-         "set_ignore_cursor_events",
-         "set_max_size",
-         "set_maximizable",
-         "set_min_size",
-         "set_minimizable",
-         "set_overlay_icon",
-         "set_position",
-         "set_progress_bar",
-         "set_resizable",
-         "set_shadow",
-         "set_size",
-         "set_size_constraints",
-         "set_skip_taskbar",
-         "set_theme",
-         "set_title",
-         "set_title_bar_style",
-         "set_visible_on_all_workspaces",
-         "show",
-         "start_dragging",
-         "start_resize_dragging",
-         "theme",
-         "title",
-         "toggle_maximize",
-         "unmaximize",
-         "unminimize"},
-        {"allow-get-all-windows",    "allow-scale-factor",       "allow-inner-position",
-         "allow-outer-position",     "allow-inner-size",         "allow-outer-size",
-         "allow-is-fullscreen",      "allow-is-minimized",       "allow-is-maximized",
-         "allow-is-focused",         "allow-is-decorated",       "allow-is-resizable",
-         "allow-is-maximizable",     "allow-is-minimizable",     "allow-is-closable",
-         "allow-is-visible",         "allow-is-enabled",         "allow-title",
-         "allow-current-monitor",    "allow-primary-monitor",    "allow-monitor-from-point",
-         "allow-available-monitors", "allow-cursor-position",    "allow-theme",
-         "allow-is-always-on-top",   "allow-internal-toggle-maximize"});
+    return command_group({"available_monitors",
+                          "center",
+                          "close",
+                          "create",
+                          "current_monitor",
+                          "cursor_position",
+                          "destroy",
+                          "get_all_windows",
+                          "hide",
+                          "inner_position",
+                          "inner_size",
+                          "internal_toggle_maximize",
+                          "is_always_on_top",
+                          "is_closable",
+                          "is_decorated",
+                          "is_enabled",
+                          "is_focused",
+                          "is_fullscreen",
+                          "is_maximizable",
+                          "is_maximized",
+                          "is_minimizable",
+                          "is_minimized",
+                          "is_resizable",
+                          "is_visible",
+                          "maximize",
+                          "minimize",
+                          "monitor_from_point",
+                          "outer_position",
+                          "outer_size",
+                          "primary_monitor",
+                          "request_user_attention",
+                          "scale_factor",
+                          "set_always_on_bottom",
+                          "set_always_on_top",
+                          "set_background_color",
+                          "set_badge_count",
+                          "set_badge_label",
+                          "set_closable",
+                          "set_content_protected",
+                          "set_cursor_grab",
+                          "set_cursor_icon",
+                          "set_cursor_position",
+                          "set_cursor_visible",
+                          "set_decorations",
+                          "set_effects",
+                          "set_enabled",
+                          "set_focus",
+                          "set_fullscreen",
+                          "set_icon",
+                          "set_ignore_cursor_events",
+                          "set_max_size",
+                          "set_maximizable",
+                          "set_min_size",
+                          "set_minimizable",
+                          "set_overlay_icon",
+                          "set_position",
+                          "set_progress_bar",
+                          "set_resizable",
+                          "set_shadow",
+                          "set_size",
+                          "set_size_constraints",
+                          "set_skip_taskbar",
+                          "set_theme",
+                          "set_title",
+                          "set_title_bar_style",
+                          "set_visible_on_all_workspaces",
+                          "show",
+                          "start_dragging",
+                          "start_resize_dragging",
+                          "theme",
+                          "title",
+                          "toggle_maximize",
+                          "unmaximize",
+                          "unminimize"},
+                         {"allow-get-all-windows",    "allow-scale-factor",
+                          "allow-inner-position",     "allow-outer-position",
+                          "allow-inner-size",         "allow-outer-size",
+                          "allow-is-fullscreen",      "allow-is-minimized",
+                          "allow-is-maximized",       "allow-is-focused",
+                          "allow-is-decorated",       "allow-is-resizable",
+                          "allow-is-maximizable",     "allow-is-minimizable",
+                          "allow-is-closable",        "allow-is-visible",
+                          "allow-is-enabled",         "allow-title",
+                          "allow-current-monitor",    "allow-primary-monitor",
+                          "allow-monitor-from-point", "allow-available-monitors",
+                          "allow-cursor-position",    "allow-theme",
+                          "allow-is-always-on-top",   "allow-internal-toggle-maximize"});
 }
 
 PermissionManifest core_manifest() {
@@ -231,10 +268,10 @@ struct DirectoryKey {
 
 std::vector<DirectoryKey> directory_keys() {
     std::vector<DirectoryKey> keys{{"app", {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}}};
-    for (std::string_view v : {"$APPCACHE", "$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPLOG", "$AUDIO", "$CACHE",
-                               "$CONFIG", "$DATA", "$DESKTOP", "$DOCUMENT", "$DOWNLOAD", "$EXE", "$FONT", "$HOME",
-                               "$LOCALDATA", "$LOG", "$PICTURE", "$PUBLIC", "$RESOURCE", "$RUNTIME", "$TEMP",
-                               "$TEMPLATE", "$VIDEO"})
+    for (std::string_view v :
+         {"$APPCACHE", "$APPCONFIG", "$APPDATA",  "$APPLOCALDATA", "$APPLOG",  "$AUDIO", "$CACHE",    "$CONFIG",
+          "$DATA",     "$DESKTOP",   "$DOCUMENT", "$DOWNLOAD",     "$EXE",     "$FONT",  "$HOME",     "$LOCALDATA",
+          "$LOG",      "$PICTURE",   "$PUBLIC",   "$RESOURCE",     "$RUNTIME", "$TEMP",  "$TEMPLATE", "$VIDEO"})
         keys.push_back({lower_key(v), {v}});
     return keys;
 }
@@ -260,39 +297,60 @@ struct SetKind {
     std::string_view scope_suffix;
 };
 constexpr std::array<SetKind, 6> kSetKinds{{{"-meta", "read-meta", "-index"},
-                                             {"-meta-recursive", "read-meta", "-recursive"},
-                                             {"-read", "read-all", ""},
-                                             {"-read-recursive", "read-all", "-recursive"},
-                                             {"-write", "write-all", ""},
-                                             {"-write-recursive", "write-all", "-recursive"}}};
+                                            {"-meta-recursive", "read-meta", "-recursive"},
+                                            {"-read", "read-all", ""},
+                                            {"-read-recursive", "read-all", "-recursive"},
+                                            {"-write", "write-all", ""},
+                                            {"-write-recursive", "write-all", "-recursive"}}};
 
 PermissionManifest fs_manifest() {
     PermissionManifest m;
     m.default_set = default_set({"create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default"});
 
-    add_command_permissions(m, {"copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open",
-                                "read", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
-                                "read_text_file_lines_next", "remove", "rename", "seek", "size", "stat", "truncate",
-                                "unwatch", "watch", "write", "write_file", "write_text_file"});
+    add_command_permissions(m, {"copy_file",
+                                "create",
+                                "exists",
+                                "fstat",
+                                "ftruncate",
+                                "lstat",
+                                "mkdir",
+                                "open",
+                                "read",
+                                "read_dir",
+                                "read_file",
+                                "read_text_file",
+                                "read_text_file_lines",
+                                "read_text_file_lines_next",
+                                "remove",
+                                "rename",
+                                "seek",
+                                "size",
+                                "stat",
+                                "truncate",
+                                "unwatch",
+                                "watch",
+                                "write",
+                                "write_file",
+                                "write_text_file"});
     m.permissions["allow-read-text-file-lines"].allowed_commands = {"read_text_file_lines",
                                                                     "read_text_file_lines_next"};
     m.permissions["allow-write-file"].allowed_commands = {"write_file", "open", "write"};
 
-    add(m, allowing("read-all", {"read_dir", "read_file", "read", "open", "read_text_file", "read_text_file_lines",
-                                 "read_text_file_lines_next", "seek", "stat", "lstat", "fstat", "exists", "watch",
-                                 "unwatch"}));
+    add(m, allowing("read-all",
+                    {"read_dir", "read_file", "read", "open", "read_text_file", "read_text_file_lines",
+                     "read_text_file_lines_next", "seek", "stat", "lstat", "fstat", "exists", "watch", "unwatch"}));
     add(m, allowing("read-dirs", {"read_dir", "stat", "lstat", "fstat", "exists"}));
     add(m, allowing("read-files", {"read_file", "read", "open", "read_text_file", "read_text_file_lines",
                                    "read_text_file_lines_next", "seek", "stat", "lstat", "fstat", "exists"}));
     add(m, allowing("read-meta", {"read_dir", "stat", "lstat", "fstat", "exists", "size"}));
-    add(m, allowing("write-all", {"mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate",
-                                  "write", "write_file", "write_text_file"}));
+    add(m, allowing("write-all", {"mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write",
+                                  "write_file", "write_text_file"}));
     add(m, allowing("write-files", {"create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write",
                                     "write_file", "write_text_file"}));
     add(m, allowing("create-app-specific-dirs", {"mkdir"}));
-    add(m, allowing("read-app-specific-dirs-recursive", {"read_dir", "read_file", "read_text_file",
-                                                         "read_text_file_lines", "read_text_file_lines_next",
-                                                         "exists"}));
+    add(m,
+        allowing("read-app-specific-dirs-recursive", {"read_dir", "read_file", "read_text_file", "read_text_file_lines",
+                                                      "read_text_file_lines_next", "exists"}));
     for (std::string_view empty : {"scope", "deny-webview-data-linux", "deny-webview-data-windows"})
         add(m, named(std::string(empty)));
 
@@ -303,11 +361,12 @@ PermissionManifest fs_manifest() {
         for (const SetKind& kind : kSetKinds) {
             const std::string id = "allow-" + key + std::string(kind.suffix);
             m.permission_sets.emplace(
-                id, PermissionSet{id, "", {std::string(kind.command_group), "scope-" + key + std::string(kind.scope_suffix)}});
+                id, PermissionSet{
+                        id, "", {std::string(kind.command_group), "scope-" + key + std::string(kind.scope_suffix)}});
         }
     }
-    m.permission_sets.emplace("deny-default",
-                              PermissionSet{"deny-default", "", {"deny-webview-data-linux", "deny-webview-data-windows"}});
+    m.permission_sets.emplace(
+        "deny-default", PermissionSet{"deny-default", "", {"deny-webview-data-linux", "deny-webview-data-windows"}});
     return m;
 }
 

@@ -16,8 +16,9 @@ Result<nlohmann::json> identifier(const PluginRequest& r) { return nlohmann::jso
 
 // The host is this program's own layer over WebKitGTK; the toolkit's version is what it runs on.
 Result<nlohmann::json> host_version(const PluginRequest&) {
-    return nlohmann::json(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                          "." + std::to_string(webkit_get_micro_version()));
+    return nlohmann::json(std::to_string(webkit_get_major_version()) + "." +
+                          std::to_string(webkit_get_minor_version()) + "." +
+                          std::to_string(webkit_get_micro_version()));
 }
 
 constexpr std::array<PluginCommand, 4> kCommands{{

@@ -47,8 +47,7 @@ std::string path_of_uri(const char* uri) {
 void finish(WebKitURISchemeRequest* request, int status, const std::string& type, std::vector<uint8_t> body,
             const char* allow_origin, const char* policy = nullptr) {
     auto* bytes = new std::vector<uint8_t>(std::move(body));
-    GInputStream* stream = g_memory_input_stream_new_from_data(
-        bytes->data(), gssize(bytes->size()), [](gpointer) {});
+    GInputStream* stream = g_memory_input_stream_new_from_data(bytes->data(), gssize(bytes->size()), [](gpointer) {});
     g_object_set_data_full(G_OBJECT(stream), "orvane-body", bytes,
                            [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); });
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(bytes->size()));
@@ -140,9 +139,9 @@ int run_host(const GeneratedContext& context, const HostHooks& hooks) {
     const WindowConfig& wc = context.config.windows.front();
     WebKitWebContext* web_context = make_web_context();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    g_host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                               "user-content-manager", content, "is-controlled-by-automation",
-                                               automation_requested() ? TRUE : FALSE, nullptr));
+    g_host.view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+                                     "is-controlled-by-automation", automation_requested() ? TRUE : FALSE, nullptr));
     if (!g_host.view) {
         std::cerr << "Failed to setup app: the web view could not be created" << std::endl;
         return 101;

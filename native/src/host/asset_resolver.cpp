@@ -44,8 +44,10 @@ std::string utf8_lossy(const std::string& s) {
         if (ok && len > 1) {
             uint32_t cp = c & (0xFF >> (len + 1));
             for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-            ok = cp >= (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u) && cp <= 0x10FFFF &&
-                 !(cp >= 0xD800 && cp <= 0xDFFF);
+            ok = cp >= (len == 2   ? 0x80u
+                        : len == 3 ? 0x800u
+                                   : 0x10000u) &&
+                 cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
         }
         if (ok) {
             out.append(s, i, len);

@@ -149,7 +149,8 @@ void route(Arrival arrival) {
 
 // How the bridge world script begins the text of a host command's call.
 const std::string& host_command_head() {
-    static const std::string head = "{\"key\":" + json(invoke_key()).dump() + ",\"cmd\":\"" + std::string(kPluginPrefix);
+    static const std::string head =
+        "{\"key\":" + json(invoke_key()).dump() + ",\"cmd\":\"" + std::string(kPluginPrefix);
     return head;
 }
 
@@ -178,7 +179,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     std::string uri = shown ? shown : "";
     auto* pending = new PendingReply{webkit_script_message_reply_ref(reply)};
     const bool local_page = page_origin(uri) == kAssetOrigin;
-    Arrival arrival{text, window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
+    Arrival arrival{text,   window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
                     pending};
     g_free(text);
     // The host's own commands keep the order they were sent in (window and event bodies run here);

@@ -22,9 +22,12 @@ using Choice = std::optional<std::string>;
 
 GtkFileChooserAction action_of(DialogKind kind) {
     switch (kind) {
-        case DialogKind::save_file: return GTK_FILE_CHOOSER_ACTION_SAVE;
-        case DialogKind::open_file: return GTK_FILE_CHOOSER_ACTION_OPEN;
-        case DialogKind::pick_folder: return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+        case DialogKind::save_file:
+            return GTK_FILE_CHOOSER_ACTION_SAVE;
+        case DialogKind::open_file:
+            return GTK_FILE_CHOOSER_ACTION_OPEN;
+        case DialogKind::pick_folder:
+            return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
     }
     return GTK_FILE_CHOOSER_ACTION_OPEN;
 }
@@ -55,7 +58,8 @@ Choice show_native(const DialogSettings& settings) {
         if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         // without a folder of its own the chooser opens in "Recent", where a typed path chooses nothing
         if (settings.start_folder) gtk_file_chooser_set_current_folder(chooser, settings.start_folder->c_str());
-        if (saving && settings.proposed_name) gtk_file_chooser_set_current_name(chooser, settings.proposed_name->c_str());
+        if (saving && settings.proposed_name)
+            gtk_file_chooser_set_current_name(chooser, settings.proposed_name->c_str());
         for (const commands::FileFilter& f : settings.filters) {
             GtkFileFilter* filter = gtk_file_filter_new();
             gtk_file_filter_set_name(filter, f.name.c_str());

@@ -81,24 +81,13 @@ Result<std::filesystem::path> scoped_path(const PluginRequest& r) {
 nlohmann::json millis(const timespec& t) { return nlohmann::json(int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000); }
 
 nlohmann::json file_info(const struct stat& st) {
-    return {{"isFile", S_ISREG(st.st_mode)},
-            {"isDirectory", S_ISDIR(st.st_mode)},
-            {"isSymlink", S_ISLNK(st.st_mode)},
-            {"size", uint64_t(st.st_size)},
-            {"mtime", millis(st.st_mtim)},
-            {"atime", millis(st.st_atim)},
-            {"birthtime", nullptr},
-            {"readonly", (st.st_mode & 0222) == 0},
-            {"fileAttributes", nullptr},
-            {"dev", uint64_t(st.st_dev)},
-            {"ino", uint64_t(st.st_ino)},
-            {"mode", uint32_t(st.st_mode)},
-            {"nlink", uint64_t(st.st_nlink)},
-            {"uid", uint32_t(st.st_uid)},
-            {"gid", uint32_t(st.st_gid)},
-            {"rdev", uint64_t(st.st_rdev)},
-            {"blksize", uint64_t(st.st_blksize)},
-            {"blocks", uint64_t(st.st_blocks)}};
+    return {
+        {"isFile", S_ISREG(st.st_mode)},  {"isDirectory", S_ISDIR(st.st_mode)},   {"isSymlink", S_ISLNK(st.st_mode)},
+        {"size", uint64_t(st.st_size)},   {"mtime", millis(st.st_mtim)},          {"atime", millis(st.st_atim)},
+        {"birthtime", nullptr},           {"readonly", (st.st_mode & 0222) == 0}, {"fileAttributes", nullptr},
+        {"dev", uint64_t(st.st_dev)},     {"ino", uint64_t(st.st_ino)},           {"mode", uint32_t(st.st_mode)},
+        {"nlink", uint64_t(st.st_nlink)}, {"uid", uint32_t(st.st_uid)},           {"gid", uint32_t(st.st_gid)},
+        {"rdev", uint64_t(st.st_rdev)},   {"blksize", uint64_t(st.st_blksize)},   {"blocks", uint64_t(st.st_blocks)}};
 }
 
 Error failed(std::string_view what, const std::filesystem::path& p, int code) {

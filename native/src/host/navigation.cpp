@@ -25,8 +25,8 @@ constexpr size_t kRememberedClicks = 8;
 
 bool in_app(std::string_view uri) {
     return uri.starts_with(kAssetOrigin) &&
-           (uri.size() == kAssetOrigin.size() || std::string_view("/?#").find(uri[kAssetOrigin.size()]) !=
-                                                     std::string_view::npos);
+           (uri.size() == kAssetOrigin.size() ||
+            std::string_view("/?#").find(uri[kAssetOrigin.size()]) != std::string_view::npos);
 }
 
 bool starts_with_scheme(std::string_view uri, std::string_view scheme) {

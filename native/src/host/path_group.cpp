@@ -125,10 +125,8 @@ std::string normalize_path_text(std::string_view path) {
         const size_t end = std::min(path.find('/', start), path.size());
         const std::string_view seg = path.substr(start, end - start);
         if (seg == "..") {
-            if (!segments.empty() && segments.back() != "..")
-                segments.pop_back();
-            else if (!absolute)
-                segments.push_back(seg);
+            if (!segments.empty() && segments.back() != "..") segments.pop_back();
+            else if (!absolute) segments.push_back(seg);
         } else if (!seg.empty() && seg != ".") {
             segments.push_back(seg);
         }

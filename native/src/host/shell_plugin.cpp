@@ -108,8 +108,7 @@ std::array<std::string, 2> drain(int out, int err) {
 void reap_in_background(pid_t pid) {
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
 }
 
@@ -119,8 +118,8 @@ Result<nlohmann::json> execute(const PluginRequest& r) {
     const auto options = r.args.find("options");
     const bool sidecar = options != r.args.end() && options->is_object() && options->value("sidecar", false);
     const auto args = r.args.find("args");
-    auto matched = match_shell_request(r.scopes, program.value(), args == r.args.end() ? nlohmann::json() : *args,
-                                       sidecar);
+    auto matched =
+        match_shell_request(r.scopes, program.value(), args == r.args.end() ? nlohmann::json() : *args, sidecar);
     if (!matched) return fail(matched.error());
     if (!matched->terminal) return run_to_end(matched.value());
     auto root = paths::private_temp_root();

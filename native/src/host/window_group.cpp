@@ -70,10 +70,8 @@ json maximize(const PluginRequest&, GtkWindow* w) {
 }
 
 json toggle_maximize(const PluginRequest&, GtkWindow* w) {
-    if (gtk_window_is_maximized(w))
-        gtk_window_unmaximize(w);
-    else
-        gtk_window_maximize(w);
+    if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+    else gtk_window_maximize(w);
     return nullptr;
 }
 
@@ -310,8 +308,9 @@ void ask_page_before_closing(GtkWindow* window) {
 }
 
 void notify_resizes(GtkWindow* window) {
-    g_signal_connect_data(window, "configure-event", G_CALLBACK(on_configure), new LastSize,
-                          [](gpointer p, GClosure*) { delete static_cast<LastSize*>(p); }, GConnectFlags(0));
+    g_signal_connect_data(
+        window, "configure-event", G_CALLBACK(on_configure), new LastSize,
+        [](gpointer p, GClosure*) { delete static_cast<LastSize*>(p); }, GConnectFlags(0));
 }
 
 }  // namespace orvane::host

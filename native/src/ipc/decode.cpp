@@ -11,15 +11,23 @@ using nlohmann::json;
 // The found value as a JSON reader names it in its type errors.
 std::string unexpected(const json& value) {
     switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "boolean `" + value.dump() + "`";
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-        case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-        case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::array: return "sequence";
-        case json::value_t::object: return "map";
-        default: return "byte array";
+        case json::value_t::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case json::value_t::number_float:
+            return "floating point `" + value.dump() + "`";
+        case json::value_t::string:
+            return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+        case json::value_t::array:
+            return "sequence";
+        case json::value_t::object:
+            return "map";
+        default:
+            return "byte array";
     }
 }
 

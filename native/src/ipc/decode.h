@@ -11,18 +11,44 @@
 namespace orvane::ipc {
 
 // The argument kinds of the command table. Each names the member it reads.
-struct Text { std::string_view key; using type = std::string; };
-struct OptionalText { std::string_view key; using type = std::optional<std::string>; };
-struct Flag { std::string_view key; using type = bool; };
-struct OptionalFlag { std::string_view key; using type = std::optional<bool>; };
-struct TextList { std::string_view key; using type = std::vector<std::string>; };
-struct OptionalTextList { std::string_view key; using type = std::optional<std::vector<std::string>>; };
+struct Text {
+    std::string_view key;
+    using type = std::string;
+};
+struct OptionalText {
+    std::string_view key;
+    using type = std::optional<std::string>;
+};
+struct Flag {
+    std::string_view key;
+    using type = bool;
+};
+struct OptionalFlag {
+    std::string_view key;
+    using type = std::optional<bool>;
+};
+struct TextList {
+    std::string_view key;
+    using type = std::vector<std::string>;
+};
+struct OptionalTextList {
+    std::string_view key;
+    using type = std::optional<std::vector<std::string>>;
+};
 // Bytes travel as one base64 text: a JSON list of numbers costs the page
 // several characters and a parse per byte.
-struct Base64Bytes { std::string_view key; using type = Bytes; };
-struct Unsigned32 { std::string_view key; using type = std::uint32_t; };
+struct Base64Bytes {
+    std::string_view key;
+    using type = Bytes;
+};
+struct Unsigned32 {
+    std::string_view key;
+    using type = std::uint32_t;
+};
 // Supplied by the host, never read from the payload.
-struct ApplicationHandle { using type = AppHandle; };
+struct ApplicationHandle {
+    using type = AppHandle;
+};
 
 // Each decoder fails with the whole invalid-argument message.
 Result<std::string> decode(const Call& call, const Text& kind);

@@ -23,8 +23,12 @@ bool invoke_handler(Call&& call) {
         shared->respond(std::move(answer));
     };
     switch (row->lane) {
-        case Lane::quick: task(); break;
-        case Lane::blocking: WorkerPool::blocking().submit(std::move(task)); break;
+        case Lane::quick:
+            task();
+            break;
+        case Lane::blocking:
+            WorkerPool::blocking().submit(std::move(task));
+            break;
         case Lane::own_thread:
             if (std::optional<std::string> refused = ThreadLane::own_threads().submit(std::move(task)))
                 shared->respond(Answer::failure(std::move(*refused)));

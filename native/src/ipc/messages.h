@@ -5,9 +5,7 @@
 
 namespace orvane::ipc {
 
-inline std::string not_found_message(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
-}
+inline std::string not_found_message(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 inline std::string not_allowed_message(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";

@@ -27,7 +27,8 @@ Answer run_command(const Call& call, Body body, Kinds... kinds) {
             std::get<I>(values).emplace(std::move(r).value());
             return true;
         }() && ...);
-    }(std::index_sequence_for<Kinds...>{});
+    }
+    (std::index_sequence_for<Kinds...>{});
     if (!decoded) return Answer::failure(std::move(failure));
     return to_answer(std::apply([&](auto&... v) { return body(std::move(*v)...); }, values));
 }

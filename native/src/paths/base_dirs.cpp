@@ -25,24 +25,26 @@ std::optional<std::filesystem::path> absolute_env(const char* var) {
 std::filesystem::path app_config_dir() { return xdg_config_home() / kAppIdentifier; }
 
 constexpr std::array<std::pair<std::string_view, BaseDirectory>, 23> kVariables{{
-    {"APPCACHE", BaseDirectory::AppCache},   {"APPCONFIG", BaseDirectory::AppConfig},
-    {"APPDATA", BaseDirectory::AppData},     {"APPLOCALDATA", BaseDirectory::AppLocalData},
-    {"APPLOG", BaseDirectory::AppLog},       {"AUDIO", BaseDirectory::Audio},
-    {"CACHE", BaseDirectory::Cache},         {"CONFIG", BaseDirectory::Config},
-    {"DATA", BaseDirectory::Data},           {"DESKTOP", BaseDirectory::Desktop},
-    {"DOCUMENT", BaseDirectory::Document},   {"DOWNLOAD", BaseDirectory::Download},
-    {"EXE", BaseDirectory::Executable},      {"FONT", BaseDirectory::Font},
-    {"HOME", BaseDirectory::Home},           {"LOCALDATA", BaseDirectory::LocalData},
-    {"PICTURE", BaseDirectory::Picture},     {"PUBLIC", BaseDirectory::Public},
-    {"RESOURCE", BaseDirectory::Resource},   {"RUNTIME", BaseDirectory::Runtime},
-    {"TEMP", BaseDirectory::Temp},           {"TEMPLATE", BaseDirectory::Template},
+    {"APPCACHE", BaseDirectory::AppCache}, {"APPCONFIG", BaseDirectory::AppConfig},
+    {"APPDATA", BaseDirectory::AppData},   {"APPLOCALDATA", BaseDirectory::AppLocalData},
+    {"APPLOG", BaseDirectory::AppLog},     {"AUDIO", BaseDirectory::Audio},
+    {"CACHE", BaseDirectory::Cache},       {"CONFIG", BaseDirectory::Config},
+    {"DATA", BaseDirectory::Data},         {"DESKTOP", BaseDirectory::Desktop},
+    {"DOCUMENT", BaseDirectory::Document}, {"DOWNLOAD", BaseDirectory::Download},
+    {"EXE", BaseDirectory::Executable},    {"FONT", BaseDirectory::Font},
+    {"HOME", BaseDirectory::Home},         {"LOCALDATA", BaseDirectory::LocalData},
+    {"PICTURE", BaseDirectory::Picture},   {"PUBLIC", BaseDirectory::Public},
+    {"RESOURCE", BaseDirectory::Resource}, {"RUNTIME", BaseDirectory::Runtime},
+    {"TEMP", BaseDirectory::Temp},         {"TEMPLATE", BaseDirectory::Template},
     {"VIDEO", BaseDirectory::Video},
 }};
 
 }  // namespace
 
 std::optional<BaseDirectory> base_directory_from_number(long long number) {
-    if (number < static_cast<long long>(BaseDirectory::Audio) || number > static_cast<long long>(BaseDirectory::Template)) return std::nullopt;
+    if (number < static_cast<long long>(BaseDirectory::Audio) ||
+        number > static_cast<long long>(BaseDirectory::Template))
+        return std::nullopt;
     return static_cast<BaseDirectory>(number);
 }
 
@@ -54,16 +56,25 @@ std::optional<BaseDirectory> base_directory_of_variable(std::string_view variabl
 
 std::optional<std::filesystem::path> resolve_base_directory(BaseDirectory dir) {
     switch (dir) {
-        case BaseDirectory::Audio: return user_dir(G_USER_DIRECTORY_MUSIC);
-        case BaseDirectory::Cache: return xdg_cache_home();
-        case BaseDirectory::Config: return xdg_config_home();
+        case BaseDirectory::Audio:
+            return user_dir(G_USER_DIRECTORY_MUSIC);
+        case BaseDirectory::Cache:
+            return xdg_cache_home();
+        case BaseDirectory::Config:
+            return xdg_config_home();
         case BaseDirectory::Data:
-        case BaseDirectory::LocalData: return xdg_data_home();
-        case BaseDirectory::Document: return user_dir(G_USER_DIRECTORY_DOCUMENTS);
-        case BaseDirectory::Download: return user_dir(G_USER_DIRECTORY_DOWNLOAD);
-        case BaseDirectory::Picture: return user_dir(G_USER_DIRECTORY_PICTURES);
-        case BaseDirectory::Public: return user_dir(G_USER_DIRECTORY_PUBLIC_SHARE);
-        case BaseDirectory::Video: return user_dir(G_USER_DIRECTORY_VIDEOS);
+        case BaseDirectory::LocalData:
+            return xdg_data_home();
+        case BaseDirectory::Document:
+            return user_dir(G_USER_DIRECTORY_DOCUMENTS);
+        case BaseDirectory::Download:
+            return user_dir(G_USER_DIRECTORY_DOWNLOAD);
+        case BaseDirectory::Picture:
+            return user_dir(G_USER_DIRECTORY_PICTURES);
+        case BaseDirectory::Public:
+            return user_dir(G_USER_DIRECTORY_PUBLIC_SHARE);
+        case BaseDirectory::Video:
+            return user_dir(G_USER_DIRECTORY_VIDEOS);
         case BaseDirectory::Resource: {
             std::error_code ec;
             const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -76,18 +87,27 @@ std::optional<std::filesystem::path> resolve_base_directory(BaseDirectory dir) {
             if (ec) return std::nullopt;
             return tmp;
         }
-        case BaseDirectory::AppConfig: return app_config_dir();
+        case BaseDirectory::AppConfig:
+            return app_config_dir();
         case BaseDirectory::AppData:
-        case BaseDirectory::AppLocalData: return app_data_dir();
-        case BaseDirectory::AppCache: return app_cache_dir();
-        case BaseDirectory::AppLog: return xdg_state_home() / kAppIdentifier / "logs";
-        case BaseDirectory::Desktop: return user_dir(G_USER_DIRECTORY_DESKTOP);
+        case BaseDirectory::AppLocalData:
+            return app_data_dir();
+        case BaseDirectory::AppCache:
+            return app_cache_dir();
+        case BaseDirectory::AppLog:
+            return xdg_state_home() / kAppIdentifier / "logs";
+        case BaseDirectory::Desktop:
+            return user_dir(G_USER_DIRECTORY_DESKTOP);
         case BaseDirectory::Executable:
             return absolute_env("XDG_BIN_HOME").value_or(home_dir() / ".local" / "bin");
-        case BaseDirectory::Font: return xdg_data_home() / "fonts";
-        case BaseDirectory::Home: return home_dir();
-        case BaseDirectory::Runtime: return absolute_env("XDG_RUNTIME_DIR");
-        case BaseDirectory::Template: return user_dir(G_USER_DIRECTORY_TEMPLATES);
+        case BaseDirectory::Font:
+            return xdg_data_home() / "fonts";
+        case BaseDirectory::Home:
+            return home_dir();
+        case BaseDirectory::Runtime:
+            return absolute_env("XDG_RUNTIME_DIR");
+        case BaseDirectory::Template:
+            return user_dir(G_USER_DIRECTORY_TEMPLATES);
     }
     return std::nullopt;
 }

@@ -108,8 +108,7 @@ int spawn(const std::string& path, const Command& command, Pipe& out, Pipe& err,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
-    if (!command.working_dir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
+    if (!command.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc;

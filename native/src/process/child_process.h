@@ -12,7 +12,7 @@ namespace orvane::process {
 struct Command {
     std::string program;  // a bare name is looked up on PATH; never run through a shell
     std::vector<std::string> args;
-    std::filesystem::path working_dir;  // empty: the caller's own
+    std::filesystem::path working_dir;                     // empty: the caller's own
     std::vector<std::pair<std::string, std::string>> env;  // added to, or replacing, the inherited ones
 };
 
