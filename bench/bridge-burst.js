@@ -38,7 +38,7 @@ const spread = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...va
 // named "username", exported by the program's own export service.
 async function exportInPage(projectName) {
   const inputConfig = (await import('/src/components/library/basic/input/config.js')).default
-  const { vueProjectExportService } = await import('/src/services/vueProjectExportService.js')
+  const { vueProjectExportService } = await import('/src/services/export/vueProjectExportService.js')
   const id = 'ov-input-bench0001'
   const input = {
     id,
@@ -64,7 +64,7 @@ async function exportedApp(browser, work) {
     root: uiRoot,
     logLevel: 'error',
     server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
-    optimizeDeps: { entries: ['src/services/vueProjectExportService.js'] }
+    optimizeDeps: { entries: ['src/services/export/vueProjectExportService.js'] }
   })
   await vite.listen()
   try {

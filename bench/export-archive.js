@@ -8,9 +8,9 @@
 import 'fake-indexeddb/auto'
 import { it, expect } from 'vitest'
 import JSZip from 'jszip'
-import { VueProjectExportService } from '@/services/vueProjectExportService'
+import { VueProjectExportService } from '@/services/export/vueProjectExportService'
 import { autoComponentLoader } from '@/utils/autoComponentLoader'
-import { componentDatabaseService } from '@/services/componentDatabaseService'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService'
 import { ExportArchive } from '@/utils/exportArchive'
 
 const WINDOWS = 20

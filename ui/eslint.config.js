@@ -51,7 +51,7 @@ export default [
     // the design store owns that object and records each change.
     files: [
       'src/components/library/**/*.vue',
-      'src/components/ResourceSelector/LibraryMetaFields.vue',
+      'src/components/resources/ResourceSelector/LibraryMetaFields.vue',
       'tests/**/fixtures/**/*.vue',
       'tests/unit/panels/rightPanel.test.js'
     ],

@@ -11,7 +11,7 @@ import './styles/lightSurface.css'
 import './styles/stillWaiting.css'
 import App from './App.vue'
 import { router } from './router.js'
-import { initializeApp } from './services/appStartup.js'
+import { initializeApp } from './services/editor/appStartup.js'
 
 const app = createApp(App)
 const pinia = createPinia()

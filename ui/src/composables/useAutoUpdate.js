@@ -2,7 +2,7 @@
 // texts the screens show. The editor shell runs the periodic check: a screen
 // that shows the state starts none of its own.
 import { readonly } from 'vue'
-import { autoUpdateService, formatFileSize } from '@/services/AutoUpdateService.js'
+import { autoUpdateService, formatFileSize } from '@/services/update/AutoUpdateService.js'
 
 const SPEED_UNITS = ['B/s', 'KB/s', 'MB/s', 'GB/s']
 

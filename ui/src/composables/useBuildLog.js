@@ -3,7 +3,7 @@
 // npm's colour codes turned into escaped coloured HTML, which the dialog
 // shows through the sanitizer.
 import { nextTick, onBeforeUnmount, onMounted, ref } from 'vue'
-import { isNativeAvailable, listen } from '@/services/hostBridge'
+import { isNativeAvailable, listen } from '@/services/host/hostBridge'
 import { ansiToHtmlConverter } from '@/utils/ansiToHtml'
 
 const TAG = '[VueProjectExportDialog]'

@@ -2,8 +2,8 @@
 // copy and paste, and arrow moves that the guides may pull onto a line.
 import { onBeforeUnmount, onMounted, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { alignmentGuideService } from '@/services/AlignmentGuideService.js'
-import { ARROWS, arrowStep, keyboardSnap, nodeBox } from '@/components/CanvasArea/canvasGeometry.js'
+import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
+import { ARROWS, arrowStep, keyboardSnap, nodeBox } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 const KEYBOARD_IDLE_MS = 500
 

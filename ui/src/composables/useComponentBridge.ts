@@ -2,8 +2,8 @@
 // service, answers host commands with reply events, and offers ready-made
 // handlers that report user interaction to the host.
 import { onMounted, onUnmounted, watch, type Ref } from 'vue'
-import componentBridgeService, { EVENT_TYPES, ownFunction, readPropertyPath, trace } from '@/services/ComponentBridgeService'
-import type { TransportMessage } from '@/services/TransportAdapter'
+import componentBridgeService, { EVENT_TYPES, ownFunction, readPropertyPath, trace } from '@/services/bridge/ComponentBridgeService'
+import type { TransportMessage } from '@/services/bridge/TransportAdapter'
 
 type Datas = Record<string, any>
 type Callbacks = Record<string, any>

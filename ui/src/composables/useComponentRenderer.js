@@ -1,5 +1,5 @@
 import { computed, ref } from 'vue'
-import DynamicComponentLoader, { ComponentLoadError, ComponentNotInstalledError } from '@/services/DynamicComponentLoader.js'
+import DynamicComponentLoader, { ComponentLoadError, ComponentNotInstalledError } from '@/services/registry/DynamicComponentLoader.js'
 
 const GROUP_TYPES = new Set(['el-radio-group', 'el-checkbox-group'])
 

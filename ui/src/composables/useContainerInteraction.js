@@ -1,6 +1,6 @@
 import { ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { REFUSALS, dropIntoContainer, dropOnCanvas, noSectionRefusal, refuseDrop, sectionAt } from '@/services/paletteDrop.js'
+import { REFUSALS, dropIntoContainer, dropOnCanvas, noSectionRefusal, refuseDrop, sectionAt } from '@/services/editor/paletteDrop.js'
 import { isPageMode } from '@/utils/containerType.js'
 
 // dragover bubbles: only the innermost container answers it, so one around it neither

@@ -1,9 +1,9 @@
 import { ref, toRaw } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { alignmentGuideService, canvasOrigin } from '@/services/AlignmentGuideService.js'
-import { snapToGrid } from '@/components/CanvasArea/canvasGeometry.js'
+import { alignmentGuideService, canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
+import { snapToGrid } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 import { isPageMode } from '@/utils/containerType.js'
-import { sectionAt } from '@/services/paletteDrop.js'
+import { sectionAt } from '@/services/editor/paletteDrop.js'
 
 export const INTERACTIVE_SELECTOR = [
   'input', 'button', 'select', 'textarea', 'a', '.el-radio__inner', '.el-checkbox__inner', '.el-radio__label',

@@ -1,5 +1,5 @@
 import { inject, provide, reactive } from 'vue'
-import { alignmentGuideService } from '@/services/AlignmentGuideService.js'
+import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
 
 const GUIDE_SETTINGS = Symbol('alignment guide settings')
 

@@ -2,7 +2,7 @@
 // the node through every change of its style.
 import { computed, nextTick, ref, watchEffect } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { INTERACTIVE_TYPES, isServiceNode } from '@/components/CanvasArea/canvasGeometry.js'
+import { INTERACTIVE_TYPES, isServiceNode } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 const pxText = (v) => typeof v === 'string' && /^-?\d+(\.\d+)?px$/.test(v)
 

@@ -2,9 +2,9 @@
 // the size shows live, and the whole gesture is one undo step.
 import { onBeforeUnmount, reactive, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { alignmentGuideService } from '@/services/AlignmentGuideService.js'
+import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
 import { parsePx } from '@/utils/length.js'
-import { resizedRect, resizedStyle } from '@/components/CanvasArea/canvasGeometry.js'
+import { resizedRect, resizedStyle } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 // The click that ends a resize would land on the canvas and change the selection.
 function swallowClick(event) {

@@ -1,5 +1,5 @@
 import { ref } from 'vue'
-import { indexedDBStorage } from '@/services/indexedDBStorage.js'
+import { indexedDBStorage } from '@/services/project/indexedDBStorage.js'
 import { PANELS, resizedLeftWidth, resizedRightWidth } from '@/utils/panelLayout.js'
 
 // The side panels' widths, kept in the key-value store across starts.

@@ -1,6 +1,6 @@
 import { computed, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { canvasOrigin } from '@/services/AlignmentGuideService.js'
+import { canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
 import { justFinishedSelection } from '@/composables/useSelectionState.js'
 import { parseWholeLength } from '@/utils/length.js'
 

@@ -1,5 +1,5 @@
 import { computed } from 'vue'
-import { themeService, ThemeType } from '@/services/ThemeService.js'
+import { themeService, ThemeType } from '@/services/editor/ThemeService.js'
 
 export function useTheme() {
   return {

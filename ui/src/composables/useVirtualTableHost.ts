@@ -3,7 +3,7 @@
 // passing them on to the table's own operations.
 import type { Ref } from 'vue'
 import { copyRow, findRowIndex, type useTableRows } from './useTableRows'
-import { trace } from '@/services/ComponentBridgeService'
+import { trace } from '@/services/bridge/ComponentBridgeService'
 
 type Row = Record<string, any>
 type Send = (eventType: string, payload: Record<string, unknown>) => unknown

@@ -2,7 +2,7 @@
 // look comes after the defaults, so a saved window keeps its look.
 import { onMounted, watch } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { DEFAULT_WINDOW_LOOK, windowLook } from '@/components/CanvasArea/canvasGeometry.js'
+import { DEFAULT_WINDOW_LOOK, windowLook } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 export function useWindowLook(content) {
   const store = useDesignStore()

@@ -1,7 +1,7 @@
 // Resizing the designed window by the grips around the selected canvas.
 import { onBeforeUnmount, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { resizedWindow } from '@/components/CanvasArea/canvasGeometry.js'
+import { resizedWindow } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 export function useWindowResize() {
   const store = useDesignStore()

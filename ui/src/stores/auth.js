@@ -2,7 +2,7 @@
 // account service into a boolean and an error text; none of them throws.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { authService as defaultService, UserRole } from '@/services/authService.js'
+import { authService as defaultService, UserRole } from '@/services/account/authService.js'
 
 export const createAuthStore = (service = defaultService) => () => {
   const isAuthenticated = ref(false)

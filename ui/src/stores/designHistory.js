@@ -1,7 +1,7 @@
 // The edit history of the current window: plain snapshots of its component
 // tree, one per step, on an undo and a redo stack.
 import { computed, nextTick, reactive, ref, toRaw } from 'vue'
-import { projectSaveLoadService } from '@/services/projectSaveLoadService'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
 import { deepClone } from '@/utils/deepClone'
 import { deepEqual } from '@/utils/deepEqual'
 import { findIn } from './designTree'

@@ -3,9 +3,9 @@
 // database, and registers every library run-time part and editor as a lazily
 // loaded component named after its folder.
 import { defineAsyncComponent } from 'vue'
-import componentManager from '@/services/ComponentManagerService'
-import DynamicComponentLoader from '@/services/DynamicComponentLoader'
-import componentDatabaseService from '@/services/componentDatabaseService'
+import componentManager from '@/services/registry/ComponentManagerService'
+import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader'
+import componentDatabaseService from '@/services/registry/componentDatabaseService'
 import { evaluateExpression } from './evaluateSource'
 
 const TAG = '[AutoComponentLoader]'

@@ -1,4 +1,4 @@
-import { componentManager } from '@/services/ComponentManagerService.js'
+import { componentManager } from '@/services/registry/ComponentManagerService.js'
 
 export function isContainerType(type) {
   if (!type) {

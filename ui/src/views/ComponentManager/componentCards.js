@@ -1,7 +1,7 @@
 // What the component manager derives from a marketplace record and the local
 // database: card states, the filtered pages and the record an install stores.
 
-import { databaseIdOf } from '@/components/RightPanel/propertyRows.js'
+import { databaseIdOf } from '@/components/panels/RightPanel/propertyRows.js'
 
 export const PAGE_SIZE = 10
 export const DEFAULT_LOCAL_VERSION = '1.0.0'

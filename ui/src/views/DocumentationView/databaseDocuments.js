@@ -1,7 +1,7 @@
 // READMEs of user-made components kept in the local database. They are the
 // users' own text, so they go through the plain renderer only.
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
-import { renderPlain } from '@/services/documentationRenderer.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
+import { renderPlain } from '@/services/docs/documentationRenderer.js'
 
 export const DATABASE_PREFIX = 'database-component-'
 

@@ -2,12 +2,12 @@
 // configuration, the files read again from its folder, the marketplace record
 // created or (only when it is the signed-in user's own, of the same name)
 // updated, and the result installed into the local component database.
-import { ApiAdapter } from '@/services/apiAdapter.js'
-import { authService } from '@/services/authService.js'
-import { componentApiService } from '@/services/componentApiService.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
-import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
-import { externalDevService } from '@/services/ExternalDevService.js'
+import { ApiAdapter } from '@/services/host/apiAdapter.js'
+import { authService } from '@/services/account/authService.js'
+import { componentApiService } from '@/services/custom/componentApiService.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
+import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader.js'
+import { externalDevService } from '@/services/custom/ExternalDevService.js'
 import { announce, installedRecord } from '@/views/ComponentManager/componentCards.js'
 import { refuseLibraryTag } from './canvasComponent.js'
 

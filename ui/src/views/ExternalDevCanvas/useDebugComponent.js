@@ -4,9 +4,9 @@
 // reloads only what changed on disk and keeps what the user set.
 import { onUnmounted, reactive, ref, shallowRef, watch } from 'vue'
 import { ElMessage } from 'element-plus'
-import { externalDevService } from '@/services/ExternalDevService.js'
-import { createComponentDefinition, removeInjectedStyles } from '@/services/externalComponentLoader.js'
-import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
+import { externalDevService } from '@/services/custom/ExternalDevService.js'
+import { createComponentDefinition, removeInjectedStyles } from '@/services/custom/externalComponentLoader.js'
+import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader.js'
 import { deepEqual } from '@/utils/deepEqual'
 import { frameSizeFrom, propertiesFrom, refreshedProperties, refuseLibraryTag, START_POSITION, syncMirror } from './canvasComponent'
 import { pause } from '@/utils/pause.js'

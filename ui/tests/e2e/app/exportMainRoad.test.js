@@ -101,7 +101,7 @@ async function exportInPage(projectName) {
       ]
     }
   ]
-  const { vueProjectExportService } = await import('/src/services/vueProjectExportService.js')
+  const { vueProjectExportService } = await import('/src/services/export/vueProjectExportService.js')
   await vueProjectExportService.initialize()
   const events = []
   document.addEventListener('export-progress', (e) => events.push(e.detail))

@@ -50,7 +50,7 @@ async function exportInPage({ projectName, nodes }) {
     })
   }
   const windows = [{ id: 'canvas-c0ffee01', name: '主窗口', fileName: 'home', canvasStyle: {}, components }]
-  const { vueProjectExportService } = await import('/src/services/vueProjectExportService.js')
+  const { vueProjectExportService } = await import('/src/services/export/vueProjectExportService.js')
   await vueProjectExportService.initialize()
   const blob = await vueProjectExportService.exportVueProject(windows, { projectName, saveFile: false })
   const bytes = new Uint8Array(await blob.arrayBuffer())

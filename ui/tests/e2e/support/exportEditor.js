@@ -12,7 +12,7 @@ export async function startExportEditor() {
     logLevel: 'error',
     server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
     // the export service is outside the editor's start-up graph
-    optimizeDeps: { entries: ['index.html', 'src/services/vueProjectExportService.js'] }
+    optimizeDeps: { entries: ['index.html', 'src/services/export/vueProjectExportService.js'] }
   })
   await vite.listen()
   const browser = await launchChromium()

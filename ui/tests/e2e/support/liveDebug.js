@@ -13,7 +13,7 @@ export async function loadDebugManifest(createServer, uiRoot) {
     server: { middlewareMode: true, hmr: false, watch: null }
   })
   try {
-    const { vueProjectTemplateGenerator } = await vite.ssrLoadModule('/src/services/vueProjectTemplateGenerator.js')
+    const { vueProjectTemplateGenerator } = await vite.ssrLoadModule('/src/services/export/vueProjectTemplateGenerator.js')
     return vueProjectTemplateGenerator.generatePackageJson('debug-project')
   } finally {
     await vite.close()

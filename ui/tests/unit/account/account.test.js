@@ -3,11 +3,11 @@ import { createPinia, defineStore, setActivePinia } from 'pinia'
 import net from 'node:net'
 import { ElMessage } from 'element-plus'
 import { startWebApi } from '../../../../testing/webapi/server.js'
-import { HttpClient } from '@/services/httpClient.js'
-import { AuthService, loginFailureText } from '@/services/authService.js'
+import { HttpClient } from '@/services/account/httpClient.js'
+import { AuthService, loginFailureText } from '@/services/account/authService.js'
 import { createAuthStore } from '@/stores/auth.js'
 import { memoryStorage } from '../services/memoryStorage.js'
-import { profileChanges } from '@/components/AuthDialog/authRules.js'
+import { profileChanges } from '@/components/account/AuthDialog/authRules.js'
 
 vi.setConfig({ testTimeout: 60000, hookTimeout: 60000 })
 vi.mock('element-plus', () => ({ ElMessage: { success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() } }))

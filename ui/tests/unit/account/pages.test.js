@@ -1,14 +1,14 @@
 import { describe, it, expect, beforeAll, afterAll, vi } from 'vitest'
 import 'fake-indexeddb/auto'
 import { startWebApi } from '../../../../testing/webapi/server.js'
-import { HttpClient } from '@/services/httpClient.js'
-import { ImageApiService } from '@/services/imageApiService.js'
+import { HttpClient } from '@/services/account/httpClient.js'
+import { ImageApiService } from '@/services/account/imageApiService.js'
 import {
   ALL_CATEGORY, adjustImage, categoriesOf, deletableIds, filterImages, formatSize, loadAllImages, pictureOf, uploaderOf, visibilityTag
 } from '@/views/ResourceManager/resourceRows.js'
 import { barColour, countPercent, formatSize as cacheSize, shortUrl, storagePercent } from '@/views/ImageCacheManager/cacheDisplay.js'
-import { avatarProblem, registerRules } from '@/components/AuthDialog/authRules.js'
-import { forgetSignIn, loadRememberedName, rememberName, SAVED_CREDENTIALS_KEY } from '@/components/AuthDialog/rememberedSignIn.js'
+import { avatarProblem, registerRules } from '@/components/account/AuthDialog/authRules.js'
+import { forgetSignIn, loadRememberedName, rememberName, SAVED_CREDENTIALS_KEY } from '@/components/account/AuthDialog/rememberedSignIn.js'
 import { memoryStorage } from '../services/memoryStorage.js'
 
 vi.setConfig({ testTimeout: 120000, hookTimeout: 60000 })

@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { FakeWebSocket } from '../support/fakeWebSocket.js'
-import componentBridgeService, { ComponentBridgeService } from '@/services/ComponentBridgeService'
+import componentBridgeService, { ComponentBridgeService } from '@/services/bridge/ComponentBridgeService'
 
 const quiet = () => {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})

@@ -4,7 +4,7 @@ import {
   TransportAdapterFactory,
   WebViewTransportAdapter,
   isTransportMessage
-} from '@/services/TransportAdapter.ts'
+} from '@/services/bridge/TransportAdapter.ts'
 
 const quiet = () => {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})

@@ -1,7 +1,7 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { defineComponent, h, reactive, ref, nextTick } from 'vue'
 import { mount } from '@vue/test-utils'
-import componentBridgeService, { EVENT_TYPES } from '@/services/ComponentBridgeService'
+import componentBridgeService, { EVENT_TYPES } from '@/services/bridge/ComponentBridgeService'
 import useComponentBridge, { createEventHandlers } from '@/composables/useComponentBridge'
 
 let replies

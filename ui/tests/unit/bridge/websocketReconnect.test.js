@@ -1,8 +1,8 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { once } from 'node:events'
 import { WebSocket as NodeWebSocket, WebSocketServer } from 'ws'
-import { TransportAdapterFactory } from '@/services/TransportAdapter.ts'
-import { ComponentBridgeService } from '@/services/ComponentBridgeService'
+import { TransportAdapterFactory } from '@/services/bridge/TransportAdapter.ts'
+import { ComponentBridgeService } from '@/services/bridge/ComponentBridgeService'
 import { freePort, waitFor } from '../../e2e/support/ports.js'
 
 // A host's WebSocket server on the loopback address that can go away and come

@@ -1,7 +1,7 @@
 import '../export/support.js'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { VueProjectBuilderService } from '@/services/vueProjectBuilderService.js'
-import { homeDir } from '@/services/hostServices.js'
+import { VueProjectBuilderService } from '@/services/build/vueProjectBuilderService.js'
+import { homeDir } from '@/services/host/hostServices.js'
 import { recordingHost, removeHost, recordEvents } from './support.js'
 
 const ROOT = '/tmp/orvane-1000'

@@ -15,11 +15,11 @@ const builder = vi.hoisted(() => ({
   isInitialized: true, nodePath: 'node', npmPath: 'npm', initialize: vi.fn(), exportAndBuildProject: vi.fn()
 }))
 const links = vi.hoisted(() => ({ openExternal: vi.fn() }))
-vi.mock('@/services/vueProjectExportService.js', () => ({ vueProjectExportService: exporter }))
-vi.mock('@/services/vueProjectBuilderService.js', () => ({ vueProjectBuilderService: builder }))
-vi.mock('@/services/externalLinks.js', () => links)
+vi.mock('@/services/export/vueProjectExportService.js', () => ({ vueProjectExportService: exporter }))
+vi.mock('@/services/build/vueProjectBuilderService.js', () => ({ vueProjectBuilderService: builder }))
+vi.mock('@/services/host/externalLinks.js', () => links)
 
-import VueProjectExportDialog from '@/components/VueProjectExportDialog/VueProjectExportDialog.vue'
+import VueProjectExportDialog from '@/components/export/VueProjectExportDialog/VueProjectExportDialog.vue'
 import { NODEJS_DOWNLOAD_URL } from '@/config/buildSettings.js'
 import { HOSTILE_MARKUP, runnableParts } from '../../e2e/support/hostileMarkup.js'
 

@@ -1,8 +1,8 @@
 import { describe, it, expect, vi } from 'vitest'
 import {
   droppedNode, keyboardSnap, resizedRect, resizedStyle, resizedWindow, snapToGrid, windowLook
-} from '@/components/CanvasArea/canvasGeometry.js'
-import { canvasElementLook, fieldsFromCanvasStyle } from '@/components/CanvasSettings/canvasSettingsFields.js'
+} from '@/components/canvas/CanvasArea/canvasGeometry.js'
+import { canvasElementLook, fieldsFromCanvasStyle } from '@/components/canvas/CanvasSettings/canvasSettingsFields.js'
 import { parsePx } from '@/utils/length.js'
 
 describe('lengths and the grid', () => {

@@ -4,7 +4,7 @@ import { nextTick } from 'vue'
 import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus, { ElMessage } from 'element-plus'
 import { useDesignStore } from '@/stores/design.js'
-import MultiSelectToolbar from '@/components/MultiSelectToolbar/MultiSelectToolbar.vue'
+import MultiSelectToolbar from '@/components/canvas/MultiSelectToolbar/MultiSelectToolbar.vue'
 
 let store
 let wrapper

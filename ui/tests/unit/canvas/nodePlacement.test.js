@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { ref } from 'vue'
 import { findIn, findParentIn } from '@/stores/designTree.js'
-import { nodePlacement } from '@/components/CanvasArea/nodePlacement.js'
+import { nodePlacement } from '@/components/canvas/CanvasArea/nodePlacement.js'
 
 // card at (100, 50) holds `loose` directly, `inner` and `grown` (with `leaf`) in
 // its section, which the page lays out 8 px right and 24 px down of the card;

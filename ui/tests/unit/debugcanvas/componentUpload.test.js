@@ -1,11 +1,11 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { ApiAdapter } from '@/services/apiAdapter.js'
-import { authService } from '@/services/authService.js'
-import { componentApiService } from '@/services/componentApiService.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
-import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
-import { externalDevService } from '@/services/ExternalDevService.js'
+import { ApiAdapter } from '@/services/host/apiAdapter.js'
+import { authService } from '@/services/account/authService.js'
+import { componentApiService } from '@/services/custom/componentApiService.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
+import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader.js'
+import { externalDevService } from '@/services/custom/ExternalDevService.js'
 import { splitTags, uploadComponent, uploadFormFrom } from '@/views/ExternalDevCanvas/componentUpload.js'
 
 const CONFIG = { component: 'ov-probe', text: '探针', version: '1.1.0', unique_id: 'probe-uid', tags: ['a', 'b'], type: 'probe' }

@@ -2,8 +2,8 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { defineComponent, h, onUpdated, reactive, ref } from 'vue'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
-import DynamicComponentRenderer from '@/components/DynamicComponentRenderer/DynamicComponentRenderer.vue'
-import { describeRenderFailure } from '@/components/DynamicComponentRenderer/renderFailure'
+import DynamicComponentRenderer from '@/components/custom/DynamicComponentRenderer/DynamicComponentRenderer.vue'
+import { describeRenderFailure } from '@/components/custom/DynamicComponentRenderer/renderFailure'
 const waitUntil = (check) => vi.waitUntil(check, { timeout: 5000, interval: 10 })
 
 const code = (text, style = '.probe { color: red }') =>

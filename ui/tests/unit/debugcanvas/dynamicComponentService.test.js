@@ -1,8 +1,8 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { nextTick, reactive } from 'vue'
 import { flushPromises } from '@vue/test-utils'
-import { DynamicComponentService, nextComponentId } from '@/services/DynamicComponentService'
-import { compileStyle } from '@/services/dynamicComponent/scopeStyle'
+import { DynamicComponentService, nextComponentId } from '@/services/custom/DynamicComponentService'
+import { compileStyle } from '@/services/custom/dynamicComponent/scopeStyle'
 
 const service = new DynamicComponentService()
 

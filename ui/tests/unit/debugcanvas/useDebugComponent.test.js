@@ -3,7 +3,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { defineComponent, reactive, ref } from 'vue'
 import { mount, flushPromises } from '@vue/test-utils'
 import { ElMessage } from 'element-plus'
-import { externalDevService } from '@/services/ExternalDevService.js'
+import { externalDevService } from '@/services/custom/ExternalDevService.js'
 import { useDebugComponent } from '@/views/ExternalDevCanvas/useDebugComponent.js'
 
 const CONFIG = { component: 'ov-probe', text: '探针', version: '1.0.0', unique_id: 'u1', defaultSize: { width: 200, height: 80 }, setStyle: { text: '初始' } }

@@ -6,8 +6,8 @@ import {
   DocumentationService,
   documentationService,
   extractExcerpt
-} from '@/services/DocumentationService.js'
-import { LANGUAGE_ALIASES, highlightCode, languageOf, renderPlain } from '@/services/documentationRenderer.js'
+} from '@/services/docs/DocumentationService.js'
+import { LANGUAGE_ALIASES, highlightCode, languageOf, renderPlain } from '@/services/docs/documentationRenderer.js'
 import { databaseIdFor, listDatabaseDocuments, loadDatabaseDocument } from '@/views/DocumentationView/databaseDocuments.js'
 
 const libraryRoot = path.resolve(__dirname, '../../../src/components/library')

@@ -1,10 +1,10 @@
 import './support.js'
 import { describe, it, expect, vi, afterEach } from 'vitest'
 import JSZip from 'jszip'
-import { VueProjectFileUtils, PROJECT_FOLDERS, checkProjectName, writeConfigFiles } from '@/services/vueProjectFileUtils.js'
-import { VueProjectComponentProcessor, readConfigComponentTag } from '@/services/vueProjectComponentProcessor.js'
-import { loadBridgeRuntimeSources, loadComposableSources, loadLibraryComponentSources, SHIPPED_COMPOSABLES } from '@/services/carriedSources.js'
-import { SCANNING_COMPONENT_INDEX } from '@/services/vueProjectTemplateGenerator.js'
+import { VueProjectFileUtils, PROJECT_FOLDERS, checkProjectName, writeConfigFiles } from '@/services/export/vueProjectFileUtils.js'
+import { VueProjectComponentProcessor, readConfigComponentTag } from '@/services/export/vueProjectComponentProcessor.js'
+import { loadBridgeRuntimeSources, loadComposableSources, loadLibraryComponentSources, SHIPPED_COMPOSABLES } from '@/services/export/carriedSources.js'
+import { SCANNING_COMPONENT_INDEX } from '@/services/export/vueProjectTemplateGenerator.js'
 
 afterEach(() => vi.restoreAllMocks())
 

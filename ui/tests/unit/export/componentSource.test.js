@@ -1,8 +1,9 @@
 import './support.js'
 import { describe, it, expect, vi, afterEach } from 'vitest'
 import { parse } from '@vue/compiler-sfc'
-import { VueProjectFileUtils } from '@/services/vueProjectFileUtils.js'
-import { loadLibraryComponentSources } from '@/services/carriedSources.js'
+import { VueProjectFileUtils } from '@/services/export/vueProjectFileUtils.js'
+import { loadLibraryComponentSources } from '@/services/export/carriedSources.js'
+import { exportedServicePaths } from '@/services/export/componentSourceRewrite.js'
 
 const utils = new VueProjectFileUtils({ registry: { componentMap: new Map() } })
 const process = (text, name = 'OvButton') => utils.processComponentContent(text, name)
@@ -48,7 +49,7 @@ describe('the component name option', () => {
       const name = utils.getComponentName(`ov-${folder}`)
       const result = process(text, name)
       expect(result, path).toContain(`name: "${name}"`)
-      expect(result.replace(`name: "${name}"`, ''), path).toBe(text.replace(/name:\s*'ov-[\w-]+'/, ''))
+      expect(result.replace(`name: "${name}"`, ''), path).toBe(exportedServicePaths(text).replace(/name:\s*'ov-[\w-]+'/, ''))
       expect(parse(result).errors, path).toEqual([])
     }
   })

@@ -3,10 +3,10 @@ import JSZip from 'jszip'
 import 'fake-indexeddb/auto'
 import { setActivePinia, createPinia } from 'pinia'
 
-const { VueProjectDebugService } = await import('@/services/vueProjectDebugService')
-const { VueProjectExportService } = await import('@/services/vueProjectExportService')
-const { VueFileIncrementalUpdater } = await import('@/services/vueFileIncrementalUpdater')
-const { componentDatabaseService } = await import('@/services/componentDatabaseService')
+const { VueProjectDebugService } = await import('@/services/debug/vueProjectDebugService')
+const { VueProjectExportService } = await import('@/services/export/vueProjectExportService')
+const { VueFileIncrementalUpdater } = await import('@/services/debug/vueFileIncrementalUpdater')
+const { componentDatabaseService } = await import('@/services/registry/componentDatabaseService')
 const { autoComponentLoader } = await import('@/utils/autoComponentLoader')
 const { useDesignStore } = await import('@/stores/design')
 

@@ -8,7 +8,7 @@ import fs from 'node:fs'
 import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
-import { debugStartScript, shellQuoted } from '@/services/debugStartScript'
+import { debugStartScript, shellQuoted } from '@/services/debug/debugStartScript'
 
 vi.setConfig({ testTimeout: 60000 })
 

@@ -2,9 +2,9 @@ import { describe, it, expect, beforeEach, afterAll, vi } from 'vitest'
 import JSZip from 'jszip'
 import 'fake-indexeddb/auto'
 
-const { VueProjectExportService } = await import('@/services/vueProjectExportService')
-const { ImageCacheService } = await import('@/services/imageCacheService')
-const { componentDatabaseService } = await import('@/services/componentDatabaseService')
+const { VueProjectExportService } = await import('@/services/export/vueProjectExportService')
+const { ImageCacheService } = await import('@/services/account/imageCacheService')
+const { componentDatabaseService } = await import('@/services/registry/componentDatabaseService')
 const { autoComponentLoader } = await import('@/utils/autoComponentLoader')
 
 afterAll(() => componentDatabaseService.initialize())

@@ -1,9 +1,9 @@
 import './support.js'
 import { it, expect, vi, afterEach } from 'vitest'
 import JSZip from 'jszip'
-import { VueProjectExportService } from '@/services/vueProjectExportService'
-import { VueProjectComponentProcessor } from '@/services/vueProjectComponentProcessor'
-import { VueProjectFileUtils } from '@/services/vueProjectFileUtils'
+import { VueProjectExportService } from '@/services/export/vueProjectExportService'
+import { VueProjectComponentProcessor } from '@/services/export/vueProjectComponentProcessor'
+import { VueProjectFileUtils } from '@/services/export/vueProjectFileUtils'
 
 afterEach(() => vi.restoreAllMocks())
 

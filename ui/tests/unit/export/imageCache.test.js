@@ -3,9 +3,9 @@ import 'fake-indexeddb/auto'
 import { IDBFactory } from 'fake-indexeddb'
 import { memoryStore } from '../support/memoryStore.js'
 
-const { ComponentDatabaseService, componentDatabaseService, MAX_CACHE_SIZE } = await import('@/services/componentDatabaseService')
-const { ImageCacheStore } = await import('@/services/imageCacheStore')
-const { ImageCacheService, bytesToBase64 } = await import('@/services/imageCacheService')
+const { ComponentDatabaseService, componentDatabaseService, MAX_CACHE_SIZE } = await import('@/services/registry/componentDatabaseService')
+const { ImageCacheStore } = await import('@/services/account/imageCacheStore')
+const { ImageCacheService, bytesToBase64 } = await import('@/services/account/imageCacheService')
 
 afterAll(() => componentDatabaseService.initialize())
 

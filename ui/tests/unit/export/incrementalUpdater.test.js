@@ -1,7 +1,7 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { parse } from '@vue/compiler-sfc'
-import { VueFileIncrementalUpdater } from '@/services/vueFileIncrementalUpdater'
-import { generatePageVue } from '@/services/pageGenerator'
+import { VueFileIncrementalUpdater } from '@/services/debug/vueFileIncrementalUpdater'
+import { generatePageVue } from '@/services/export/pageGenerator'
 
 beforeEach(() => {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})

@@ -9,7 +9,7 @@ import {
   SourceExpression,
   buildCanvasStyle,
   generatePageVue
-} from '@/services/pageGenerator'
+} from '@/services/export/pageGenerator'
 
 beforeEach(() => {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})

@@ -1,6 +1,7 @@
 import { describe, it, expect } from 'vitest'
-import { loadLibraryComponentSources, SHIPPED_COMPOSABLES, SHIPPED_UTILITIES, loadUtilitySources } from '@/services/carriedSources.js'
-import { FRONTEND_DEPENDENCIES } from '@/services/vueProjectTemplateGenerator.js'
+import { loadLibraryComponentSources, SHIPPED_COMPOSABLES, SHIPPED_UTILITIES, loadUtilitySources } from '@/services/export/carriedSources.js'
+import { FRONTEND_DEPENDENCIES } from '@/services/export/vueProjectTemplateGenerator.js'
+import { exportedServicePaths } from '@/services/export/componentSourceRewrite.js'
 
 // An exported project holds the packages of its manifest, the bridge service,
 // the shipped utils and the shipped composables; a library part that imports anything else
@@ -21,7 +22,7 @@ describe('library run-time parts', () => {
   it('import only what an exported project ships', async () => {
     const strays = []
     for (const [path, text] of Object.entries(await loadLibraryComponentSources())) {
-      for (const source of importsOf(text)) if (!shipped(source)) strays.push(`${path}: ${source}`)
+      for (const source of importsOf(exportedServicePaths(text))) if (!shipped(source)) strays.push(`${path}: ${source}`)
     }
     expect(strays).toEqual([])
   })

@@ -3,6 +3,6 @@
 // before the file's environment closes.
 import 'fake-indexeddb/auto'
 import { afterAll } from 'vitest'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 
 afterAll(() => componentDatabaseService.initialize())

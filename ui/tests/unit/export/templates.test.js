@@ -9,7 +9,7 @@ import {
   SCANNING_COMPONENT_INDEX,
   ROBOTS_TXT,
   VARIABLES_CSS
-} from '@/services/vueProjectTemplateGenerator.js'
+} from '@/services/export/vueProjectTemplateGenerator.js'
 import { evaluateModule } from './moduleText.js'
 
 const FIXED_FILES = {

@@ -5,7 +5,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { loadConfigFromFile } from 'vite'
-import { vueProjectTemplateGenerator as generator } from '@/services/vueProjectTemplateGenerator.js'
+import { vueProjectTemplateGenerator as generator } from '@/services/export/vueProjectTemplateGenerator.js'
 
 // The generated configuration read the way Vite reads it.
 describe('vite.config.js', () => {

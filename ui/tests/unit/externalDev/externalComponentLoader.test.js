@@ -3,8 +3,8 @@ import { mount } from '@vue/test-utils'
 import { isRef } from 'vue'
 import {
   addScopeIdToTemplate, createComponentDefinition, parseSFCComponent, processScopedStyles, removeInjectedStyles
-} from '@/services/externalComponentLoader.js'
-import { componentManager } from '@/services/ComponentManagerService.js'
+} from '@/services/custom/externalComponentLoader.js'
+import { componentManager } from '@/services/registry/ComponentManagerService.js'
 import { EXTERNAL_COMPONENT_TEMPLATE } from '@/config/externalComponentTemplate.js'
 
 const S = 'data-v-external-abc123'

@@ -1,13 +1,13 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
-import ExternalDevDialog from '@/components/ExternalDevDialog/ExternalDevDialog.vue'
+import ExternalDevDialog from '@/components/custom/ExternalDevDialog/ExternalDevDialog.vue'
 import ExternalDevButtons from '@/views/ComponentManager/ExternalDevButtons.vue'
-import { externalDevService } from '@/services/ExternalDevService.js'
-import { confirmAction } from '@/services/confirmAction.js'
+import { externalDevService } from '@/services/custom/ExternalDevService.js'
+import { confirmAction } from '@/services/editor/confirmAction.js'
 import { fakeDisk } from './fakeDisk.js'
 
-vi.mock('@/services/confirmAction.js', () => ({ confirmAction: vi.fn() }))
+vi.mock('@/services/editor/confirmAction.js', () => ({ confirmAction: vi.fn() }))
 vi.setConfig({ testTimeout: 60000 })
 
 const DEV = '/home/ana/components'

@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { ElMessage } from 'element-plus'
 import {
   ExternalDevService, CHANGED_EVENT, LOADED_EVENT, POLL_INTERVAL
-} from '@/services/ExternalDevService.js'
+} from '@/services/custom/ExternalDevService.js'
 import { EXTERNAL_COMPONENT_TEMPLATE } from '@/config/externalComponentTemplate.js'
 import { parseComponentConfig } from '@/utils/componentConfigText.js'
 import { DATA_FOLDER, HOME_FOLDER, binary, fakeDisk } from './fakeDisk.js'

@@ -5,7 +5,7 @@ import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle 
 import FileDrop, { acceptsFile, extensionOf, DRAG_OVER_CLASS } from '@/components/library/service/filedrop/index.vue'
 import FileDropEditor, { applyKindPreset, scanPage } from '@/components/library/service/filedrop/editor.vue'
 import fileDropConfig from '@/components/library/service/filedrop/config.js'
-import componentBridgeService from '@/services/ComponentBridgeService'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService'
 
 let events
 const mounted = []

@@ -3,7 +3,7 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { reactive, nextTick } from 'vue'
 import { mount } from '@vue/test-utils'
-import componentBridgeService from '@/services/ComponentBridgeService'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService'
 
 const shown = vi.hoisted(() => [])
 vi.mock('element-plus', async (original) => {

@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { reactive } from 'vue'
 import { mount } from '@vue/test-utils'
 import { QuestionFilled, Edit } from '@element-plus/icons-vue'
-import componentBridgeService from '@/services/ComponentBridgeService'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService'
 
 // Each opened box is answered with the next scripted action.
 const boxes = vi.hoisted(() => ({ opened: [], answers: [] }))

@@ -1,7 +1,7 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { reactive } from 'vue'
 import { mount } from '@vue/test-utils'
-import componentBridgeService from '@/services/ComponentBridgeService'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService'
 
 const notices = vi.hoisted(() => ({ opened: [], closedAll: 0, failNext: false }))
 vi.mock('element-plus', async (original) => {

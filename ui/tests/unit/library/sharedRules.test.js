@@ -1,6 +1,6 @@
 import { describe, it, expect, vi } from 'vitest'
 import { parseIconValue, assignOwnKeys, createEventHandlers } from '@/composables/useComponentBridge'
-import service from '@/services/ComponentBridgeService'
+import service from '@/services/bridge/ComponentBridgeService'
 import { uniqueValue, moveEntry, checkChoiceOptions } from '@/components/library/shared/optionList.js'
 
 describe('icon values', () => {

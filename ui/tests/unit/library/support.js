@@ -6,7 +6,7 @@ import { mount } from '@vue/test-utils'
 import { vi } from 'vitest'
 import ElementPlus from 'element-plus'
 import * as icons from '@element-plus/icons-vue'
-import componentBridgeService from '@/services/ComponentBridgeService'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService'
 
 const iconPlugin = {
   install(app) {

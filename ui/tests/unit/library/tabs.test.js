@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { h, reactive, nextTick } from 'vue'
 import { mount } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
-import componentBridgeService from '@/services/ComponentBridgeService'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService'
 import Tabs from '@/components/library/basic/tabs/index.vue'
 import tabsConfig from '@/components/library/basic/tabs/config.js'
 

@@ -2,8 +2,8 @@ import { describe, it, expect, beforeAll, afterAll, beforeEach, vi } from 'vites
 import http from 'node:http'
 import { ElMessage } from 'element-plus'
 import { nextTick } from 'vue'
-import { HttpClient } from '@/services/httpClient.js'
-import { ComponentApiService } from '@/services/componentApiService.js'
+import { HttpClient } from '@/services/account/httpClient.js'
+import { ComponentApiService } from '@/services/custom/componentApiService.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 import { memoryStorage } from '../services/memoryStorage.js'
 

@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, vi } from 'vitest'
 import ComponentManager from '@/views/ComponentManager/ComponentManager.vue'
-import { componentApiService } from '@/services/componentApiService.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import { componentApiService } from '@/services/custom/componentApiService.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 import { mountWith, flushPromises, quiet, typeOnly, withFreshEditor } from '../panels/support.js'
 
 const editor = withFreshEditor()

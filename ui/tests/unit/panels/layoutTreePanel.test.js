@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, vi } from 'vitest'
-import RightPanel from '@/components/RightPanel/RightPanel.vue'
+import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
 import { mountWith, flushPromises, withFreshEditor } from './support.js'
 
 const editor = withFreshEditor()

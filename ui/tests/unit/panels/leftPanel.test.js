@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, vi } from 'vitest'
-import LeftPanel from '@/components/LeftPanel/LeftPanel.vue'
-import DynamicComponentLoader from '@/services/DynamicComponentLoader.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import LeftPanel from '@/components/panels/LeftPanel/LeftPanel.vue'
+import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 import { mountWith, withFreshEditor } from './support.js'
 
 const editor = withFreshEditor()

@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, vi } from 'vitest'
-import OptionsEditor from '@/components/OptionsEditor/OptionsEditor.vue'
-import SelectOptionsEditor from '@/components/SelectOptionsEditor/SelectOptionsEditor.vue'
-import TableColumnsEditor from '@/components/TableColumnsEditor/TableColumnsEditor.vue'
+import OptionsEditor from '@/components/panels/OptionsEditor/OptionsEditor.vue'
+import SelectOptionsEditor from '@/components/panels/SelectOptionsEditor/SelectOptionsEditor.vue'
+import TableColumnsEditor from '@/components/panels/TableColumnsEditor/TableColumnsEditor.vue'
 import { mountWith, flushPromises, typeOnly, withFreshEditor } from './support.js'
 
 const editor = withFreshEditor()

@@ -1,9 +1,9 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, vi } from 'vitest'
 import { ElMessage } from 'element-plus'
-import RightPanel from '@/components/RightPanel/RightPanel.vue'
-import DynamicComponentLoader, { ComponentNotInstalledError } from '@/services/DynamicComponentLoader.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
+import DynamicComponentLoader, { ComponentNotInstalledError } from '@/services/registry/DynamicComponentLoader.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 import { mountWith, flushPromises, withFreshEditor } from './support.js'
 
 const editor = withFreshEditor()

@@ -2,7 +2,7 @@ import { describe, it, expect } from 'vitest'
 import {
   documentIdOf, editorNameOf, fieldFromStyle, genericRowsOf, isDatabaseNode, listEditorsOf, positionFromFields,
   readRowValue, sizeFromFields, writtenRowValue
-} from '@/components/RightPanel/propertyRows.js'
+} from '@/components/panels/RightPanel/propertyRows.js'
 import { getComponentConfig } from '@/config/propertySchema.js'
 
 const rowOf = (type, key, category = 'props') => getComponentConfig(type).find((r) => r.key === key && r.category === category)

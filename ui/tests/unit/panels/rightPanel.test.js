@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { defineComponent, h, onUnmounted } from 'vue'
-import RightPanel from '@/components/RightPanel/RightPanel.vue'
-import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
+import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
 import { mountWith, type, flushPromises, withFreshEditor } from './support.js'
 
 // Stands in for a library editor: it changes the live datas in place.

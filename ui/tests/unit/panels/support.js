@@ -7,8 +7,8 @@ import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { afterAll, afterEach, beforeEach, vi } from 'vitest'
 import { useDesignStore } from '@/stores/design.js'
-import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 
 // Mounting whole Element Plus forms is slow on a machine busy with builds.
 vi.setConfig({ testTimeout: 180000 })

@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { ElTag, ElButton } from 'element-plus'
-import { ComponentManagerService } from '@/services/ComponentManagerService'
+import { ComponentManagerService } from '@/services/registry/ComponentManagerService'
 
 const part = (name) => ({ name, render: () => null })
 

@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { createApp, reactive, nextTick } from 'vue'
 import { flushPromises } from '@vue/test-utils'
-import { DynamicComponentLoaderService, ComponentLoadError, ComponentNotInstalledError } from '@/services/DynamicComponentLoader'
+import { DynamicComponentLoaderService, ComponentLoadError, ComponentNotInstalledError } from '@/services/registry/DynamicComponentLoader'
 
 const ID = 'rec12345678'
 

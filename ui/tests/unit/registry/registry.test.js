@@ -8,9 +8,9 @@ import autoComponentLoader, {
   evaluateConfigText
 } from '@/utils/autoComponentLoader'
 import * as library from '@/utils/autoComponentLoader'
-import { ComponentManagerService } from '@/services/ComponentManagerService'
-import componentManager from '@/services/ComponentManagerService'
-import componentFactory from '@/services/componentFactory'
+import { ComponentManagerService } from '@/services/registry/ComponentManagerService'
+import componentManager from '@/services/registry/ComponentManagerService'
+import componentFactory from '@/services/registry/componentFactory'
 
 const configs = import.meta.glob('./fixtures/library/*/*/config.js', { eager: true })
 const runtimeParts = import.meta.glob('./fixtures/library/*/*/index.vue')

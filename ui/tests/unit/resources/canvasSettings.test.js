@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { colorWithOpacity } from '@/utils/colorOpacity.js'
-import { canvasElementLook, fieldsFromCanvasStyle, fieldsFromComputedStyle, CANVAS_STYLE_START } from '@/components/CanvasSettings/canvasSettingsFields.js'
-import { serviceCardOf } from '@/components/ServiceList/serviceCard.js'
+import { canvasElementLook, fieldsFromCanvasStyle, fieldsFromComputedStyle, CANVAS_STYLE_START } from '@/components/canvas/CanvasSettings/canvasSettingsFields.js'
+import { serviceCardOf } from '@/components/panels/ServiceList/serviceCard.js'
 import { Bell, ChatDotRound, Document, Loading } from '@element-plus/icons-vue'
 
 describe('colour with opacity', () => {

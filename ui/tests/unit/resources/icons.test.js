@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { IconService, RECOMMENDED_ICONS } from '@/services/iconService.js'
+import { IconService, RECOMMENDED_ICONS } from '@/services/editor/iconService.js'
 import { elementIconOf } from '@/utils/elementIcon.js'
 
 vi.spyOn(console, 'log').mockImplementation(() => {})

@@ -4,9 +4,9 @@ import { flushPromises, mount } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import { useDesignStore } from '@/stores/design.js'
-import { projectSaveLoadService } from '@/services/projectSaveLoadService.js'
-import { alignmentGuideService } from '@/services/AlignmentGuideService.js'
-import { imageApiService } from '@/services/imageApiService.js'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
+import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
+import { imageApiService } from '@/services/account/imageApiService.js'
 
 const SERVICES = Object.entries(import.meta.glob('@/components/library/service/*/config.js', { eager: true, import: 'default' }))
   .map(([path, config]) => [path.split('/').at(-2), config])
@@ -19,9 +19,9 @@ vi.mock('@/utils/autoComponentLoader.js', () => {
   }
 })
 const loader = await import('@/utils/autoComponentLoader.js')
-const { default: ServiceComponentDialog } = await import('@/components/ServiceComponentDialog/ServiceComponentDialog.vue')
-const { default: ServiceList } = await import('@/components/ServiceList/ServiceList.vue')
-const { default: CanvasSettingsSection } = await import('@/components/CanvasSettings/CanvasSettings.vue')
+const { default: ServiceComponentDialog } = await import('@/components/panels/ServiceComponentDialog/ServiceComponentDialog.vue')
+const { default: ServiceList } = await import('@/components/panels/ServiceList/ServiceList.vue')
+const { default: CanvasSettingsSection } = await import('@/components/canvas/CanvasSettings/CanvasSettings.vue')
 const { provideGuideSettings } = await import('@/composables/useGuideSettings.js')
 // the section as the property panel holds it, with the guide settings it provides
 const CanvasSettings = defineComponent({ setup: () => { provideGuideSettings(); return () => h(CanvasSettingsSection) } })

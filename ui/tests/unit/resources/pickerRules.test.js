@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   choiceValue, chosenItem, filterResources, formatSize, nameFromAddress, normaliseImage, pageCount, pageOf,
   previewAddress, previewName, readModelValue, sortUploads, tagsOf
-} from '@/components/ResourceSelector/resourceSelection.js'
+} from '@/components/resources/ResourceSelector/resourceSelection.js'
 import { isSvgMarkup, isValidSvg, svgDataAddress, svgSizeText } from '@/utils/svgContent.js'
 
 const image = { id: '7', url: 'http://127.0.0.1/files/a.png', title: 'a' }

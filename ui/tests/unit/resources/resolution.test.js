@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { fieldChoice, resolveByAddress, resolveById } from '@/components/ResourceEditor/resourceResolution.js'
+import { fieldChoice, resolveByAddress, resolveById } from '@/components/resources/ResourceEditor/resourceResolution.js'
 
 vi.spyOn(console, 'log').mockImplementation(() => {})
 const images = [{ id: 3, url: 'http://127.0.0.1/files/a.png' }]

@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
-import ResourceEditor from '@/components/ResourceEditor/ResourceEditor.vue'
-import ResourceSelector from '@/components/ResourceSelector/ResourceSelector.vue'
-import { imageApiService } from '@/services/imageApiService.js'
+import ResourceEditor from '@/components/resources/ResourceEditor/ResourceEditor.vue'
+import ResourceSelector from '@/components/resources/ResourceSelector/ResourceSelector.vue'
+import { imageApiService } from '@/services/account/imageApiService.js'
 
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }))
 

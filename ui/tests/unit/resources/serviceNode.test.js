@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { buildServiceNode, serviceItemOf, serviceItemsOf } from '@/components/ServiceComponentDialog/serviceNode.js'
+import { buildServiceNode, serviceItemOf, serviceItemsOf } from '@/components/panels/ServiceComponentDialog/serviceNode.js'
 import { deepClone } from '@/utils/deepClone.js'
 
 // The service folders of the library as the registry keys them.

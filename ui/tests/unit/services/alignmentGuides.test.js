@@ -1,5 +1,5 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { AlignmentGuideService, edgesOf } from '@/services/AlignmentGuideService.js'
+import { AlignmentGuideService, edgesOf } from '@/services/editor/AlignmentGuideService.js'
 
 const target = (id, left, top, width, height) => ({ id, ...edgesOf({ left, top, width, height }) })
 

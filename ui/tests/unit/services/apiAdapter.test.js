@@ -1,5 +1,5 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import ApiAdapterDefault, * as api from '@/services/apiAdapter'
+import ApiAdapterDefault, * as api from '@/services/host/apiAdapter'
 
 const { ApiAdapter } = api
 let sent

@@ -5,10 +5,10 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import 'fake-indexeddb/auto'
 import { setActivePinia, createPinia } from 'pinia'
 
-const { projectSaveLoadService } = await import('@/services/projectSaveLoadService')
-const { VueProjectBuilderService } = await import('@/services/vueProjectBuilderService')
-const { VueProjectExportService } = await import('@/services/vueProjectExportService')
-const { folderOf } = await import('@/services/dialogFolders')
+const { projectSaveLoadService } = await import('@/services/project/projectSaveLoadService')
+const { VueProjectBuilderService } = await import('@/services/build/vueProjectBuilderService')
+const { VueProjectExportService } = await import('@/services/export/vueProjectExportService')
+const { folderOf } = await import('@/services/host/dialogFolders')
 
 // an export packs the real component sources, which takes seconds on a loaded machine
 vi.setConfig({ testTimeout: 60000 })

@@ -2,10 +2,10 @@ import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeAll, afterAll, beforeEach, vi } from 'vitest'
 import axios from 'axios'
 import { ElMessage } from 'element-plus'
-import { HttpClient, getErrorMessage } from '@/services/httpClient.js'
+import { HttpClient, getErrorMessage } from '@/services/account/httpClient.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 import { memoryStorage } from './memoryStorage.js'
-import { indexedDBStorage } from '@/services/indexedDBStorage.js'
+import { indexedDBStorage } from '@/services/project/indexedDBStorage.js'
 
 // Password hashing (and, for the server, 10 MiB uploads) can take seconds on a loaded machine.
 vi.setConfig({ testTimeout: 60000, hookTimeout: 60000 })

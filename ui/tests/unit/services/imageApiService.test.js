@@ -1,7 +1,7 @@
 import { describe, it, expect, beforeAll, afterAll, beforeEach, vi } from 'vitest'
 import { ElMessage } from 'element-plus'
-import { ImageApiService, MAX_UPLOAD_BYTES } from '@/services/imageApiService.js'
-import { HttpClient } from '@/services/httpClient.js'
+import { ImageApiService, MAX_UPLOAD_BYTES } from '@/services/account/imageApiService.js'
+import { HttpClient } from '@/services/account/httpClient.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
 import { memoryStorage } from './memoryStorage.js'
 

@@ -4,9 +4,9 @@ import { IDBFactory } from 'fake-indexeddb'
 
 vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
 const { saveAs } = await import('file-saver')
-const { IndexedDBStorageService, createComponentStorage, CREDENTIAL_KEYS } = await import('@/services/indexedDBStorage')
-const { ComponentDatabaseService, componentDatabaseService } = await import('@/services/componentDatabaseService')
-const { ImageCacheStore } = await import('@/services/imageCacheStore')
+const { IndexedDBStorageService, createComponentStorage, CREDENTIAL_KEYS } = await import('@/services/project/indexedDBStorage')
+const { ComponentDatabaseService, componentDatabaseService } = await import('@/services/registry/componentDatabaseService')
+const { ImageCacheStore } = await import('@/services/account/imageCacheStore')
 
 // The module's own instance loads on import; its logs must land before the
 // file's environment closes.

@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
-import CanvasTabs from '@/components/CanvasTabs/CanvasTabs.vue'
+import CanvasTabs from '@/components/canvas/CanvasTabs/CanvasTabs.vue'
 import { useDesignStore } from '@/stores/design.js'
 
 let pinia

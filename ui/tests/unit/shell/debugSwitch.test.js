@@ -9,9 +9,9 @@ const debug = vi.hoisted(() => ({
   stopDebugMode: vi.fn(async () => {}),
   getDebugStatus: vi.fn(() => ({ isDebugging: false, debugUrl: null, debugProjectPath: null, isWatchingCanvas: false }))
 }))
-vi.mock('@/services/vueProjectDebugService', () => ({ vueProjectDebugService: debug }))
+vi.mock('@/services/debug/vueProjectDebugService', () => ({ vueProjectDebugService: debug }))
 
-import ProjectManagement from '@/components/ProjectManagement/ProjectManagement.vue'
+import ProjectManagement from '@/components/shell/ProjectManagement/ProjectManagement.vue'
 import { useDesignStore } from '@/stores/design'
 
 // mounting the toolbar takes seconds on a loaded machine

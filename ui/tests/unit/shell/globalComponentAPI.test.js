@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeAll, afterEach, vi } from 'vitest'
-import { registerGlobalComponentAPI } from '@/services/globalComponentAPI.js'
-import componentBridgeService from '@/services/ComponentBridgeService.js'
+import { registerGlobalComponentAPI } from '@/services/bridge/globalComponentAPI.js'
+import componentBridgeService from '@/services/bridge/ComponentBridgeService.js'
 import * as vue from 'vue'
 
 beforeAll(() => {

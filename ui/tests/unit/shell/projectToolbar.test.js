@@ -18,12 +18,12 @@ const service = vi.hoisted(() => ({
   getAutoSaveInterval: vi.fn(() => 5),
   setAutoSaveInterval: vi.fn()
 }))
-vi.mock('@/services/projectSaveLoadService.js', () => ({ projectSaveLoadService: service, UNTITLED_PROJECT: '未命名项目' }))
+vi.mock('@/services/project/projectSaveLoadService.js', () => ({ projectSaveLoadService: service, UNTITLED_PROJECT: '未命名项目' }))
 
-import { confirmSaveFirst } from '@/components/ProjectManagement/saveFirst.js'
-import ProjectManagement from '@/components/ProjectManagement/ProjectManagement.vue'
-import { EditorPropertyMonitor } from '@/services/EditorPropertyMonitor.js'
-import { useProjectStateCopy } from '@/components/ProjectManagement/projectStateCopy.js'
+import { confirmSaveFirst } from '@/components/shell/ProjectManagement/saveFirst.js'
+import ProjectManagement from '@/components/shell/ProjectManagement/ProjectManagement.vue'
+import { EditorPropertyMonitor } from '@/services/editor/EditorPropertyMonitor.js'
+import { useProjectStateCopy } from '@/components/shell/ProjectManagement/projectStateCopy.js'
 
 // How the save question was answered: resolve = "保存", reject with the action otherwise.
 const answer = (choice) => ({

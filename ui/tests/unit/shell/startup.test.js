@@ -1,9 +1,9 @@
 import { describe, it, expect, vi, afterEach, afterAll } from 'vitest'
 import 'fake-indexeddb/auto'
 import { ElMessage } from 'element-plus'
-import { initializeApp } from '@/services/appStartup.js'
-import { themeService } from '@/services/ThemeService.js'
-import { componentDatabaseService } from '@/services/componentDatabaseService.js'
+import { initializeApp } from '@/services/editor/appStartup.js'
+import { themeService } from '@/services/editor/ThemeService.js'
+import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 
 afterEach(() => vi.restoreAllMocks())
 // The services read their stores on import; their logs must land before

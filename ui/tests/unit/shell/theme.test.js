@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach, afterAll, vi } from 'vitest'
 
 import 'fake-indexeddb/auto'
 
-import { ThemeService, ThemeType, themeService } from '@/services/ThemeService.js'
+import { ThemeService, ThemeType, themeService } from '@/services/editor/ThemeService.js'
 import { memoryStore } from '../support/memoryStore.js'
 
 // The module's own instance reads the store on import; its log must land

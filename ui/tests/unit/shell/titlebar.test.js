@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
-import CustomTitlebar from '@/components/CustomTitlebar/CustomTitlebar.vue'
+import CustomTitlebar from '@/components/shell/CustomTitlebar/CustomTitlebar.vue'
 
 // A host that records every call; `failing` names the commands that reject.
 function fakeHost({ maximized = false, failing = [] } = {}) {

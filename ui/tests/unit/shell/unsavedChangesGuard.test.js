@@ -1,5 +1,5 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { askToSave, confirmUnsavedChanges, createWindowCloseGuard } from '@/services/unsavedChangesGuard.js'
+import { askToSave, confirmUnsavedChanges, createWindowCloseGuard } from '@/services/editor/unsavedChangesGuard.js'
 
 // The save box answered: "保存" resolves, the others reject with their action.
 const answered = (choice) => ({ confirm: vi.fn(() => (choice === 'save' ? Promise.resolve('confirm') : Promise.reject(choice))) })

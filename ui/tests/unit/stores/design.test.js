@@ -1,7 +1,7 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { canvasFileName } from '@/stores/design'
-import { projectSaveLoadService } from '@/services/projectSaveLoadService'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
 import { freshDesignStore, node, place } from './support.js'
 
 let store

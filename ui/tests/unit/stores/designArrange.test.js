@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach } from 'vitest'
 import { nextTick } from 'vue'
-import { projectSaveLoadService } from '@/services/projectSaveLoadService'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
 import { freshDesignStore, node, undoCount } from './support.js'
 
 let store

@@ -1,7 +1,7 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { AutoUpdateService, formatFileSize } from '@/services/AutoUpdateService.js'
+import { AutoUpdateService, formatFileSize } from '@/services/update/AutoUpdateService.js'
 import { formatProgress, formatSpeed, updateStatus, updateStatusType } from '@/composables/useAutoUpdate.js'
-import { clickAction, indicatorState, indicatorText } from '@/components/UpdateStatusIndicator/indicatorState.js'
+import { clickAction, indicatorState, indicatorText } from '@/components/update/UpdateStatusIndicator/indicatorState.js'
 import { EnvManager } from '@/utils/envManager.js'
 import { memoryStorage } from '../services/memoryStorage.js'
 

@@ -2,8 +2,8 @@ import { describe, it, expect, afterEach, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
-import UpdateDialog from '@/components/UpdateDialog/UpdateDialog.vue'
-import { autoUpdateService } from '@/services/AutoUpdateService.js'
+import UpdateDialog from '@/components/update/UpdateDialog/UpdateDialog.vue'
+import { autoUpdateService } from '@/services/update/AutoUpdateService.js'
 
 const RELEASE = { has_update: true, latest_version: { version_number: '1.3.0', version_name: '春季版', download_url: 'https://updates.test/a.zip', file_hash: 'ab'.repeat(32) } }
 

@@ -1,0 +1,228 @@
+// The one place through which the page calls native commands. Each method
+// packs its parameters into the command's camelCase argument object and
+// returns the reply unchanged; failures reject with the host's text as is.
+import { invoke, listen } from '@/services/host/hostBridge'
+import { base64OfBytes } from '@/utils/base64OfBytes'
+
+const HOST_PLATFORM = 'linux-webkitgtk'
+// Characters of a project file per call when it goes in pieces.
+const PROJECT_FILE_PIECE = 1 << 19
+const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
+
+export class ApiAdapter {
+  static async saveProjectFile(filePath, content) {
+    return invoke('save_project_file', { filePath, content })
+  }
+
+  // One call after another, each with about PROJECT_FILE_PIECE characters of
+  // the text `pieces` make together: a single call carrying a large
+  // project's whole text holds the page while it is packed for the host. No
+  // call's text ends between the two halves of a character.
+  static async saveProjectFileInPieces(filePath, pieces) {
+    let first = true
+    const send = async (group, last) => {
+      await invoke('save_project_file_piece', { filePath, content: group.join(''), first, last })
+      first = false
+    }
+    let group = []
+    let size = 0
+    for (const piece of pieces) {
+      let rest = piece
+      while (size + rest.length > PROJECT_FILE_PIECE) {
+        let cut = PROJECT_FILE_PIECE - size
+        if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
+        group.push(rest.slice(0, cut))
+        rest = rest.slice(cut)
+        await send(group, false)
+        group = []
+        size = 0
+      }
+      group.push(rest)
+      size += rest.length
+    }
+    await send(group, true)
+  }
+
+  // With `withinFolder`, the host refuses a file whose real path lies outside that folder.
+  static async readProjectFile(filePath, withinFolder) {
+    return invoke('read_project_file', withinFolder ? { filePath, withinFolder } : { filePath })
+  }
+
+  // Resolves with the file's bytes in base64, for files that are not text.
+  static async readBinaryFile(filePath, withinFolder) {
+    return invoke('read_binary_file', withinFolder ? { filePath, withinFolder } : { filePath })
+  }
+
+  // Each dialog opens in `startFolder` when given, else in the home folder.
+  static async saveProjectDialog(defaultName, startFolder) {
+    return invoke('save_project_dialog', { defaultName, startFolder })
+  }
+
+  static async saveFileDialog(defaultName, filterName, filterExtensions, title, startFolder) {
+    return invoke('save_file_dialog', { defaultName, filterName, filterExtensions, title, startFolder })
+  }
+
+  static async openProjectDialog(startFolder) {
+    return invoke('open_project_dialog', { startFolder })
+  }
+
+  static async selectFolderDialog(title, startFolder) {
+    return invoke('select_folder_dialog', { title, startFolder })
+  }
+
+  static async createTempDir() {
+    return invoke('create_temp_dir', {})
+  }
+
+  static async checkFileExists(filePath) {
+    return invoke('check_file_exists', { filePath })
+  }
+
+  static async extractZip(zipPath, extractTo) {
+    return invoke('extract_zip', { zipPath, extractTo })
+  }
+
+  // `data`: a Blob, an ArrayBuffer or a view of one (only the viewed bytes go).
+  static async saveBlobToTemp(data, filename) {
+    return invoke('save_blob_to_temp', { blobData: await base64OfBytes(data), filename })
+  }
+
+  static async saveBlobToFile(data, filePath) {
+    return invoke('save_blob_to_file', { blobData: await base64OfBytes(data), filePath })
+  }
+
+  static async createDirectory(dirPath) {
+    return invoke('create_directory', { dirPath })
+  }
+
+  static async writeTextFile(filePath, content) {
+    return invoke('write_text_file', { filePath, content })
+  }
+
+  static async readDirectory(dirPath) {
+    return invoke('read_directory', { dirPath })
+  }
+
+  static async openDirectoryInExplorer(dirPath) {
+    return invoke('open_directory_in_explorer', { dirPath })
+  }
+
+  static async openDirectoryInVscode(dirPath) {
+    return invoke('open_directory_in_vscode', { dirPath })
+  }
+
+  static async checkBuildEnvironment() {
+    return invoke('check_build_environment', {})
+  }
+
+  static async npmInstallDependencies(projectPath, useChineseRegistry, extraArgs) {
+    return invoke('npm_install_dependencies', { projectPath, useChineseRegistry, extraArgs })
+  }
+
+  static async buildVueProject(options = {}) {
+    const {
+      projectPath, useChineseRegistry, buildMode, enableChunking,
+      useNodeModulesCache, keepLogVisible, showDetailedProgress
+    } = options
+    return invoke('build_vue_project', {
+      projectPath, useChineseRegistry, buildMode, enableChunking,
+      useNodeModulesCache, keepLogVisible, showDetailedProgress
+    })
+  }
+
+  static async getNpmCacheStats() {
+    return invoke('get_npm_cache_stats')
+  }
+
+  static async clearNpmCache() {
+    return invoke('clear_npm_cache')
+  }
+
+  static async getComponentTemplates(componentTypes) {
+    return invoke('get_component_templates', { componentTypes })
+  }
+
+  static async getAvailableComponents() {
+    return invoke('get_available_components')
+  }
+
+  static async saveBuildResult(distPath, projectName) {
+    return invoke('save_build_result', { distPath, projectName })
+  }
+
+  static async copyBuildResult(distPath, targetPath) {
+    return invoke('copy_build_result', { distPath, targetPath })
+  }
+
+  static async cleanupBuildTemp(tempPaths) {
+    return invoke('cleanup_build_temp', { tempPaths })
+  }
+
+  static async downloadUpdateFile(downloadUrl, targetPath, expectedHash) {
+    return invoke('download_update_file', { downloadUrl, targetPath, expectedHash: expectedHash ?? null })
+  }
+
+  static async extractUpdateFile(zipPath, extractTo) {
+    return invoke('extract_update_file', { zipPath, extractTo })
+  }
+
+  static async installUpdate(extractedPath, backupPath, restartAfterInstall = false) {
+    return invoke('install_update', { extractedPath, backupPath: backupPath ?? null, restartAfterInstall })
+  }
+
+  static async cleanupUpdateFiles(tempFiles) {
+    return invoke('cleanup_update_files', { tempFiles })
+  }
+
+  static async getCurrentAppInfo() {
+    return invoke('get_current_app_info')
+  }
+
+  static async writeUpdateLog(logData) {
+    return invoke('write_update_log', { logData })
+  }
+
+  static async restartApplication() {
+    return invoke('restart_application')
+  }
+
+  // Resolves with the function that ends the subscription.
+  static onDownloadProgress(callback) {
+    return listen('download-progress', (event) => callback(event.payload))
+  }
+
+  // No native command sends "build-progress"; the subscription is kept for
+  // callers that listen for it and lasts for the life of the page.
+  static onBuildProgress(callback) {
+    listen('build-progress', (event) => callback(event.payload)).catch((error) => {
+      console.warn('[ApiAdapter] 无法订阅构建进度事件:', error?.message ?? error)
+    })
+    return () => {}
+  }
+
+  static getEnvironmentInfo() {
+    const internals = typeof window !== 'undefined' ? window.__ORVANE_INTERNALS__ : undefined
+    return { platform: HOST_PLATFORM, version: internals?.version }
+  }
+}
+
+export default ApiAdapter
+
+const bound = (name) => ApiAdapter[name].bind(ApiAdapter)
+
+export const saveProjectFile = bound('saveProjectFile')
+export const readProjectFile = bound('readProjectFile')
+export const saveProjectDialog = bound('saveProjectDialog')
+export const saveFileDialog = bound('saveFileDialog')
+export const openProjectDialog = bound('openProjectDialog')
+export const selectFolderDialog = bound('selectFolderDialog')
+export const createTempDir = bound('createTempDir')
+export const checkFileExists = bound('checkFileExists')
+export const extractZip = bound('extractZip')
+export const saveBlobToTemp = bound('saveBlobToTemp')
+export const saveBlobToFile = bound('saveBlobToFile')
+export const checkBuildEnvironment = bound('checkBuildEnvironment')
+export const buildVueProject = bound('buildVueProject')
+export const getComponentTemplates = bound('getComponentTemplates')
+export const onBuildProgress = bound('onBuildProgress')
+export const getEnvironmentInfo = bound('getEnvironmentInfo')

@@ -1,0 +1,378 @@
+// The open project's identity (file path, name), its unsaved flag and the
+// auto-save timer; turns the design store's canvases into a ".ovproject"
+// document and back.
+import { ElMessage } from 'element-plus'
+import { saveAs } from 'file-saver'
+import { ApiAdapter } from '@/services/host/apiAdapter'
+import { isNativeAvailable } from '@/services/host/hostBridge'
+import { useDesignStore } from '@/stores/design'
+import { deepClone } from '@/utils/deepClone'
+import { folderOf } from '@/services/host/dialogFolders'
+import { pause } from '@/utils/pause.js'
+import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
+
+const TAG = '[ProjectSaveLoadService]'
+const MINUTE = 60000
+export const DEFAULT_AUTO_SAVE_INTERVAL = 5 * MINUTE
+export const UNTITLED_PROJECT = '未命名项目'
+const NEW_WINDOW_NAME = '新建窗口'
+
+const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
+
+function dispatch(name, detail) {
+  document.dispatchEvent(new CustomEvent(name, { detail }))
+}
+
+// Only a page without the native side saves by download.
+function offerDownload(text, projectName) {
+  saveAs(new Blob([text], { type: 'application/octet-stream' }), `${projectName}${PROJECT_EXTENSION}`)
+}
+
+export class ProjectSaveLoadService {
+  static #instance = null
+
+  static getInstance() {
+    ProjectSaveLoadService.#instance ??= new ProjectSaveLoadService()
+    return ProjectSaveLoadService.#instance
+  }
+
+  constructor() {
+    this.currentProjectPath = null
+    this.projectName = UNTITLED_PROJECT
+    this.lastSaveTime = null
+    this.hasUnsavedChanges = false
+    // Counts every edit, so a save knows whether one came while it was written.
+    this.editCount = 0
+    this.autoSaveInterval = DEFAULT_AUTO_SAVE_INTERVAL
+    this.autoSaveTimer = null
+    // the auto-save being written, while it is
+    this.autoSaving = null
+    this.projectBackup = null
+    this.startAutoSave()
+  }
+
+  startAutoSave() {
+    if (this.autoSaveTimer) clearInterval(this.autoSaveTimer)
+    this.autoSaveTimer = null
+    if (this.autoSaveInterval > 0) {
+      this.autoSaveTimer = setInterval(() => this.autoSaveProject(), this.autoSaveInterval)
+    }
+  }
+
+  setAutoSaveInterval(minutes) {
+    this.autoSaveInterval = minutes * MINUTE
+    this.startAutoSave()
+  }
+
+  getAutoSaveInterval() {
+    return Math.round(this.autoSaveInterval / MINUTE)
+  }
+
+  statusDetail() {
+    return { hasUnsavedChanges: this.hasUnsavedChanges, projectName: this.projectName, lastSaveTime: this.lastSaveTime }
+  }
+
+  markAsUnsaved() {
+    this.editCount += 1
+    if (this.hasUnsavedChanges) return
+    this.hasUnsavedChanges = true
+    console.log(`${TAG} 项目标记为未保存状态`)
+    dispatch('project-status-changed', this.statusDetail())
+  }
+
+  // An edit made while the file was being written is not in it: the project
+  // stays unsaved.
+  markAsSaved(editsWritten = this.editCount) {
+    this.hasUnsavedChanges = editsWritten !== this.editCount
+    this.lastSaveTime = new Date()
+    if (!this.hasUnsavedChanges) console.log(`${TAG} 项目标记为已保存状态`)
+    dispatch('project-status-changed', this.statusDetail())
+  }
+
+  getProjectName() {
+    return this.projectName
+  }
+
+  // The title bar shows a new name at once; the file learns it at the next save.
+  setProjectName(name) {
+    this.projectName = name
+    this.announceState()
+  }
+
+  getHasUnsavedChanges() {
+    return this.hasUnsavedChanges
+  }
+
+  getLastSaveTime() {
+    return this.lastSaveTime
+  }
+
+  documentFields(createdAt) {
+    return { projectName: this.projectName, canvasList: useDesignStore().canvasList, autoSaveInterval: this.autoSaveInterval, createdAt }
+  }
+
+  buildDocument(createdAt) {
+    return buildProjectFile(this.documentFields(createdAt))
+  }
+
+  saveSucceeded(editsWritten) {
+    this.markAsSaved(editsWritten)
+    ElMessage.success('项目保存成功')
+    return true
+  }
+
+  saveFailed(error) {
+    console.error('保存项目失败:', errorText(error))
+    ElMessage.error(`保存项目失败: ${errorText(error)}`)
+    return false
+  }
+
+  createNewProject() {
+    const store = useDesignStore()
+    store.$reset()
+    store.initializeDesigner(NEW_WINDOW_NAME)
+    this.currentProjectPath = null
+    this.projectName = UNTITLED_PROJECT
+    this.lastSaveTime = null
+    this.hasUnsavedChanges = false
+    this.announceState()
+    ElMessage.success('已创建新项目')
+  }
+
+  // `inSlices` writes the text between frames (auto-save: the editor never
+  // freezes on a large project); a save the user asked for is one quick pass.
+  // Gives null when edits kept overtaking the slices and nothing was written.
+  async saveProject(path, { inSlices = false } = {}) {
+    // An auto-save still being written would otherwise land after this save, with older text.
+    if (!inSlices) await this.autoSaving
+    let written
+    try {
+      const fields = this.documentFields(this.lastSaveTime ?? new Date())
+      written = inSlices ? await buildProjectFileInSlices(fields, () => this.editCount) : { pieces: [buildProjectFile(fields)], version: this.editCount }
+    } catch (error) {
+      console.error('保存项目失败:', error)
+      ElMessage.error('保存项目失败，请重试')
+      return false
+    }
+    if (!written) return null
+    const { pieces, version: editsWritten } = written
+    const target = path || this.currentProjectPath
+    if (!target) return this.saveProjectAs()
+    if (!isNativeAvailable()) {
+      offerDownload(pieces.join(''), this.projectName)
+    } else {
+      try {
+        await (inSlices ? ApiAdapter.saveProjectFileInPieces(target, pieces) : ApiAdapter.saveProjectFile(target, pieces[0]))
+      } catch (error) {
+        return this.saveFailed(error)
+      }
+    }
+    this.currentProjectPath = target
+    return this.saveSucceeded(editsWritten)
+  }
+
+  // The project takes the chosen file's name, in the title and in the file
+  // written, so that opening the file again shows the same name.
+  async saveProjectAs() {
+    const build = () => {
+      try {
+        return this.buildDocument(new Date())
+      } catch (error) {
+        console.error('另存为项目失败:', error)
+        ElMessage.error('另存为项目失败，请重试')
+        return null
+      }
+    }
+    if (!isNativeAvailable()) {
+      const text = build()
+      if (text === null) return false
+      offerDownload(text, this.projectName)
+      return this.saveSucceeded()
+    }
+    const previousName = this.projectName
+    try {
+      const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`, folderOf(this.currentProjectPath))
+      if (!chosen) return false
+      this.projectName = projectNameFromPath(chosen)
+      const text = build()
+      if (text === null) {
+        this.projectName = previousName
+        return false
+      }
+      await ApiAdapter.saveProjectFile(chosen, text)
+      this.currentProjectPath = chosen
+    } catch (error) {
+      this.projectName = previousName
+      return this.saveFailed(error)
+    }
+    this.announceState()
+    return this.saveSucceeded()
+  }
+
+  // A tick that comes while the last auto-save is still being written waits
+  // for the next one: saves piling up on a large project would share the
+  // page's time and none would end.
+  async autoSaveProject() {
+    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
+    const path = this.currentProjectPath
+    this.autoSaving = this.saveProject(path, { inSlices: true })
+      .then((saved) => {
+        if (saved) console.log('自动保存项目成功:', path)
+        else if (saved === null) console.log('编辑接连不断，自动保存留待下一次:', path)
+        else console.error('自动保存项目失败:', path)
+      })
+      .finally(() => {
+        this.autoSaving = null
+      })
+    await this.autoSaving
+  }
+
+  async loadProject(path) {
+    try {
+      let target = path
+      let content
+      if (target) {
+        try {
+          content = (await ApiAdapter.readProjectFile(target))?.content
+        } catch (error) {
+          console.error(`${TAG} 读取项目文件失败:`, errorText(error))
+          ElMessage.error(`无法读取项目文件: ${errorText(error)}`)
+          return false
+        }
+      } else {
+        try {
+          target = await ApiAdapter.openProjectDialog(folderOf(this.currentProjectPath))
+          if (!target) {
+            console.log(`${TAG} 用户取消了文件选择`)
+            return false
+          }
+          content = (await ApiAdapter.readProjectFile(target))?.content
+        } catch (error) {
+          ElMessage.error(`打开项目失败: ${errorText(error)}`)
+          return false
+        }
+      }
+      if (!content || !target) {
+        ElMessage.error('项目文件内容读取失败')
+        return false
+      }
+      // Reading a large file's answer, parsing it and drawing its first window
+      // each take a turn of their own, so the page is never held for all three.
+      await pause(0)
+      const parsed = this.parseFile(content, target)
+      await pause(0)
+      return this.openParsed(parsed, target)
+    } catch (error) {
+      console.error('加载项目失败:', error)
+      ElMessage.error('加载项目失败，请重试')
+      return false
+    }
+  }
+
+  processProjectFileContent(text, path) {
+    return this.openParsed(this.parseFile(text, path), path)
+  }
+
+  // A file without a name of its own is called after itself.
+  parseFile(text, path) {
+    return parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {})
+  }
+
+  openParsed(parsed, path) {
+    if (parsed.error === 'syntax') {
+      console.error('处理项目文件内容失败:', parsed.cause)
+      ElMessage.error('项目文件格式无效或已损坏')
+      return false
+    }
+    if (parsed.error) {
+      ElMessage.error('项目文件格式无效')
+      return false
+    }
+    const project = parsed.value
+    const store = useDesignStore()
+    const previous = this.snapshotProject(store)
+    try {
+      store.$reset()
+      this.showCanvases(store, project.canvasList)
+      this.currentProjectPath = path
+      this.projectName = project.projectName
+      this.lastSaveTime = project.updatedAt
+      this.hasUnsavedChanges = false
+      if (project.autoSaveMinutes !== undefined) {
+        this.setAutoSaveInterval(project.autoSaveMinutes)
+        console.log(`${TAG} 加载自动保存设置: ${project.autoSaveMinutes}分钟`)
+      }
+    } catch (error) {
+      // The store was already emptied: the project the user had comes back
+      // whole, so neither the editor nor the next save sees a half-opened file.
+      console.error('处理项目文件内容失败:', error)
+      this.restoreProject(store, previous, previous.currentCanvasId)
+      ElMessage.error('项目文件格式无效或已损坏')
+      return false
+    }
+    this.projectBackup = previous
+    this.announceState()
+    ElMessage.success(`已成功加载项目: ${this.projectName}`)
+    return true
+  }
+
+  snapshotProject(store) {
+    return {
+      canvasList: deepClone(store.canvasList),
+      currentCanvasId: store.currentCanvasId,
+      currentProjectPath: this.currentProjectPath,
+      projectName: this.projectName,
+      lastSaveTime: this.lastSaveTime,
+      hasUnsavedChanges: this.hasUnsavedChanges,
+      autoSaveInterval: this.autoSaveInterval
+    }
+  }
+
+  restoreProject(store, backup, currentId) {
+    store.$reset()
+    this.showCanvases(store, deepClone(backup.canvasList), currentId)
+    this.currentProjectPath = backup.currentProjectPath
+    this.projectName = backup.projectName
+    this.lastSaveTime = backup.lastSaveTime
+    this.hasUnsavedChanges = backup.hasUnsavedChanges
+    if (this.autoSaveInterval !== backup.autoSaveInterval) {
+      this.autoSaveInterval = backup.autoSaveInterval
+      this.startAutoSave()
+    }
+  }
+
+  showCanvases(store, canvasList, currentId) {
+    store.canvasList.push(...canvasList)
+    if (canvasList.length > 0) store.switchCanvas(canvasList.some((c) => c.id === currentId) ? currentId : canvasList[0].id)
+    else store.initializeDesigner(NEW_WINDOW_NAME)
+    store.recomputeMaxZIndex()
+  }
+
+  announceState() {
+    dispatch('project-state-changed', { ...this.statusDetail(), projectPath: this.currentProjectPath })
+  }
+
+  // Brings back the previous project as a whole: its canvases and the file
+  // they belong to, so a later save writes them where they came from.
+  undoProjectLoad() {
+    const backup = this.projectBackup
+    if (!backup) {
+      ElMessage.warning('没有可撤销的项目加载操作')
+      return false
+    }
+    try {
+      this.restoreProject(useDesignStore(), backup)
+      this.projectBackup = null
+      this.announceState()
+      ElMessage.success('已撤销项目加载')
+      return true
+    } catch (error) {
+      console.error('撤销项目加载失败:', error)
+      ElMessage.error('撤销项目加载失败')
+      return false
+    }
+  }
+}
+
+export const projectSaveLoadService = ProjectSaveLoadService.getInstance()
+export default projectSaveLoadService
