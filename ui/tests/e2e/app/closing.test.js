@@ -90,4 +90,7 @@ test('a close request asks the page while it listens, the window stays until the
   inPage("[...document.querySelectorAll('.el-message-box button')].find((b) => b.textContent.trim() === '不保存').click()").catch(() => {})
   assert.equal(await app.exitStatus(), 0)
   assert.doesNotMatch(app.log(), /CRITICAL|assert/i)
+
+  // a wait on the page of a program that has ended gives up at once, whatever its time limit
+  await assert.rejects(waitFor(() => inPage('return false'), { timeout: 24 * 3600 * 1000, what: 'the ended page' }), /the program has ended/)
 })

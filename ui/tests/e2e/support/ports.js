@@ -13,6 +13,8 @@ export function freePort() {
   })
 }
 
+// Polls check until it gives a truthy value. An error marked `final` (the program it asks has
+// ended, say) ends the wait at once instead of after the whole timeout.
 export async function waitFor(check, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeout
   let lastError
@@ -21,6 +23,7 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = '
       const value = await check()
       if (value) return value
     } catch (e) {
+      if (e?.final) throw e
       lastError = e
     }
     await new Promise((r) => setTimeout(r, interval))

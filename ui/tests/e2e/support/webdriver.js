@@ -11,6 +11,10 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 const PROGRAM_TIMEOUT = 60000
 
 class WebDriverError extends Error {}
+// A command that failed because the program is gone: no wait can succeed after it.
+class ProgramEndedError extends WebDriverError {
+  final = true
+}
 
 // Every process below pid (the program and its web processes), read from /proc.
 export function descendants(pid) {
@@ -59,14 +63,21 @@ export class Session {
   }
 
   async cmd(method, route, body) {
-    const res = await fetch(`${this.base}/session/${this.id}${route}`, {
-      method,
-      headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body)
-    })
-    const json = await res.json()
-    if (!res.ok) throw new WebDriverError(`${method} ${route}: ${json.value?.error} ${json.value?.message}`)
-    return json.value
+    try {
+      const res = await fetch(`${this.base}/session/${this.id}${route}`, {
+        method,
+        headers: { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body)
+      })
+      const json = await res.json()
+      if (!res.ok) throw new WebDriverError(`${method} ${route}: ${json.value?.error} ${json.value?.message}`)
+      return json.value
+    } catch (error) {
+      if (this.programRunning && !this.programRunning()) {
+        throw new ProgramEndedError(`${method} ${route}: the program has ended (${error.message})`, { cause: error })
+      }
+      throw error
+    }
   }
 
   execute(script, args = []) { return this.cmd('POST', '/execute/sync', { script, args }) }
@@ -148,6 +159,7 @@ export async function launchApp({ program = executable, env = {}, dataHome, reco
     throw new Error(`no session: ${JSON.stringify(json)}\n${driverLog}`)
   }
   const session = new Session(base, json.value.sessionId)
+  session.programRunning = () => descendants(driver.pid).some(running)
   const app = {
     session,
     display: xvfb.display,
