@@ -46,8 +46,7 @@ MainQueue& queue() {
 gboolean drain(GSource*, GSourceFunc, gpointer) {
     MainQueue& q = queue();
     std::uint64_t count;
-    while (read(q.wake_fd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (read(q.wake_fd, &count, sizeof count) < 0 && errno == EINTR) {}
     for (;;) {
         std::deque<std::function<void()>> batch;
         {
@@ -72,8 +71,7 @@ void post_to_main(std::function<void()> task) {
     if (!q.signalled) {
         q.signalled = true;
         const std::uint64_t one = 1;
-        while (write(q.wake_fd, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (write(q.wake_fd, &one, sizeof one) < 0 && errno == EINTR) {}
     }
 }
 
