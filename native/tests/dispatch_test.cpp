@@ -327,6 +327,25 @@ TEST(WorkerPool, AStalledQueueGrowsThePool) {
     gate.set_value();
 }
 
+// Calls one after another from two threads at once, each waiting for its answer: workers fall
+// asleep between the calls and are woken one at a time, and no call is left waiting for a wake.
+TEST(WorkerPool, CallsThatEachWaitForTheirAnswerAreNeverLeftAsleep) {
+    static auto* pool = new orvane::ipc::WorkerPool(8, orvane::ipc::WorkerPool::Growth::when_stalled);
+    constexpr int kCalls = 2000;
+    auto caller = [] {
+        for (int i = 0; i < kCalls; ++i) {
+            std::promise<void> answered;
+            pool->submit([&] { answered.set_value(); });
+            if (answered.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready) return i;
+        }
+        return kCalls;
+    };
+    std::future<int> first = std::async(std::launch::async, caller);
+    std::future<int> second = std::async(std::launch::async, caller);
+    EXPECT_EQ(first.get(), kCalls);
+    EXPECT_EQ(second.get(), kCalls);
+}
+
 TEST(WorkerPool, CallsBeyondTheBoundRunInTheOrderTheyCame) {
     static auto* pool = new orvane::ipc::WorkerPool(1);
     std::promise<void> gate;

@@ -1,7 +1,11 @@
 #include "host/main_thread.h"
 
 #include <glib.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -11,26 +15,45 @@ namespace {
 struct MainQueue {
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
-    bool scheduled = false;
+    // The wake is written and not yet read: later posts add to the queue without another.
+    bool signalled = false;
     bool closed = false;
+    int wake_fd = -1;
 };
 
-// Never destroyed: workers may still post while the process ends.
+gboolean drain(GSource*, GSourceFunc, gpointer);
+
+GSourceFuncs kQueueSourceFuncs = {nullptr, nullptr, drain, nullptr, nullptr, nullptr};
+
+// Never destroyed: workers may still post while the process ends. A source of its own, polled on
+// its own eventfd, stays attached for good: a post neither makes nor attaches a source, nor
+// takes the main context's lock, which the main loop holds through much of each turn.
 MainQueue& queue() {
-    static MainQueue* q = new MainQueue();
+    static MainQueue* q = [] {
+        auto* made = new MainQueue();
+        made->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        GSource* source = g_source_new(&kQueueSourceFuncs, sizeof(GSource));
+        g_source_set_name(source, "orvane main queue");
+        g_source_add_unix_fd(source, made->wake_fd, G_IO_IN);
+        g_source_attach(source, nullptr);
+        g_source_unref(source);
+        return made;
+    }();
     return *q;
 }
 
 // Takes the whole queue at once, so a burst of replies costs one lock and one turn of the loop.
-gboolean drain(gpointer) {
+gboolean drain(GSource*, GSourceFunc, gpointer) {
     MainQueue& q = queue();
+    std::uint64_t count;
+    while (read(q.wake_fd, &count, sizeof count) < 0 && errno == EINTR) {}
     for (;;) {
         std::deque<std::function<void()>> batch;
         {
             std::lock_guard lock(q.mutex);
             if (q.tasks.empty() || q.closed) {
-                q.scheduled = false;
-                return G_SOURCE_REMOVE;
+                q.signalled = false;
+                return G_SOURCE_CONTINUE;
             }
             batch.swap(q.tasks);
         }
@@ -45,9 +68,10 @@ void post_to_main(std::function<void()> task) {
     std::lock_guard lock(q.mutex);
     if (q.closed) return;
     q.tasks.push_back(std::move(task));
-    if (!q.scheduled) {
-        q.scheduled = true;
-        g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+    if (!q.signalled) {
+        q.signalled = true;
+        const std::uint64_t one = 1;
+        while (write(q.wake_fd, &one, sizeof one) < 0 && errno == EINTR) {}
     }
 }
 

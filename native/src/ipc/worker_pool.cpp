@@ -1,5 +1,6 @@
 #include "ipc/worker_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -42,16 +43,37 @@ WorkerPool& WorkerPool::blocking() {
 }
 
 void WorkerPool::submit(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    enqueue(std::move(task));
-    if (idle_ > 0) wake_.notify_one();
+    Sleeper* woken;
+    {
+        std::lock_guard lock(mutex_);
+        enqueue(std::move(task));
+        woken = claim_wake();
+    }
+    // Outside the lock: the worker woken does not wait for it again.
+    if (woken) woken->wake.release();
 }
 
 void WorkerPool::submit_all(std::vector<std::function<void()>> tasks) {
     if (tasks.empty()) return;
-    std::lock_guard lock(mutex_);
-    for (auto& task : tasks) enqueue(std::move(task));
-    if (idle_ > 0) wake_.notify_one();
+    Sleeper* woken;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& task : tasks) enqueue(std::move(task));
+        woken = claim_wake();
+    }
+    if (woken) woken->wake.release();
+}
+
+// Called with the lock held. One wake at a time: while a woken worker has not yet taken its task,
+// it will also see the tasks that came since, and it wakes the next worker itself while tasks
+// still wait. The worker that fell asleep last is woken first, so calls one after another run on
+// the thread whose caches they left warm.
+WorkerPool::Sleeper* WorkerPool::claim_wake() {
+    if (queue_.empty() || waking_ > 0 || sleepers_.empty()) return nullptr;
+    ++waking_;
+    Sleeper* woken = sleepers_.back();
+    sleepers_.pop_back();
+    return woken;
 }
 
 // Called with the lock held.
@@ -78,12 +100,27 @@ std::size_t WorkerPool::thread_count() {
 }
 
 void WorkerPool::work() {
+    Sleeper self;
     std::unique_lock lock(mutex_);
     for (;;) {
         while (queue_.empty()) {
             ++idle_;
-            const bool woken = wake_.wait_for(lock, kIdleLinger, [this] { return !queue_.empty(); });
+            sleepers_.push_back(&self);
+            lock.unlock();
+            bool woken = self.wake.try_acquire_for(kIdleLinger);
+            lock.lock();
+            if (!woken) {
+                const auto at = std::find(sleepers_.begin(), sleepers_.end(), &self);
+                if (at != sleepers_.end()) {
+                    sleepers_.erase(at);
+                } else {
+                    // Claimed just as the wait ran out: the wake is on its way.
+                    self.wake.acquire();
+                    woken = true;
+                }
+            }
             --idle_;
+            if (woken) --waking_;
             if (!woken && threads_ > kKeptThreads) {
                 --threads_;
                 return;
@@ -92,14 +129,10 @@ void WorkerPool::work() {
         std::function<void()> task = std::move(queue_.front());
         queue_.pop_front();
         ++taken_;
-        if (!queue_.empty()) {
-            if (idle_ > 0) {
-                wake_.notify_one();
-            } else if (watcher_parked_) {
-                backed_up_.notify_one();
-            }
-        }
+        Sleeper* next = claim_wake();
+        if (!queue_.empty() && idle_ == 0 && watcher_parked_) backed_up_.notify_one();
         lock.unlock();
+        if (next) next->wake.release();
         try {
             task();
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 namespace orvane::ipc {
@@ -36,7 +37,13 @@ public:
     std::size_t thread_count();
 
 private:
+    // A worker asleep, until it is woken or has waited long enough to leave.
+    struct Sleeper {
+        std::binary_semaphore wake{0};
+    };
+
     void enqueue(std::function<void()> task);
+    Sleeper* claim_wake();
     void start_thread();
     void work();
     void watch();
@@ -44,10 +51,13 @@ private:
     const std::size_t max_threads_;
     const Growth growth_;
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable backed_up_;
     std::deque<std::function<void()>> queue_;
+    // Asleep, the last to fall asleep at the back; `idle_` counts them and the woken ones that have
+    // not yet taken a task (`waking_`, at most one).
+    std::vector<Sleeper*> sleepers_;
     std::size_t idle_ = 0;
+    std::size_t waking_ = 0;
     std::size_t threads_ = 0;
     // Tasks taken so far: the watcher's sign that the queue moves.
     std::size_t taken_ = 0;

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "host/main_thread.h"
+
+namespace {
+
+// Tasks posted from another thread run on the thread of the main loop, in the order posted, also
+// when each post comes after the queue has run dry.
+TEST(MainThread, PostsFromAnotherThreadRunOnTheLoopInOrder) {
+    constexpr int kRounds = 200;
+    const std::thread::id loop_thread = std::this_thread::get_id();
+    std::vector<int> ran;
+    std::atomic<bool> elsewhere{false};
+    std::atomic<int> rounds{0};
+    std::thread poster([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::promise<void> drained;
+            for (int i = 0; i < 3; ++i) {
+                orvane::host::post_to_main([&, n = round * 3 + i] {
+                    if (std::this_thread::get_id() != loop_thread) elsewhere = true;
+                    ran.push_back(n);
+                });
+            }
+            orvane::host::post_to_main([&] {
+                ++rounds;
+                drained.set_value();
+            });
+            drained.get_future().wait();
+        }
+    });
+    // A wake that never comes ends the wait as a failure instead of a hang.
+    bool gave_up = false;
+    const guint deadline = g_timeout_add_seconds(
+        60,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &gave_up);
+    while (rounds < kRounds && !gave_up) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_FALSE(gave_up) << "stopped after " << rounds << " rounds";
+    g_source_remove(deadline);
+    poster.join();
+    EXPECT_FALSE(elsewhere);
+    std::vector<int> expected(kRounds * 3);
+    for (int i = 0; i < kRounds * 3; ++i) expected[i] = i;
+    EXPECT_EQ(ran, expected);
+}
+
+}  // namespace
