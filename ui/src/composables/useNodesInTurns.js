@@ -81,8 +81,11 @@ export function useNodesInTurns(windowKey, nodes) {
   watch(
     () => [windowKey(), nodes.value.slice()],
     ([key]) => {
-      if (shown()?.key !== key) showWindow(key)
-      admit(FIRST_SHARE)
+      // A window shown anew shares its first turn with the rest of the
+      // editor's change (its tab, the panel): it gets half a turn's nodes.
+      const anew = shown()?.key !== key
+      if (anew) showWindow(key)
+      admit(anew ? Math.min(FIRST_SHARE, Math.ceil(shares.mount / 2)) : FIRST_SHARE)
       if ((waiting() || layers.value.length > 1) && timer === null) nextTurn()
     },
     { immediate: true }
