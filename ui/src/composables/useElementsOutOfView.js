@@ -3,8 +3,10 @@ import { onScopeDispose, shallowReactive, watch } from 'vue'
 // Which registered elements lie farther than `margin` px outside what the
 // scrolling element in `viewport` (a template ref) shows. An element counts as
 // in view until the browser has said otherwise, so nothing is missing before
-// the first report. Look-ups follow their own key only.
-export function useElementsOutOfView(viewport, { margin = 300 } = {}) {
+// the first report. Look-ups follow their own key only. While `active()` is
+// false (the elements are hidden) nothing is watched and the record stays as
+// it was: hidden elements would all be reported out of view, each redrawn.
+export function useElementsOutOfView(viewport, { margin = 300, active = () => true } = {}) {
   const outOfView = shallowReactive(new Set())
   const keys = new Map()
   let observer = null
@@ -32,12 +34,12 @@ export function useElementsOutOfView(viewport, { margin = 300 } = {}) {
   // The viewport's element is set only once the whole canvas is mounted, after
   // the elements inside it have registered.
   watch(
-    () => viewport.value,
-    (root) => {
+    [() => viewport.value, active],
+    ([root, on], [previousRoot] = []) => {
       observer?.disconnect()
       observer = null
-      outOfView.clear()
-      if (!root || typeof IntersectionObserver === 'undefined') return
+      if (root !== previousRoot) outOfView.clear()
+      if (!root || !on || typeof IntersectionObserver === 'undefined') return
       observer = new IntersectionObserver(report, { root, rootMargin: `${margin}px` })
       for (const element of keys.keys()) observer.observe(element)
     },

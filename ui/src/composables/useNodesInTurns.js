@@ -1,61 +1,95 @@
 import { onScopeDispose, shallowRef, watch } from 'vue'
 
-// Nodes new to the drawing enter it in their order, a share per turn of the
-// event loop: mounting a large window's hundreds of components in one go
-// (opening a project, coming back to a window) would hold the page for as
-// long as they all take. Between turns the page answers clicks and drops on
-// what is drawn. Nodes already drawn stay; an edit's few new nodes are
-// drawn at once.
+// Each window's nodes are drawn in a layer of their own, the shown window's
+// layer first. Nodes new to the shown layer enter it in their order, a share
+// per turn of the event loop: mounting a large window's hundreds of components
+// in one go (opening a project, coming back to a window) would hold the page
+// for as long as they all take. Between turns the page answers clicks and drops
+// on what is drawn. Nodes already drawn stay; an edit's few new nodes are drawn
+// at once. A window left keeps its layer, hidden by the caller, and loses its
+// nodes a share per turn once the shown window is drawn whole: taking hundreds
+// down in one go holds the page as long. Coming back to a window whose layer is
+// still there shows what is left of it.
 const FIRST_SHARE = 16
 const LARGEST_SHARE = 200
-// Mounting time of one turn's share; its layout and paint come on top.
+// Mounting or unmounting time of one turn's share; layout and paint come on top.
 const TURN_MS = 16
 
-export function useNodesInTurns(nodes) {
-  const drawn = shallowRef([])
+// `windowKey()` names the window the nodes belong to. Gives the layers as
+// [{ key, nodes }], shown first, each turn a new list of new objects for the
+// layers that changed.
+export function useNodesInTurns(windowKey, nodes) {
+  const layers = shallowRef([])
   let admitted = new Set()
-  let share = FIRST_SHARE
+  const shares = { mount: FIRST_SHARE, unmount: FIRST_SHARE }
   let timer = null
 
-  // Draws every node already drawn and up to `room` new ones; tells whether any wait.
+  const shown = () => layers.value[0]
+
+  // Draws every node already drawn and up to `room` new ones; gives how many new.
   function admit(room) {
-    const list = nodes.value
     const next = new Set()
-    const shown = []
-    for (const node of list) {
+    const drawn = []
+    let added = 0
+    for (const node of nodes.value) {
       if (!admitted.has(node.id)) {
-        if (room === 0) continue
-        room -= 1
+        if (added === room) continue
+        added += 1
       }
       next.add(node.id)
-      shown.push(node)
+      drawn.push(node)
     }
     admitted = next
-    drawn.value = shown
-    return shown.length < list.length
+    layers.value = [{ key: shown().key, nodes: drawn }, ...layers.value.slice(1)]
+    return added
   }
+
+  // The oldest layer left loses up to `count` of its last nodes, and goes once
+  // empty; gives how many went.
+  function takeDown(count) {
+    const kept = layers.value.slice(0, -1)
+    const { key, nodes: drawn } = layers.value.at(-1)
+    const rest = drawn.slice(0, Math.max(0, drawn.length - count))
+    layers.value = rest.length ? [...kept, { key, nodes: rest }] : kept
+    return drawn.length - rest.length
+  }
+
+  const waiting = () => shown().nodes.length < nodes.value.length
 
   function nextTurn() {
     timer = setTimeout(() => {
       timer = null
+      const kind = waiting() ? 'mount' : 'unmount'
       const start = performance.now()
-      const more = admit(share)
-      // The share is mounted on the flush that follows, within this task.
+      const count = kind === 'mount' ? admit(shares[kind]) : takeDown(shares[kind])
+      // The share is mounted or unmounted on the flush that follows, within this task.
       queueMicrotask(() => {
-        const perNode = (performance.now() - start) / share
-        share = Math.max(1, Math.min(LARGEST_SHARE, Math.floor(TURN_MS / Math.max(perNode, 0.01))))
-        if (more) nextTurn()
+        const perNode = (performance.now() - start) / Math.max(count, 1)
+        if (count > 0) shares[kind] = Math.max(1, Math.min(LARGEST_SHARE, Math.floor(TURN_MS / Math.max(perNode, 0.01))))
+        if (waiting() || layers.value.length > 1) nextTurn()
       })
     }, 0)
   }
 
+  function showWindow(key) {
+    const left = layers.value.filter((layer) => layer.key !== key)
+    const back = layers.value.find((layer) => layer.key === key)
+    admitted = new Set(back?.nodes.map((node) => node.id))
+    layers.value = [back ?? { key, nodes: [] }, ...left]
+  }
+
   watch(
-    () => nodes.value.slice(),
-    () => {
-      if (admit(FIRST_SHARE) && timer === null) nextTurn()
+    () => [windowKey(), nodes.value.slice()],
+    ([key]) => {
+      // A window shown anew shares its first turn with the rest of the
+      // editor's change (its tab, the panel): it gets half a turn's nodes.
+      const anew = shown()?.key !== key
+      if (anew) showWindow(key)
+      admit(anew ? Math.min(FIRST_SHARE, Math.ceil(shares.mount / 2)) : FIRST_SHARE)
+      if ((waiting() || layers.value.length > 1) && timer === null) nextTurn()
     },
     { immediate: true }
   )
   onScopeDispose(() => clearTimeout(timer))
-  return drawn
+  return layers
 }

@@ -58,6 +58,40 @@ function arrayText(items, indent) {
 
 // Passes an edit may overtake before an auto-save gives way to the next one.
 const SLICED_PASSES = 3
+// Entries a value may hold and still be written in one go: a larger one (a
+// table's thousands of rows) is written a member or an item at a time.
+const LARGE_VALUE = 2000
+
+function isLarge(value) {
+  let room = LARGE_VALUE
+  const pending = [value]
+  while (pending.length > 0) {
+    const next = pending.pop()
+    if (next === null || typeof next !== 'object') continue
+    const entries = Array.isArray(next) ? next : Object.values(next)
+    room -= entries.length
+    if (room < 0) return true
+    pending.push(...entries)
+  }
+  return false
+}
+
+// valueText's text, in pieces, with a slice boundary after each item of a large array.
+function* valuePieces(value, indent) {
+  if (value === null || typeof value !== 'object' || typeof value.toJSON === 'function' || !isLarge(value)) return valueText(value, indent)
+  const inner = indent + INDENT
+  if (Array.isArray(value)) {
+    const items = []
+    for (const item of value) {
+      items.push(yield* valuePieces(item, inner))
+      yield
+    }
+    return arrayText(items, indent)
+  }
+  const members = []
+  for (const key of Object.keys(value)) members.push([key, yield* valuePieces(value[key], inner)])
+  return objectText(members, indent)
+}
 
 // The text of buildProjectFile in pieces, one node at a time, from the live tree.
 function* documentPieces(fields) {
@@ -74,7 +108,7 @@ function* documentPieces(fields) {
       }
       const nodes = []
       for (const node of toRaw(canvas.components)) {
-        nodes.push(valueText(toRaw(node), nodeAt))
+        nodes.push(yield* valuePieces(toRaw(node), nodeAt))
         yield
       }
       members.push([key, arrayText(nodes, canvasMemberAt)])

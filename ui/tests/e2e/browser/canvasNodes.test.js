@@ -300,6 +300,87 @@ test('a window of many nodes is drawn over several turns in their order, and a n
   await page.close()
 })
 
+// Two windows of many nodes each; both hold a node "twin" of the same id.
+function twoWindows(n) {
+  const store = window.store()
+  const windowOf = (id, prefix, left) => ({
+    id, name: id, fileName: id, canvasSize: { width: 800, height: 600 }, canvasStyle: {},
+    components: [
+      { id: 'twin', type: 'div', props: {}, style: { left: `${left}px`, top: '500px', width: '40px', height: '40px' } },
+      ...Array.from({ length: n }, (_, i) => ({
+        id: `${prefix}-${i}`, type: 'div', props: {}, style: { left: `${(i % 20) * 30}px`, top: `${Math.floor(i / 20) * 30}px`, width: '20px', height: '20px' }
+      }))
+    ]
+  })
+  store.canvasList.push(windowOf('canvas-first', 'first', 100), windowOf('canvas-second', 'second', 300))
+  store.switchCanvas('canvas-first')
+}
+
+// Goes to the second window, recording what the canvas shows and what is still
+// mounted of the window left at every change of either: a window left must
+// never show, and goes over several turns.
+function leaveFirstWindow() {
+  const content = document.querySelector('.canvas-content')
+  const parking = document.querySelector('.canvas-parking')
+  window.layerStates = []
+  const record = () => window.layerStates.push({
+    shown: [...content.querySelectorAll(':scope > .rendered-component')].map((element) => element.dataset.componentId),
+    parked: parking.querySelectorAll(':scope > .rendered-component').length
+  })
+  const observer = new MutationObserver(record)
+  observer.observe(content, { childList: true })
+  observer.observe(parking, { childList: true })
+  window.store().switchCanvas('canvas-second')
+}
+
+const drawnCount = (page, n) => page.waitForFunction((count) => document.querySelectorAll('.canvas-content > .rendered-component').length === count, n)
+
+test('leaving a window of many nodes hides them at once and takes them down over several turns; the window shown is drawn in turns and never meets them', async () => {
+  const page = await openEditor()
+  const n = 300
+  await page.evaluate(twoWindows, n)
+  await drawnCount(page, n + 1)
+  await page.evaluate(leaveFirstWindow)
+  await drawnCount(page, n + 1)
+  await page.waitForFunction(() => document.querySelectorAll('.canvas-parking .rendered-component').length === 0)
+  const states = await page.evaluate(() => window.layerStates)
+  for (const { shown } of states) assert.ok(shown.every((id) => id === 'twin' || id.startsWith('second-')), JSON.stringify(shown))
+  const parked = states.map((state) => state.parked)
+  assert.equal(parked[0], n + 1)
+  assert.ok(new Set(parked.filter((count) => count > 0 && count < n + 1)).size >= 2, JSON.stringify(parked))
+  assert.ok(new Set(states.map((state) => state.shown.length).filter((count) => count > 0 && count < n + 1)).size >= 2)
+
+  // the node of the same id is this window's, in view, and a click on it selects it
+  const twin = page.locator('.canvas-content > [data-component-id="twin"]')
+  assert.equal(await twin.evaluate((element) => element.style.left), '300px')
+  await twin.click()
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'twin')
+  assert.equal(await page.locator('.canvas-content > [data-component-id="twin"].selected:not(.out-of-view)').count(), 1)
+  assert.equal(await page.locator('.rendered-component').count(), n + 1)
+  await page.close()
+})
+
+test('coming back to a window still being taken down shows its nodes as they were drawn, and they answer clicks', async () => {
+  const page = await openEditor()
+  const n = 300
+  await page.evaluate(twoWindows, n)
+  await drawnCount(page, n + 1)
+  await page.evaluate(() => {
+    window.firstDrawn = document.querySelector('.canvas-content > [data-component-id="first-0"]')
+    window.store().switchCanvas('canvas-second')
+  })
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))))
+  await page.evaluate(() => window.store().switchCanvas('canvas-first'))
+  await drawnCount(page, n + 1)
+  assert.equal(await page.evaluate(() => document.querySelector('.canvas-content > [data-component-id="first-0"]') === window.firstDrawn), true)
+  assert.equal(await page.locator('.canvas-content > [data-component-id="twin"]').evaluate((element) => element.style.left), '100px')
+  await page.locator('.canvas-content > [data-component-id="first-0"]').click()
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'first-0')
+  await page.waitForFunction(() => document.querySelectorAll('.canvas-parking .rendered-component').length === 0)
+  assert.equal(await page.locator('.rendered-component').count(), n + 1)
+  await page.close()
+})
+
 test('Ctrl+click adds a node to the single selection', async () => {
   const page = await openEditor()
   await place(page, [square('a', 20, 20), square('b', 100, 20)])

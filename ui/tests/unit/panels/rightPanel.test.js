@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, vi } from 'vitest'
-import { defineComponent, h, onUnmounted } from 'vue'
+import { defineComponent, h, nextTick, onUnmounted } from 'vue'
 import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
 import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
 import { mountWith, type, flushPromises, withFreshEditor } from './support.js'
@@ -43,6 +43,19 @@ describe('RightPanel: layout', () => {
     wrapper.vm.handleCanvasClick()
     // The panel follows a selection once the frame showing it is painted.
     await vi.waitFor(() => expect(wrapper.findAll('.el-tabs__item').map((t) => t.text())).toEqual(['属性', '服务', '布局']))
+  })
+
+  // A window that gets its nodes (a project opened) is drawn before the panel sets up its tabs.
+  it('drops the empty note as soon as the window has a node and sets up the tabs after that frame; the note is back with the last node gone', async () => {
+    const wrapper = await panel()
+    editor.store.addComponent(button('b1'))
+    await nextTick()
+    expect(wrapper.find('.panel-empty').exists()).toBe(false)
+    expect(wrapper.find('.el-tabs').exists()).toBe(false)
+    await vi.waitFor(() => expect(wrapper.findAll('.el-tabs__item').map((t) => t.text())).toEqual(['属性', '服务', '布局']))
+    editor.store.deleteComponent('b1')
+    await nextTick()
+    expect(wrapper.text()).toBe('画布上还没有组件')
   })
 
   it('offers every node in the select and tells the user to pick one', async () => {

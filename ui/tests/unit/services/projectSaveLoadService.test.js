@@ -472,6 +472,28 @@ describe('the written bytes', () => {
     store.canvasList.push(...oddCanvasList())
     expect(await build(fields())).toBe(writtenFixture)
   })
+
+  // A node too large for one slice (a table of many rows) is written an item
+  // at a time: the page is free between its rows.
+  it('in slices are those of one pass also for a node too large for one slice, which is written over many turns', async () => {
+    const rows = Array.from({ length: 600 }, (_, i) => ({
+      id: `row-${i}`, name: `用户${i}\n"${i}"`, when: new Date(Date.UTC(2026, 0, 1 + (i % 28))), gone: undefined, fn: () => i, tags: i % 7 ? [i, null, undefined, {}] : []
+    }))
+    store.canvasList.push(...oddCanvasList())
+    store.canvasList[0].components.push({ id: 'ov-table-1', type: 'ov-table', props: { datas: { id: 'ov-table-1', data: [...rows, undefined], columns: [] } }, style: {} })
+    let clock = 0
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
+    let written = null
+    let turns = 0
+    buildProjectFileInSlices(fields(), () => 0).then((result) => { written = result })
+    while (!written) {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      turns += 1
+    }
+    now.mockRestore()
+    expect(written.pieces.join('')).toBe(buildProjectFile(fields()))
+    expect(turns).toBeGreaterThan(rows.length)
+  })
 })
 
 describe('auto-save', () => {
