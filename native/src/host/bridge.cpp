@@ -58,29 +58,21 @@ std::string window_label(WebKitWebView* view) {
     return name ? name : "";
 }
 
-// The script context that reply values are made in: the host's own, made once on the main thread
-// and kept for the life of the process. The context a message arrives in belongs to the engine,
-// which lets it go and makes a new one whenever it has been idle; a reply made in that context
-// long after the call (a first build answers after minutes of events) crashed the program inside
-// the engine.
-JSCContext* reply_context() {
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
-
 // The reply of one call, answered on the main thread; a reply left over when the window is gone
 // stays untouched.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
 };
 
-// Without a text the call is never answered, as a dropped call is.
+// Without a text the call is never answered, as a dropped call is. The reply's text travels in
+// the reply's message form, so the host makes no script value of its own: values made in this
+// process's script engine, in a context of its own or in the one a call arrived in, damaged the
+// engine's memory over long sessions (large files, long builds), and the program crashed when the
+// engine later let a context go. The bridge world reads both forms alike.
 void settle(PendingReply* pending, std::optional<std::string> text) {
     post_to_main([pending, text = std::move(text)] {
         if (text) {
-            JSCValue* value = jsc_value_new_string(reply_context(), text->c_str());
-            webkit_script_message_reply_return_value(pending->reply, value);
-            g_object_unref(value);
+            webkit_script_message_reply_return_error_message(pending->reply, text->c_str());
         }
         webkit_script_message_reply_unref(pending->reply);
         delete pending;

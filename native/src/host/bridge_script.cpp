@@ -82,11 +82,17 @@ constexpr std::string_view kBridgeWorldScript = R"JS((() => {
   const answer = (id, reply) => {
     if (typeof reply === 'string') document.dispatchEvent(new CustomEvent(__ANSWER__, { detail: id + ',' + reply }));
   };
+  // The host answers in the reply's message form: a text that begins 'o' or 'e' and a JSON value.
+  // Anything else is the engine's own failure.
+  const replyIn = (error) => {
+    const text = typeof error === 'string' ? error : error?.message;
+    return typeof text === 'string' && /^[oe][[{"\-0-9tfn]/.test(text) ? text : undefined;
+  };
   const post = (text) => {
     const comma = text.indexOf(',');
     const id = text.slice(0, comma);
     channel.postMessage(head + text.slice(comma + 2))
-      .then((reply) => answer(id, reply), (error) => answer(id, 'e' + JSON.stringify(String(error))));
+      .then((reply) => answer(id, reply), (error) => answer(id, replyIn(error) ?? 'e' + JSON.stringify(String(error))));
   };
   document.addEventListener(__REQUEST__, (event) => {
     const text = event.detail;
