@@ -8,3 +8,11 @@ export function deepEqual(a, b) {
   if (keys.length !== Object.keys(b).length) return false
   return keys.every((key) => Object.hasOwn(b, key) && deepEqual(a[key], b[key]))
 }
+
+// The same JSON text means the same design (designs are JSON documents).
+// The engine writes the text in native code, which on a first call is several
+// times quicker than a walk in script not yet compiled; a walk is still needed
+// for members in another order.
+export function sameJson(a, b) {
+  return JSON.stringify(a) === JSON.stringify(b)
+}
