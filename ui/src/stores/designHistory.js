@@ -3,7 +3,7 @@
 import { computed, nextTick, reactive, ref, toRaw } from 'vue'
 import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
 import { deepClone } from '@/utils/deepClone'
-import { deepEqual, sameJson } from '@/utils/deepEqual'
+import { deepEqual } from '@/utils/deepEqual'
 import { findIn } from './designTree'
 
 export const MAX_HISTORY_LENGTH = 50
@@ -33,7 +33,7 @@ function keepLiveNodes(liveNodes, snapshot, before = null) {
     if (!old) return node
     // An id met twice keeps one live object: the same object twice in a tree would move together.
     byId.delete(node.id)
-    if (sameJson(old, node) || deepEqual(old, node)) {
+    if (deepEqual(old, node)) {
       before?.set(old, node)
       return old
     }
