@@ -6,6 +6,7 @@
 // by itself; the budgets are those of the browser benchmark.
 //
 //   node bench/canvas-real-window.js [runs]     (after the build)
+import os from 'node:os'
 import { launchEditor } from './realWindow.js'
 import { libraryDatas, measureWindow, report, windowOf } from './canvasWindow.js'
 
@@ -24,11 +25,13 @@ async function measure(canvas) {
 const datas = await libraryDatas()
 const windows = Object.fromEntries(Object.entries(SIZES).map(([name, count]) => [name, windowOf(count, datas)]))
 const results = { large: [], small: [] }
+const load = [os.loadavg()[0]]
 try {
   for (let run = 0; run < RUNS; run++) {
     for (const name of run % 2 ? ['small', 'large'] : ['large', 'small']) results[name].push(await measure(windows[name]))
   }
-  console.log(`real window, ${SIZES.large} against ${SIZES.small} components, medians of ${RUNS} interleaved runs each`)
+  load.push(os.loadavg()[0])
+  console.log(`real window, ${SIZES.large} against ${SIZES.small} components, medians of ${RUNS} interleaved runs each (load average ${load.map((l) => l.toFixed(1)).join(' at the start, ')} at the end)`)
   report(results, ['large', 'small'], [String(SIZES.large), String(SIZES.small)])
 } catch (error) {
   console.error(error)

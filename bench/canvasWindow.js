@@ -8,9 +8,11 @@ import { pathToFileURL } from 'node:url'
 import { uiRoot } from '../ui/tests/e2e/support/paths.js'
 import { waitFor } from '../ui/tests/e2e/support/ports.js'
 
-export const BUDGET = { select: 50, undo: 50, dragP95: 1000 / 60 }
+export const BUDGET = { select: 50, undo: 50, laterUndo: 50, dragP95: 1000 / 60 }
 const DRAG_STEPS = 120
 const SELECTIONS = 5
+// Undos after the first: the program's script is compiled by then.
+const LATER_UNDOS = 5
 const TYPES = ['button', 'input', 'text', 'label', 'switch', 'checkbox', 'link', 'progress']
 // Nodes on a grid of 120 x 50 px cells, the library's controls in turn.
 const COLUMNS = 25
@@ -18,7 +20,8 @@ const COLUMNS = 25
 const FIGURES = [
   ['select', 'select a node to the next frame', 'ms'],
   ['panel', 'select a node to its properties shown', 'ms'],
-  ['undo', 'one undo to the next frame', 'ms'],
+  ['undo', 'the first undo to the next frame', 'ms'],
+  ['laterUndo', 'a later undo to the next frame', 'ms'],
   ['dragP95', 'p95 frame while dragging', 'ms'],
   ['dragMissed', 'frames missed while dragging', '%']
 ]
@@ -116,6 +119,7 @@ function stopFrames() {
 }
 
 const leftOf = (id) => window.store().findComponentById(window.store().canvasComponents, id).style.left
+const redo = () => window.store().redo()
 
 // The store's undo, as the toolbar's and the shortcut's handlers call it.
 async function timedUndo([id, left]) {
@@ -163,25 +167,34 @@ export async function measureWindow(driver, canvas) {
   await until(driver, ([id, left]) => window.store().findComponentById(window.store().canvasComponents, id).style.left !== left, [dragged, leftBefore], 'the drag placed')
   const intervals = frames.slice(1).map((t, i) => t - frames[i])
   const undo = await driver.run(timedUndo, [dragged, leftBefore])
+  const laterUndos = []
+  for (let i = 0; i < LATER_UNDOS; i++) {
+    await driver.settle()
+    await driver.run(redo)
+    await driver.settle()
+    laterUndos.push(await driver.run(timedUndo, [dragged, leftBefore]))
+  }
   return {
     select: median(selections.map((ms) => ms.frame)),
     panel: median(selections.map((ms) => ms.shown)),
     undo,
+    laterUndo: median(laterUndos),
     dragP95: percentile(intervals, 0.95),
     // a frame the display showed twice: longer than one and a half refreshes
     dragMissed: (100 * intervals.filter((ms) => ms > 1.5 * BUDGET.dragP95).length) / intervals.length
   }
 }
 
-// One line a figure: this side's median against its budget, where it has
-// one, and against the other side's median.
+// One line a figure: this side's median (lowest–highest of the runs) against
+// its budget, where it has one, and against the other side's median.
 export function report(results, names, labels) {
-  const figure = (name, key) => median(results[name].map((r) => r[key]))
+  const values = (name, key) => results[name].map((r) => r[key])
+  const spread = (name, key) => `${Math.min(...values(name, key)).toFixed(1)}–${Math.max(...values(name, key)).toFixed(1)}`
   for (const [key, label, unit] of FIGURES) {
-    const now = figure(names[0], key)
-    const before = figure(names[1], key)
+    const now = median(values(names[0], key))
+    const before = median(values(names[1], key))
     const budget = BUDGET[key] ? ` (/ budget ${BUDGET[key].toFixed(1)} ${unit}: ${(now / BUDGET[key]).toFixed(2)})` : ''
     const ratio = before > 0 ? ` (${labels[0]} / ${labels[1]}: ${(now / before).toFixed(3)})` : ''
-    console.log(`${label}: ${now.toFixed(1)} ${unit}${budget}, ${labels[1]} ${before.toFixed(1)} ${unit}${ratio}`)
+    console.log(`${label}: ${now.toFixed(1)} ${unit} (${spread(names[0], key)})${budget}, ${labels[1]} ${before.toFixed(1)} ${unit} (${spread(names[1], key)})${ratio}`)
   }
 }

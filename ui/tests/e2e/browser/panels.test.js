@@ -122,10 +122,17 @@ test('typing in one property field is one step until another field is edited or 
   assert.deepEqual(await nodeStyle(page, 'n').then((s) => [s.width, s.height]), ['140px', '60px'])
   const canvas = await page.locator('.canvas-content').boundingBox()
   await page.mouse.move(canvas.x + canvas.width - 20, canvas.y + canvas.height - 20)
+  // The fields follow each undo once the canvas has painted it.
+  const fieldsShow = (w, h) => page.waitForFunction(
+    ([w, h]) => ['w', 'h'].map((key) => document.querySelector(`.right-panel .field-${key} input`).value).join() === [w, h].join(),
+    [w, h]
+  )
   await page.keyboard.press('Control+z')
   assert.deepEqual(await nodeStyle(page, 'n').then((s) => [s.width, s.height]), ['140px', '40px'])
+  await fieldsShow('140', '40')
   await page.keyboard.press('Control+z')
   assert.deepEqual(await nodeStyle(page, 'n').then((s) => [s.width, s.height]), ['100px', '40px'])
+  await fieldsShow('100', '40')
   await page.close()
 })
 

@@ -179,8 +179,8 @@ describe('RightPanel: basic form', () => {
     await type(wrapper, '.field-w', '240')
     expect(nodeOf('b1').style.width).toBe('240px')
     store.updateComponentStyle('b1', { height: '55px' })
-    await flushPromises()
-    expect(wrapper.find('.field-h input').element.value).toBe('55')
+    // The fields follow a change once the frame showing it is painted.
+    await vi.waitFor(() => expect(wrapper.find('.field-h input').element.value).toBe('55'))
   })
 
   it('does not move a locked node', async () => {

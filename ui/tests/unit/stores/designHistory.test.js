@@ -65,6 +65,21 @@ describe('history', () => {
     ids.forEach((id, at) => expect(raw(id)).toBe(objects[at]))
   })
 
+  it('undo leaves alone a node whose members only stand in another order', () => {
+    place(store, node('a', { left: '1px', top: '2px' }), node('b', { left: '5px' }))
+    const live = toRaw(store.findComponentById(store.canvasComponents, 'a'))
+    const { style, props } = live
+    store.updateComponentStyle('b', { left: '6px' })
+    live.style = Object.fromEntries(Object.entries(style).reverse())
+    const reordered = live.style
+    store.undo()
+    expect(toRaw(store.findComponentById(store.canvasComponents, 'a'))).toBe(live)
+    expect(live.style).toBe(reordered)
+    expect(live.props).toBe(props)
+    expect(style).not.toBe(reordered)
+    expect(store.findComponentById(store.canvasComponents, 'b').style.left).toBe('5px')
+  })
+
   it('undo of an edit in datas gives the node its earlier datas and removes members the step added', async () => {
     place(store, node('a', {}, { props: { datas: { text: 'old' } } }))
     const before = JSON.parse(JSON.stringify(store.canvasComponents))
