@@ -40,7 +40,7 @@ app.component('ElForm', {
 })
 app.use(router)
 
-// The editor reads its forms by script. Enter in a form's lone field would
+// Enter in the lone field of a form that a custom component brings would
 // otherwise submit it natively and reload the page, design and all.
 document.addEventListener('submit', (event) => event.preventDefault())
 
