@@ -1,6 +1,6 @@
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
-import ElementPlus, { ElSelect } from 'element-plus'
+import ElementPlus, { ElForm, ElSelect } from 'element-plus'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import * as ElementPlusIcons from '@element-plus/icons-vue'
 import 'element-plus/dist/index.css'
@@ -26,9 +26,21 @@ app.use(ElementPlus, { locale: zhCn })
 // the dozens of selects in a property editor each set up a positioned popup
 // whenever another node was selected.
 app.component('ElSelect', { ...ElSelect, props: { ...ElSelect.props, persistent: { ...ElSelect.props.persistent, default: false } } })
+// The editor's forms are read by script and never submitted, so they draw a
+// plain block instead of a <form>. The web view reports every field that
+// joins a form to the host's page API and keeps each one alive for the life
+// of the page: the properties panel, set up anew for each selected node, grew
+// the page by hundreds of kilobytes a selection over a long session.
+app.component('ElForm', {
+  ...ElForm,
+  setup(props, context) {
+    const render = ElForm.setup(props, context)
+    return (...args) => Object.assign(render(...args), { type: 'div' })
+  }
+})
 app.use(router)
 
-// The editor reads its forms by script. Enter in a form's lone field would
+// Enter in the lone field of a form that a custom component brings would
 // otherwise submit it natively and reload the page, design and all.
 document.addEventListener('submit', (event) => event.preventDefault())
 

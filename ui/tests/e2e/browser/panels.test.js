@@ -171,3 +171,23 @@ test('the guide switch and snap distance stay as set across the other tabs and a
   assert.equal(await threshold.inputValue(), '9')
   await page.close()
 })
+
+test('the fields of a node clicked on the canvas belong to no form, so dropping its panel lets them go', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.evaluate(() => {
+    window.store().addComponent({ id: 'ov-input-00000001', type: 'ov-input', name: '输入框', props: { datas: {} }, style: { left: '20px', top: '20px', width: '160px', height: '32px' } })
+  })
+  await page.locator('[data-component-id="ov-input-00000001"]').click({ position: { x: 5, y: 5 } })
+  await page.waitForSelector('.right-panel .inputstyle')
+  const panel = await page.locator('.right-panel').evaluate((el) => ({
+    forms: el.querySelectorAll('form').length,
+    laidOut: el.querySelectorAll('.el-form').length,
+    fields: el.querySelectorAll('input').length,
+    owned: [...el.querySelectorAll('input')].filter((input) => input.form).length
+  }))
+  assert.equal(panel.forms, 0)
+  assert.equal(panel.owned, 0)
+  assert.ok(panel.laidOut >= 3 && panel.fields >= 10, JSON.stringify(panel))
+  assert.equal(await page.locator('.right-panel .node-basic .el-form-item__label').first().textContent(), 'ID')
+  await page.close()
+})
