@@ -27,6 +27,26 @@ async function editorWithTile(name, editorClass) {
   return page
 }
 
+test('a table placed with rows draws them without drawing its empty state first, and warns of nothing', async () => {
+  const page = await suite.browser.newPage()
+  const warnings = []
+  page.on('console', (message) => { if (message.type() === 'warning' || /deprecated/.test(message.text())) warnings.push(message.text()) })
+  await page.goto(suite.urls.page + '/')
+  await page.waitForFunction(() => window.harness)
+  await page.evaluate((size) => {
+    window.emptySeen = false
+    new MutationObserver(() => { if (document.querySelector('.box-table .el-table-v2__empty')) window.emptySeen = true }).observe(document.body, { childList: true, subtree: true })
+    const data = Array.from({ length: 3 }, (_, i) => ({ id: `r${i}`, name: `行${i}` }))
+    const columns = [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }]
+    window.harness.place('table', { showPagination: true, small: true, showToolbar: true, columns, data }, size)
+  }, TABLE_SIZE)
+  await waitFor(() => page.evaluate(() => document.querySelectorAll('.box-table .table-cell-text').length > 0), { what: 'rows drawn' })
+  assert.equal(await page.evaluate(() => window.emptySeen), false)
+  assert.ok(await page.evaluate(() => document.querySelector('.box-table .el-pagination--small')), 'the small pagination')
+  assert.deepEqual(warnings, [])
+  await page.close()
+})
+
 test('a table of 100,000 host rows keeps a few dozen in the DOM and scrolls to row 90000', async () => {
   const page = await pageWith('table', { showPagination: false, fixed: true, data: [], columns: [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }] }, TABLE_SIZE)
   await page.evaluate(() => {
