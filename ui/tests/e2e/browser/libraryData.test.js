@@ -53,6 +53,7 @@ const PAGED_TABLE = {
   data: Array.from({ length: 45 }, (_, i) => ({ id: `r${i}`, name: `行${i}` }))
 }
 
+// A host may scroll the table in the turn that placed it, before the table is built.
 test('a table comes in two turns: toolbar and pagination in the one that places it, the table itself once its box is laid out', async () => {
   const page = await suite.browser.newPage()
   await page.goto(suite.urls.page + '/')
@@ -61,10 +62,12 @@ test('a table comes in two turns: toolbar and pagination in the one that places 
     window.harness.place('table', datas, size)
     await new Promise((resolve) => queueMicrotask(resolve))
     const box = document.querySelector('.box-table')
+    window.OrvaneAPI.getComponent('ov-table-0').scrollToRow(19)
     return { toolbar: Boolean(box.querySelector('.table-toolbar')), pagination: Boolean(box.querySelector('.el-pagination')), table: Boolean(box.querySelector('.el-table-v2')) }
-  }, [PAGED_TABLE, TABLE_SIZE])
+  }, [{ ...PAGED_TABLE, pageSize: 20 }, TABLE_SIZE])
   assert.deepEqual(inPlacingTurn, { toolbar: true, pagination: true, table: false })
-  await waitFor(() => page.evaluate(() => document.querySelectorAll('.box-table .table-cell-text').length > 0), { what: 'rows drawn' })
+  await waitFor(() => page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行19')), { what: 'row 19 drawn' })
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行0')), false)
   const width = await page.evaluate(() => document.querySelector('.box-table .el-table-v2').getBoundingClientRect().width)
   assert.equal(width, TABLE_SIZE.width)
   await page.close()
