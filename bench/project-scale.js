@@ -10,7 +10,10 @@
 //     plus the plain write of that text through the same command;
 //   - an auto-save of the project: the longest stretch held while it runs.
 //
-//   node bench/project-scale.js [runs]     (after the build)
+//   node bench/project-scale.js [runs] [program]     (after the build)
+//
+// `program` is another build's executable to measure in place of this build's
+// (a build of an older revision, for runs taken in turn with this one).
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -19,6 +22,7 @@ import { launchEditor } from './realWindow.js'
 import { libraryDatas, median, windowOf } from './canvasWindow.js'
 
 const RUNS = Number(process.argv[2]) || 5
+const PROGRAM = process.argv[3]
 const WINDOWS = 40
 const PER_WINDOW = 250
 const TABLE_ROWS = 10000
@@ -147,7 +151,7 @@ const count = PER_WINDOW + 1
 const results = { open: [], openHeld: [], parse: [], returnHeld: [], save: [], bareSave: [], autoSaveHeld: [] }
 let app
 try {
-  const launched = await launchEditor({ env: { ORVANE_DIALOG_ANSWERS: answers } })
+  const launched = await launchEditor({ env: { ORVANE_DIALOG_ANSWERS: answers }, ...(PROGRAM && { program: PROGRAM }) })
   app = launched.app
   const { driver } = launched
   await app.session.execute('window.benchText = arguments[0]; return true', [text])

@@ -30,7 +30,9 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
   'useResizeLoopFilter.ts',
+  'useTablePagination.ts',
   'useTableRows.ts',
+  'useTableSizing.ts',
   'useTheme.ts',
   'useVirtualTableHost.ts'
 ])

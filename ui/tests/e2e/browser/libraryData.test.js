@@ -47,6 +47,63 @@ test('a table placed with rows draws them without drawing its empty state first,
   await page.close()
 })
 
+const PAGED_TABLE = {
+  showPagination: true, small: true, showToolbar: true, showSelection: true, pageSize: 10, pageSizes: [5, 10, 20],
+  paginationLayout: 'total, sizes, prev, pager, next', columns: [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }],
+  data: Array.from({ length: 45 }, (_, i) => ({ id: `r${i}`, name: `行${i}` }))
+}
+
+// A host may scroll the table in the turn that placed it, before the table is built.
+test('a table comes in two turns: toolbar and pagination in the one that places it, the table itself once its box is laid out', async () => {
+  const page = await suite.browser.newPage()
+  await page.goto(suite.urls.page + '/')
+  await page.waitForFunction(() => window.harness)
+  const inPlacingTurn = await page.evaluate(async ([datas, size]) => {
+    window.harness.place('table', datas, size)
+    await new Promise((resolve) => queueMicrotask(resolve))
+    const box = document.querySelector('.box-table')
+    window.OrvaneAPI.getComponent('ov-table-0').scrollToRow(19)
+    return { toolbar: Boolean(box.querySelector('.table-toolbar')), pagination: Boolean(box.querySelector('.el-pagination')), table: Boolean(box.querySelector('.el-table-v2')) }
+  }, [{ ...PAGED_TABLE, pageSize: 20 }, TABLE_SIZE])
+  assert.deepEqual(inPlacingTurn, { toolbar: true, pagination: true, table: false })
+  await waitFor(() => page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行19')), { what: 'row 19 drawn' })
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行0')), false)
+  const width = await page.evaluate(() => document.querySelector('.box-table .el-table-v2').getBoundingClientRect().width)
+  assert.equal(width, TABLE_SIZE.width)
+  await page.close()
+})
+
+// The page-size select is built the first time it is opened; until then the
+// pagination holds no dropdown of it.
+test('the page size is chosen from the pagination by pointer and by keyboard, its dropdown built when first opened', async () => {
+  const ROADS = [
+    ['pointer', (page) => page.click('.box-table .el-pagination__sizes .el-select__wrapper')],
+    ['keyboard', async (page) => { await page.focus('.box-table .el-pagination__sizes input'); await page.keyboard.press('Enter') }]
+  ]
+  for (const [road, open] of ROADS) {
+    const page = await pageWith('table', PAGED_TABLE, TABLE_SIZE)
+    await page.waitForSelector('.box-table .el-pagination__sizes .el-select__placeholder')
+    const dropdowns = () => page.evaluate(() => document.querySelectorAll('.el-select-dropdown').length)
+    assert.equal(await dropdowns(), 0, road)
+    assert.equal(await page.textContent('.box-table .el-pagination__sizes .el-select__placeholder'), '10/page', road)
+    await open(page)
+    const option = page.locator('.el-select-dropdown__item', { hasText: '20/page' })
+    await option.waitFor({ state: 'visible' })
+    if (road === 'pointer') await option.click()
+    else {
+      await page.keyboard.press('ArrowDown')
+      await page.keyboard.press('Enter')
+    }
+    await waitFor(async () => (await page.evaluate(() => window.harness.eventData())).some((event) => event.data.event === 'pageSizeChange'), { what: `pageSizeChange by ${road}` })
+    const change = (await page.evaluate(() => window.harness.eventData())).find((event) => event.data.event === 'pageSizeChange').data
+    assert.deepEqual([change.pageSize, change.currentPage], [20, 1], road)
+    await waitFor(async () => (await page.textContent('.box-table .el-pagination__sizes .el-select__placeholder')) === '20/page', { what: `20/page shown after ${road}` })
+    assert.equal(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').getTotalPages()), 3, road)
+    assert.equal(await page.locator('.box-table .el-pager .number').count(), 3, road)
+    await page.close()
+  }
+})
+
 test('a table of 100,000 host rows keeps a few dozen in the DOM and scrolls to row 90000', async () => {
   const page = await pageWith('table', { showPagination: false, fixed: true, data: [], columns: [{ key: 'name', dataKey: 'name', title: '名称', width: 200 }] }, TABLE_SIZE)
   await page.evaluate(() => {

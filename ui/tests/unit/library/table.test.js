@@ -6,10 +6,24 @@ import Table, { columnOf } from '@/components/library/basic/table/index.vue'
 import { watchResizeLoops } from '@/composables/useResizeLoopFilter'
 import { compareValues, conditionTest, FILTER_OPERATORS, pageCount, pageOf, rowMatchesSearch, sortRows } from '@/composables/useTableRows'
 
-beforeEach(quiet)
+// A browser reports each box it is handed to watch once layout has placed it,
+// and the table is built then; the test page lays nothing out, so each box
+// reports the palette's size as soon as it is watched.
+class ReportingResizeObserver {
+  constructor(callback) { this.callback = callback }
+  observe(target) { this.callback([{ target, contentRect: { width: 550, height: 300 } }], this) }
+  unobserve() {}
+  disconnect() {}
+}
+
+beforeEach(() => {
+  quiet()
+  vi.stubGlobal('ResizeObserver', ReportingResizeObserver)
+})
 afterEach(() => {
   unmountParts()
   vi.restoreAllMocks()
+  vi.unstubAllGlobals()
   vi.useRealTimers()
   document.body.innerHTML = ''
 })
@@ -237,6 +251,7 @@ describe('commands', () => {
 describe('events', () => {
   it('a sort of at most the threshold sorts locally; above it leaves the order', async () => {
     const { wrapper, api, sent } = place({ localSortThreshold: 3, data: rowsOf([3, 1, 2], 'date') })
+    await nextTick()
     const table = wrapper.findComponent({ name: 'ElTableV2' })
     table.props('onColumnSort')({ key: 'date' })
     table.props('onColumnSort')({ key: 'date' })
