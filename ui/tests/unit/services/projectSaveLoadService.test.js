@@ -297,9 +297,11 @@ describe('opening', () => {
     ['a given path that cannot be read', '/p/missing.ovproject', {}, '无法读取项目文件: 读取文件失败: not found'],
     ['a failing open dialog', undefined, { open_project_dialog: '打开文件对话框失败: boom' }, '打开项目失败: 打开文件对话框失败: boom'],
     ['an empty file', '/p/empty.ovproject', {}, '项目文件内容读取失败'],
-    ['a file that is not UTF-8', '/p/latin1.ovproject', {}, '无法读取项目文件: 读取文件失败: stream did not contain valid UTF-8']
+    ['a file that is not UTF-8', '/p/latin1.ovproject', {}, '无法读取项目文件: 读取文件失败: stream did not contain valid UTF-8'],
+    ['a file that is not JSON', '/p/damaged.ovproject', {}, '项目文件格式无效或已损坏']
   ])('reports %s', async (_, path, failures, message) => {
     host.files.set('/p/empty.ovproject', '')
+    host.files.set('/p/damaged.ovproject', '{"canvasList": [')
     host.files.set('/p/latin1.ovproject', Buffer.from('{"projectName": "caf\xe9"}', 'latin1'))
     host.failures = failures
     expect(await service.loadProject(path)).toBe(false)
