@@ -1,6 +1,7 @@
 // The one place through which the page calls native commands. Each method
 // packs its parameters into the command's camelCase argument object and
-// returns the reply unchanged; failures reject with the host's text as is.
+// returns the reply unchanged (readProjectText decodes the bytes it asks
+// for); failures reject with the host's text as is.
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 import { textOfBase64 } from '@/utils/textOfBase64'

@@ -1,12 +1,12 @@
 // The open project's identity (file path, name), its unsaved flag and the
 // auto-save timer; turns the design store's canvases into a ".ovproject"
 // document and back.
+import { toRaw } from 'vue'
 import { ElMessage } from 'element-plus'
 import { saveAs } from 'file-saver'
 import { ApiAdapter } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/design'
-import { toRaw } from 'vue'
 import { folderOf } from '@/services/host/dialogFolders'
 import { pause } from '@/utils/pause.js'
 import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
