@@ -31,7 +31,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.js', 'src/**/*.test.js'],
-    setupFiles: ['tests/unit/support/loopbackOnly.js', 'tests/unit/support/settleDeferredNotices.js', 'tests/unit/support/base64Bytes.js'],
+    setupFiles: ['tests/unit/support/loopbackOnly.js', 'tests/unit/support/settleDeferredNotices.js'],
     // a machine busy with builds makes a file's first imports slow; a test
     // waits for its states, never for the clock
     testTimeout: 60000

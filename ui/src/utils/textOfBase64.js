@@ -6,12 +6,17 @@ import { pause } from '@/utils/pause.js'
 // Base64 characters per slice: a multiple of 4, so that each slice is whole bytes.
 const SLICE = 1 << 20
 
+// An engine without Uint8Array.fromBase64 takes the longer road through atob.
+const bytesOfBase64 = typeof Uint8Array.fromBase64 === 'function'
+  ? (text) => Uint8Array.fromBase64(text)
+  : (text) => Uint8Array.from(atob(text), (char) => char.charCodeAt(0))
+
 export async function textOfBase64(base64) {
   const decoder = new TextDecoder('utf-8', { fatal: true })
   const pieces = []
   for (let at = 0; at < base64.length; at += SLICE) {
     const more = at + SLICE < base64.length
-    pieces.push(decoder.decode(Uint8Array.fromBase64(base64.slice(at, at + SLICE)), { stream: more }))
+    pieces.push(decoder.decode(bytesOfBase64(base64.slice(at, at + SLICE)), { stream: more }))
     await pause(0)
   }
   // Joining copies every character, which on a large file takes longer than
