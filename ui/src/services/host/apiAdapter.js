@@ -1,13 +1,17 @@
 // The one place through which the page calls native commands. Each method
 // packs its parameters into the command's camelCase argument object and
-// returns the reply unchanged; failures reject with the host's text as is.
+// returns the reply unchanged (readProjectText decodes the bytes it asks
+// for); failures reject with the host's text as is.
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
+import { textOfBase64 } from '@/utils/textOfBase64'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
 // Characters of a project file per call when it goes in pieces.
 const PROJECT_FILE_PIECE = 1 << 19
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
+// The host's words for a file that is not UTF-8, as read_project_file gives them.
+const NOT_UTF8 = '读取文件失败: stream did not contain valid UTF-8'
 
 export class ApiAdapter {
   static async saveProjectFile(filePath, content) {
@@ -46,6 +50,20 @@ export class ApiAdapter {
   // With `withinFolder`, the host refuses a file whose real path lies outside that folder.
   static async readProjectFile(filePath, withinFolder) {
     return invoke('read_project_file', withinFolder ? { filePath, withinFolder } : { filePath })
+  }
+
+  // A project file's text, as readProjectFile's `content` (less a leading
+  // byte order mark): the host's answer carries the bytes as base64, which
+  // the page reads in one quick pass and decodes in slices. Inside a JSON
+  // answer the text itself would cost the page one long parse of its
+  // escapes, a stretch of several times the file's own JSON.parse.
+  static async readProjectText(filePath) {
+    const base64 = await invoke('read_binary_file', { filePath })
+    try {
+      return await textOfBase64(base64)
+    } catch (error) {
+      throw error instanceof TypeError ? NOT_UTF8 : error
+    }
   }
 
   // Resolves with the file's bytes in base64, for files that are not text.

@@ -1,12 +1,12 @@
 // The open project's identity (file path, name), its unsaved flag and the
 // auto-save timer; turns the design store's canvases into a ".ovproject"
 // document and back.
+import { toRaw } from 'vue'
 import { ElMessage } from 'element-plus'
 import { saveAs } from 'file-saver'
 import { ApiAdapter } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/design'
-import { deepClone } from '@/utils/deepClone'
 import { folderOf } from '@/services/host/dialogFolders'
 import { pause } from '@/utils/pause.js'
 import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
@@ -233,7 +233,7 @@ export class ProjectSaveLoadService {
       let content
       if (target) {
         try {
-          content = (await ApiAdapter.readProjectFile(target))?.content
+          content = await ApiAdapter.readProjectText(target)
         } catch (error) {
           console.error(`${TAG} 读取项目文件失败:`, errorText(error))
           ElMessage.error(`无法读取项目文件: ${errorText(error)}`)
@@ -246,7 +246,7 @@ export class ProjectSaveLoadService {
             console.log(`${TAG} 用户取消了文件选择`)
             return false
           }
-          content = (await ApiAdapter.readProjectFile(target))?.content
+          content = await ApiAdapter.readProjectText(target)
         } catch (error) {
           ElMessage.error(`打开项目失败: ${errorText(error)}`)
           return false
@@ -316,9 +316,12 @@ export class ProjectSaveLoadService {
     return true
   }
 
+  // The canvases are kept as their text, parsed only when the load is
+  // undone: an open of a large project over another then pays for the copy's
+  // stringify alone.
   snapshotProject(store) {
     return {
-      canvasList: deepClone(store.canvasList),
+      canvasText: JSON.stringify(toRaw(store.canvasList)),
       currentCanvasId: store.currentCanvasId,
       currentProjectPath: this.currentProjectPath,
       projectName: this.projectName,
@@ -330,7 +333,7 @@ export class ProjectSaveLoadService {
 
   restoreProject(store, backup, currentId) {
     store.$reset()
-    this.showCanvases(store, deepClone(backup.canvasList), currentId)
+    this.showCanvases(store, JSON.parse(backup.canvasText), currentId)
     this.currentProjectPath = backup.currentProjectPath
     this.projectName = backup.projectName
     this.lastSaveTime = backup.lastSaveTime

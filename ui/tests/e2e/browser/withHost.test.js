@@ -34,7 +34,7 @@ function fakeHost() {
         if (window.saveFails) throw '保存文件失败: disk full'
         window.files[args.filePath] = args.content
       }
-      if (cmd === 'read_project_file') return { content: window.files[args.filePath] }
+      if (cmd === 'read_binary_file') return new TextEncoder().encode(window.files[args.filePath]).toBase64()
       return null
     },
     transformCallback: (fn) => { callbacks.set(next, fn); return next++ },

@@ -110,6 +110,20 @@ describe('ApiAdapter', () => {
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
   })
 
+  it.each([
+    ['its text', Buffer.from('{"名称": "窗口"}'), '{"名称": "窗口"}'],
+    ['the host\'s words for a file that is not UTF-8', Buffer.from([0x7b, 0xe9, 0x7d]), null]
+  ])('reads a project file as its bytes and gives %s', async (_, bytes, text) => {
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      sent.push([cmd, args])
+      return bytes.toString('base64')
+    }
+    const read = ApiAdapter.readProjectText('/p.ovproject')
+    if (text === null) await expect(read).rejects.toBe('读取文件失败: stream did not contain valid UTF-8')
+    else expect(await read).toBe(text)
+    expect(sent).toEqual([['read_binary_file', { filePath: '/p.ovproject' }]])
+  })
+
   it('passes the host error on unchanged', async () => {
     window.__ORVANE_INTERNALS__.invoke = async () => {
       throw 'invalid args `filePath` for command `read_project_file`: missing'
@@ -122,7 +136,7 @@ describe('ApiAdapter', () => {
     const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
       (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
     )
-    expect(asyncMethods).toHaveLength(36)
+    expect(asyncMethods).toHaveLength(37)
     const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
     expect(results.every((r) => r.status === 'rejected')).toBe(true)
     expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })

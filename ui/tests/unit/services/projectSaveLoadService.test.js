@@ -35,9 +35,9 @@ function fakeHost() {
           host.partial = (args.first ? '' : host.partial) + args.content
           if (args.last) host.files.set(args.filePath, host.partial)
           return null
-        case 'read_project_file':
+        case 'read_binary_file':
           if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
-          return { content: host.files.get(args.filePath) }
+          return Buffer.from(host.files.get(args.filePath)).toString('base64')
         case 'save_project_dialog':
           return host.saveDialogAnswer
         case 'open_project_dialog':
@@ -296,9 +296,13 @@ describe('opening', () => {
   it.each([
     ['a given path that cannot be read', '/p/missing.ovproject', {}, '无法读取项目文件: 读取文件失败: not found'],
     ['a failing open dialog', undefined, { open_project_dialog: '打开文件对话框失败: boom' }, '打开项目失败: 打开文件对话框失败: boom'],
-    ['an empty file', '/p/empty.ovproject', {}, '项目文件内容读取失败']
+    ['an empty file', '/p/empty.ovproject', {}, '项目文件内容读取失败'],
+    ['a file that is not UTF-8', '/p/latin1.ovproject', {}, '无法读取项目文件: 读取文件失败: stream did not contain valid UTF-8'],
+    ['a file that is not JSON', '/p/damaged.ovproject', {}, '项目文件格式无效或已损坏']
   ])('reports %s', async (_, path, failures, message) => {
     host.files.set('/p/empty.ovproject', '')
+    host.files.set('/p/damaged.ovproject', '{"canvasList": [')
+    host.files.set('/p/latin1.ovproject', Buffer.from('{"projectName": "caf\xe9"}', 'latin1'))
     host.failures = failures
     expect(await service.loadProject(path)).toBe(false)
     expect(ElMessage.error).toHaveBeenCalledWith(message)
@@ -344,6 +348,19 @@ describe('saving', () => {
     expect(await service.loadProject('/p/round.ovproject')).toBe(true)
     expect(JSON.parse(JSON.stringify(store.canvasList))).toEqual(saved)
     expect(service.getProjectName()).toBe('未命名项目')
+  })
+
+  it('opens a file read in several slices, characters cut between them, as it was saved', async () => {
+    const nodes = Array.from({ length: 6000 }, (_, i) => ({ id: `n${i}`, type: 'ov-text', name: `文本🪟${i}`, props: { datas: { text: '窗口'.repeat(i % 7) } }, style: { zIndex: i } }))
+    store.canvasList.push(canvas('canvas-00000001', nodes))
+    store.switchCanvas('canvas-00000001')
+    const saved = JSON.parse(JSON.stringify(store.canvasList))
+    await service.saveProject('/p/large.ovproject')
+    // more than two slices of base64 on the way in
+    expect(Buffer.from(host.files.get('/p/large.ovproject')).toString('base64').length).toBeGreaterThan(2 << 20)
+    store.$reset()
+    expect(await service.loadProject('/p/large.ovproject')).toBe(true)
+    expect(JSON.parse(JSON.stringify(store.canvasList))).toEqual(saved)
   })
 
   it('asks where to save a project never saved; a cancel returns false quietly and keeps it unsaved', async () => {
