@@ -6,6 +6,7 @@
 import { defineComponent, h, nextTick, ref, shallowRef, type FunctionalComponent, type PropType } from 'vue'
 import { ElIcon, ElOption, ElPagination, ElSelect, useFormSize, useLocale, type ComponentSize } from 'element-plus'
 import { ArrowDown } from '@element-plus/icons-vue'
+import { listOr } from './useTableRows'
 
 const DEFAULT_PAGE_SIZES = [5, 10, 20, 50, 100]
 const DEFAULT_LAYOUT = 'total, sizes, prev, pager, next, jumper'
@@ -91,8 +92,6 @@ const PageSizes = defineComponent({
     return () => h('span', { class: ['el-pagination__sizes', ...props.position] }, [built.value ? real() : trigger()])
   }
 })
-
-const listOr = <T>(list: T[] | undefined, fallback: T[]) => (Array.isArray(list) && list.length ? list : fallback)
 
 interface PaginationDatas {
   pageSizes?: number[]

@@ -78,6 +78,9 @@ export function conditionTest(condition: unknown): (row: Row) => boolean {
   }
 }
 
+// A list from the design, or the fallback when it is missing or empty.
+export const listOr = <T>(list: T[] | undefined, fallback: T[]) => (Array.isArray(list) && list.length ? list : fallback)
+
 export const pageCount = (total: number, size: number) => (total > 0 ? Math.ceil(total / size) : 0)
 
 export function pageOf<T>(rows: T[], page: number, size: number) {
