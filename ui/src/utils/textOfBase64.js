@@ -2,14 +2,10 @@
 // a file of many megabytes never holds the page for the whole of it. Rejects
 // with a TypeError on bytes that are not UTF-8.
 import { pause } from '@/utils/pause.js'
+import { bytesOfBase64 } from '@/utils/bytesOfBase64'
 
 // Base64 characters per slice: a multiple of 4, so that each slice is whole bytes.
 const SLICE = 1 << 20
-
-// An engine without Uint8Array.fromBase64 takes the longer road through atob.
-const bytesOfBase64 = typeof Uint8Array.fromBase64 === 'function'
-  ? (text) => Uint8Array.fromBase64(text)
-  : (text) => Uint8Array.from(atob(text), (char) => char.charCodeAt(0))
 
 export async function textOfBase64(base64) {
   const decoder = new TextDecoder('utf-8', { fatal: true })

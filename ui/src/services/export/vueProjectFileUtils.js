@@ -5,6 +5,7 @@
 // folder(path) and file(path, content); live debug mode hands in a substitute
 // that writes to disk.
 import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
+import { bytesOfBase64 } from '@/utils/bytesOfBase64'
 import { loadBridgeRuntimeSources, loadComposableSources, loadUtilitySources, SHIPPED_UTILITIES } from './carriedSources.js'
 import { formatPageName } from './pageGenerator.js'
 import { PROJECT_NAME_MAX_LENGTH, checkProjectName } from '@/utils/projectName'
@@ -53,7 +54,7 @@ const isPlainFileName = (name) => typeof name === 'string' && name !== '' && nam
 
 function decodeBase64(data) {
   try {
-    return Uint8Array.from(atob(data), (c) => c.charCodeAt(0))
+    return bytesOfBase64(data)
   } catch (error) {
     throw new Error(`Base64解码失败: ${error.message}`, { cause: error })
   }
