@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -257,6 +258,67 @@ TEST_F(FileCommands, StaleTemporaryFilesGoAtTheNextSave) {
     std::set<std::string> expected(kept.begin(), kept.end());
     expected.insert({"p.ovproject", ".p.ovproject.dir12345.tmp"});
     EXPECT_EQ(names, expected);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A file opened through a link is written into the file the link names, whichever writer
+// replaces it: the link stays a link, and nothing is left beside either of them.
+TEST_F(FileCommands, WritesThroughALinkReplaceItsTargetAndKeepTheLink) {
+    const fs::path real = scratch / "real";
+    const fs::path links = scratch / "links";
+    write_file(real / "p.ovproject", "old");
+    fs::create_directories(links);
+    fs::create_symlink(real / "p.ovproject", links / "absolute");
+    fs::create_symlink("../real/p.ovproject", links / "relative");
+    fs::create_symlink("relative", links / "chained");
+    fs::create_symlink("../real/fresh.ovproject", links / "dangling");
+    using Writer = std::function<orvane::Status(const std::string& path, const std::string& text)>;
+    const struct {
+        std::string name;
+        Writer write;
+    } writers[] = {
+        {"save", [](const std::string& path, const std::string& text) { return cmd::save_project_file(path, text); }},
+        {"export",
+         [](const std::string& path, const std::string& text) {
+             return cmd::save_blob_to_file(cmd::ByteBuffer(text.begin(), text.end()), path);
+         }},
+        {"pieces",
+         [](const std::string& path, const std::string& text) {
+             const auto head = cmd::save_project_file_piece(path, text.substr(0, 3), true, false);
+             return head.ok() ? cmd::save_project_file_piece(path, text.substr(3), false, true) : head;
+         }},
+    };
+    const struct {
+        std::string link;
+        std::string target;
+    } cases[] = {
+        {"dangling", "fresh.ovproject"},  // only for the first writer: then its target exists
+        {"absolute", "p.ovproject"},
+        {"relative", "p.ovproject"},
+        {"chained", "p.ovproject"},
+    };
+    for (const auto& w : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(w.name + " through " + c.link);
+            const std::string text = w.name + " via " + c.link;
+            const auto r = w.write((links / c.link).string(), text);
+            ASSERT_TRUE(r.ok()) << r.error();
+            EXPECT_TRUE(fs::is_symlink(links / c.link));
+            EXPECT_EQ(read_file(real / c.target), text);
+            EXPECT_EQ(names_in(links), (std::set<std::string>{"absolute", "relative", "chained", "dangling"}));
+            EXPECT_EQ(names_in(real), (std::set<std::string>{"p.ovproject", "fresh.ovproject"}));
+        }
+    }
+    fs::create_symlink("loop", links / "loop");
+    const auto looped = cmd::save_project_file((links / "loop").string(), "x");
+    ASSERT_FALSE(looped.ok());
+    EXPECT_TRUE(starts_with(looped.error(), "保存文件失败: ")) << looped.error();
+    EXPECT_TRUE(fs::is_symlink(links / "loop"));
 }
 
 TEST_F(FileCommands, DirectoriesListNamesOnly) {

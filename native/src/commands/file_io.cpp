@@ -23,6 +23,8 @@ Error errno_failure() { return fail(os_error_text(errno)); }
 
 constexpr std::size_t kTempSuffixLength = 8;
 constexpr std::string_view kTempExtension = ".tmp";
+// As many links in a row as the system itself follows before it gives up.
+constexpr int kMostLinkHops = 40;
 
 fs::path temp_name_beside(const fs::path& folder, const fs::path& file) {
     return folder / ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) +
@@ -65,6 +67,22 @@ void remove_stale_temps(const fs::path& folder, const fs::path& file) {
     }
 }
 
+// The file a write of `file` really lands in: `file` itself, or where the
+// chain of links at its last component ends (also a target that does not
+// exist yet). A loop of links fails.
+Result<fs::path> link_target(const fs::path& file) {
+    fs::path at = file;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return fail(os_error_text(ec));
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return fail(os_error_text(ELOOP));
+}
+
 }  // namespace
 
 bool write_all(int fd, std::string_view data) {
@@ -101,7 +119,10 @@ Status write_whole_file(const fs::path& file, std::string_view data, bool no_fol
     return nullptr;
 }
 
-Status replace_file_atomically(const fs::path& file, std::string_view data) {
+Status replace_file_atomically(const fs::path& named, std::string_view data) {
+    const Result<fs::path> target = link_target(named);
+    if (!target) return fail(target.error());
+    const fs::path& file = *target;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     fs::path temp;
     int fd = -1;
@@ -129,7 +150,10 @@ Status replace_file_atomically(const fs::path& file, std::string_view data) {
     return nullptr;
 }
 
-Status write_file_piece(const fs::path& file, std::string_view data, bool first, bool last) {
+Status write_file_piece(const fs::path& named, std::string_view data, bool first, bool last) {
+    const Result<fs::path> target = link_target(named);
+    if (!target) return fail(target.error());
+    const fs::path& file = *target;
     // not a name of remove_stale_temps: a partial file lives across calls, unlocked in between
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const fs::path partial = folder / ("." + file.filename().string() + ".partial");

@@ -23,11 +23,12 @@ Status create_parent_folders(const std::filesystem::path& file);
 Status write_whole_file(const std::filesystem::path& file, std::string_view data, bool no_follow = false);
 
 // Writes `data` to a new file beside `file`, flushes it to disk and renames
-// it over `file`: a failure at any point leaves the old file as it was.
+// it over `file`: a failure at any point leaves the old file as it was. A
+// link at `file` stays a link: the rename is beside and over its target.
 Status replace_file_atomically(const std::filesystem::path& file, std::string_view data);
 
 // One piece of a file sent in several: the first piece creates the partial
-// file beside `file` afresh, each later one is appended to it, and the last
+// file beside `file` (beside a link's target, as above) afresh, each later one is appended to it, and the last
 // flushes it to disk and renames it over `file` (keeping its permissions), which
 // stays as it was until then. The pieces come one after another. The first
 // piece takes away whatever lay at the partial file's name (a link is never

@@ -92,7 +92,8 @@ Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename
 
 Status save_blob_to_file(ByteBuffer blob_data, std::string file_path) {
     if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
-    if (Status written = write_whole_file(file_path, as_text(blob_data)); !written) {
+    // an export over an older one: a failed write keeps the older one whole
+    if (Status written = replace_file_atomically(file_path, as_text(blob_data)); !written) {
         return fail("保存Blob到文件失败: " + written.error());
     }
     log_line("Blob已保存到文件: " + file_path);
