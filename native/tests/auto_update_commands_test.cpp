@@ -134,6 +134,9 @@ TEST(UpdateCommands, ABurstOfDownloadsStaysWithinTheOwnThreadLane) {
         ++refusals;
     }
     EXPECT_EQ(refusals, answers.size() - lane.bound());
+    // A restart asked for now is not refused behind them.
+    EXPECT_EQ(dispatch("restart_application", json::object()).text,
+              "新可执行文件不存在: " + (fs::canonical("/proc/self/exe").string() + "_new"));
     gate.set_value();
     for (std::future<Answer>& answer : answers)
         if (answer.valid()) EXPECT_EQ(answer.get().text, "文件哈希验证失败，可能文件已损坏");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -269,6 +270,42 @@ TEST(DownloadUpdateFile, BrokenBodiesFailAsChunksAndKeepThePartialFile) {
         EXPECT_NE(h.events.back().progress.status, "completed");
     }
     finished = true;
+}
+
+// A server that stops sending holds the download only for the idle time, however long the
+// whole request may take: the call ends while the server still holds the body back.
+TEST(DownloadUpdateFile, AStalledBodyEndsAfterTheIdleTime) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool finished = false;
+    Harness h;
+    // Destroyed before the harness, whose server waits for the held-back body.
+    struct Release {
+        std::mutex& gate;
+        std::condition_variable& opened;
+        bool& finished;
+        ~Release() {
+            {
+                const std::lock_guard lock(gate);
+                finished = true;
+            }
+            opened.notify_all();
+        }
+    } release{gate, opened, finished};
+    h.options.http.timeout = 1h;
+    h.options.http.idle = 1s;
+    h.server.routes().Get("/stalls.zip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100, "application/zip", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write("0123456789", 10);
+            std::unique_lock lock(gate);
+            opened.wait(lock, [&] { return finished; });
+            return false;
+        });
+    });
+    h.server.start();
+    Result<bool> r = h.download("/stalls.zip", kBodyHash);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("下载数据块失败: ")) << r.error();
 }
 
 TEST(DownloadUpdateFile, UnreachableServerFailsTheRequest) {

@@ -11,8 +11,10 @@
 #include <regex>
 #include <set>
 
+#include "commands/file_io.h"
 #include "commands/filesystem.h"
 #include "commands/project.h"
+#include "page_call.h"
 #include "paths/temp_root.h"
 #include "scratch.h"
 
@@ -20,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace cmd = orvane::commands;
+using nlohmann::json;
+using orvane::ipc::Answer;
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -319,6 +323,57 @@ TEST_F(FileCommands, WritesThroughALinkReplaceItsTargetAndKeepTheLink) {
     ASSERT_FALSE(looped.ok());
     EXPECT_TRUE(starts_with(looped.error(), "保存文件失败: ")) << looped.error();
     EXPECT_TRUE(fs::is_symlink(links / "loop"));
+}
+
+// A read ends whatever lies at the path: what is not a regular file, or is larger than the
+// program reads, is refused unread, and no such call ties up a thread of the quick commands.
+TEST_F(FileCommands, ReadsOnlyRegularFilesOfABoundedSize) {
+    const fs::path fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = scratch / "huge.ovproject";
+    write_file(huge, "");
+    fs::resize_file(huge, cmd::kLargestReadBytes + 1);  // sparse: nothing of it is on disk
+    const struct {
+        fs::path file;
+        std::string reason;
+    } refused[] = {
+        {fifo, "不是普通文件: "},
+        {"/dev/zero", "不是普通文件: "},
+        {scratch.path(), "不是普通文件: "},
+        {huge, "文件超过256 MiB的读取上限: "},
+    };
+    for (const auto& c : refused) {
+        for (const char* command : {"read_project_file", "read_binary_file"}) {
+            const Answer a = page_call(command, {{"filePath", c.file.string()}});
+            ASSERT_FALSE(a.ok) << command << " " << c.file;
+            EXPECT_EQ(a.text, "读取文件失败: " + c.reason + c.file.string()) << command;
+        }
+    }
+    EXPECT_EQ(page_call("check_file_exists", {{"filePath", fifo.string()}}).text, "true");
+}
+
+// Writers never wait on a FIFO either, nor turn it into a file; the zip extraction opens it
+// without waiting and refuses it.
+TEST_F(FileCommands, WritersAndTheZipExtractionRefuseAFifo) {
+    const fs::path fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string command;
+        json args;
+        std::string prefix;
+    } cases[] = {
+        {"write_text_file", {{"filePath", fifo.string()}, {"content", "x"}}, "写入文件失败: "},
+        {"extract_zip", {{"zipPath", fifo.string()}, {"extractTo", (scratch / "out").string()}}, "打开ZIP文件失败: "},
+    };
+    for (const auto& c : cases) {
+        const Answer a = page_call(c.command, c.args);
+        ASSERT_FALSE(a.ok) << c.command;
+        EXPECT_TRUE(starts_with(a.text, c.prefix)) << a.text;
+        struct stat st {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    EXPECT_FALSE(fs::exists(scratch / "out"));
 }
 
 TEST_F(FileCommands, DirectoriesListNamesOnly) {

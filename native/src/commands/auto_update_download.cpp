@@ -66,7 +66,8 @@ public:
 
     // Unbuffered, so a second reader sees every byte written.
     std::optional<std::string> create(const fs::path& path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // without blocking: a FIFO nobody reads must not hold the lane slot
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
         if (fd_ < 0) return "创建目标文件失败: " + os_error_text(errno);
         return std::nullopt;
     }

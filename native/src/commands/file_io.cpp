@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "commands/random_name.h"
@@ -29,15 +30,6 @@ constexpr int kMostLinkHops = 40;
 fs::path temp_name_beside(const fs::path& folder, const fs::path& file) {
     return folder / ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) +
                      std::string(kTempExtension));
-}
-
-// The descriptor's file really lies strictly below `folder` (resolved).
-bool opened_inside(int fd, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    if (ec) return false;
-    const fs::path real_folder = fs::canonical(folder, ec);
-    return !ec && opened != real_folder && paths::is_within(opened, real_folder);
 }
 
 bool is_temp_name_of(const std::string& name, const std::string& file_name) {
@@ -65,6 +57,41 @@ void remove_stale_temps(const fs::path& folder, const fs::path& file) {
             ::unlink(entry.path().c_str());
         ::close(fd);
     }
+}
+
+// The descriptor's file really lies strictly below `folder` (resolved).
+// Judged on what was opened, so a link changed after the check cannot slip
+// another file in.
+bool opened_inside(int fd, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec) return false;
+    const fs::path real_folder = fs::canonical(folder, ec);
+    return !ec && opened != real_folder && paths::is_within(opened, real_folder);
+}
+
+Result<std::string> read_opened_file(int fd, const fs::path& file, const std::optional<fs::path>& within) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno_failure();
+    if (within && !opened_inside(fd, *within)) return fail(std::string(kOutsideFolderText) + lossy_utf8(file.native()));
+    if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularFileText) + lossy_utf8(file.native()));
+    const auto too_large = [&] { return fail(std::string(kTooLargeText) + lossy_utf8(file.native())); };
+    if (std::uint64_t(st.st_size) > kLargestReadBytes) return too_large();
+    std::string out;
+    out.reserve(size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_failure();
+        }
+        // a file that grows while it is read is held to the same limit
+        if (out.size() + size_t(n) > kLargestReadBytes) return too_large();
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
 }
 
 // The file a write of `file` really lands in: `file` itself, or where the
@@ -107,9 +134,15 @@ Status create_parent_folders(const fs::path& file) {
 }
 
 Status write_whole_file(const fs::path& file, std::string_view data, bool no_follow) {
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
+    // Without blocking, and only into a regular file: a FIFO nobody reads must not hold the thread.
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (no_follow ? O_NOFOLLOW : 0);
     const int fd = ::open(file.c_str(), flags, 0666);
     if (fd < 0) return errno_failure();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(std::string(kNotRegularFileText) + lossy_utf8(file.native()));
+    }
     if (!write_all(fd, data)) {
         const Error e = errno_failure();
         ::close(fd);
@@ -176,29 +209,12 @@ Status write_file_piece(const fs::path& named, std::string_view data, bool first
 }
 
 Result<std::string> read_whole_file(const fs::path& file, const std::optional<fs::path>& within) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO nobody writes must not hold the thread.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno_failure();
-    // Judged on what was opened, so a link changed after the check cannot
-    // slip another file in.
-    if (within && !opened_inside(fd, *within)) {
-        ::close(fd);
-        return fail(std::string(kOutsideFolderText) + lossy_utf8(file.native()));
-    }
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const Error e = errno_failure();
-            ::close(fd);
-            return e;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
+    Result<std::string> content = read_opened_file(fd, file, within);
     ::close(fd);
-    return out;
+    return content;
 }
 
 bool path_exists(const fs::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,12 +36,18 @@ Status replace_file_atomically(const std::filesystem::path& file, std::string_vi
 // followed); a failed piece takes the partial file away.
 Status write_file_piece(const std::filesystem::path& file, std::string_view data, bool first, bool last);
 
-// Reads `file`; with `within`, only when the file it opens (links followed)
-// really lies below `within`'s real path, else fails with
-// kOutsideFolderText and the path, unread.
+// Reads the regular file `file` of at most kLargestReadBytes; anything else
+// (a FIFO, a device, a folder) is refused without waiting on it. With
+// `within`, only when the file it opens (links followed) really lies below
+// `within`'s real path, else fails with kOutsideFolderText and the path,
+// unread.
 Result<std::string> read_whole_file(const std::filesystem::path& file,
                                     const std::optional<std::filesystem::path>& within = std::nullopt);
 inline constexpr std::string_view kOutsideFolderText = "文件的实际位置在所给文件夹之外: ";
+inline constexpr std::string_view kNotRegularFileText = "不是普通文件: ";
+// Far above any project or picture the program reads; the page gets it whole in one reply.
+inline constexpr std::uint64_t kLargestReadBytes = std::uint64_t(256) << 20;
+inline constexpr std::string_view kTooLargeText = "文件超过256 MiB的读取上限: ";
 
 // True when the metadata of `path` (links followed) can be read.
 bool path_exists(const std::filesystem::path& path);

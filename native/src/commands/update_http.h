@@ -15,6 +15,9 @@ namespace orvane::commands {
 struct HttpOptions {
     std::chrono::milliseconds timeout;  // the whole request, body included
     std::string ca_file;                // empty: the system's trusted roots
+    // A transfer that receives nothing for this long ends: a stalled server frees its thread
+    // long before the whole request's time is up.
+    std::chrono::seconds idle{30};
 };
 
 // Prefixes of the error texts, one per stage a request can fail in.

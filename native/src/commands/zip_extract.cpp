@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/file_io.h"
 #include "commands/random_name.h"
 #include "commands/zip_directory.h"
 #include "common/os_error.h"
@@ -290,8 +291,12 @@ private:
 }  // namespace
 
 Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to) {
-    Fd file(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a FIFO nobody writes must not hold the thread.
+    Fd file(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.valid()) return fail("打开ZIP文件失败: " + os_error_text(errno));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("打开ZIP文件失败: " + std::string(kNotRegularFileText) + lossy_utf8(zip_path));
     Result<ZipDirectory> directory = check_zip_directory(file.get());
     if (!directory) return fail("读取ZIP文件失败: " + directory.error());
     if (directory->entries.empty()) return nullptr;

@@ -80,7 +80,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      }},
     {"cleanup_update_files",
      [](const Call& c) { return run_command(c, cmd::cleanup_update_files, TextList{"tempFiles"}); }},
-    {"restart_application", [](const Call& c) { return run_command(c, cmd::restart_application); }, Lane::own_thread},
+    {"restart_application", [](const Call& c) { return run_command(c, cmd::restart_application); }, Lane::restart},
     {"write_update_log", [](const Call& c) { return run_command(c, cmd::write_update_log, Text{"logData"}); }},
     {"get_current_app_info", [](const Call& c) { return run_command(c, cmd::get_current_app_info); }},
     {"check_build_environment", [](const Call& c) { return run_command(c, cmd::check_build_environment); },

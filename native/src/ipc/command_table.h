@@ -7,8 +7,9 @@
 namespace orvane::ipc {
 
 // Where a body runs: the pool of quick commands; the lane of bodies that wait on the user or a
-// child program; or, for a body that mostly waits on the network, a thread of its own.
-enum class Lane { quick, blocking, own_thread };
+// child program; for a body that mostly waits on the network, a thread of its own; and for the
+// restart, a thread of its own on a lane that no number of downloads can fill.
+enum class Lane { quick, blocking, own_thread, restart };
 
 struct CommandRow {
     std::string_view name;

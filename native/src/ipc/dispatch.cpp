@@ -30,9 +30,12 @@ bool invoke_handler(Call&& call) {
             WorkerPool::blocking().submit(std::move(task));
             break;
         case Lane::own_thread:
-            if (std::optional<std::string> refused = ThreadLane::own_threads().submit(std::move(task)))
+        case Lane::restart: {
+            ThreadLane& lane = row->lane == Lane::restart ? ThreadLane::restarts() : ThreadLane::own_threads();
+            if (std::optional<std::string> refused = lane.submit(std::move(task)))
                 shared->respond(Answer::failure(std::move(*refused)));
             break;
+        }
     }
     return true;
 }

@@ -9,8 +9,10 @@
 namespace orvane::ipc {
 namespace {
 
-// Far above the downloads and restarts a user starts at once.
+// Far above the downloads a user starts at once.
 constexpr std::size_t kOwnThreadBound = 8;
+// A restart ends the program; a second one asked for meanwhile may still run.
+constexpr std::size_t kRestartBound = 2;
 
 }  // namespace
 
@@ -19,6 +21,11 @@ ThreadLane::ThreadLane(std::size_t bound, Starter start) : bound_(bound), start_
 // Never destroyed: the process ends without waiting for running commands.
 ThreadLane& ThreadLane::own_threads() {
     static ThreadLane* lane = new ThreadLane(kOwnThreadBound);
+    return *lane;
+}
+
+ThreadLane& ThreadLane::restarts() {
+    static ThreadLane* lane = new ThreadLane(kRestartBound);
     return *lane;
 }
 

@@ -20,6 +20,8 @@ public:
 
     // The lane of the commands marked to run on their own thread.
     static ThreadLane& own_threads();
+    // The restart's own lane: it never waits behind downloads that hold the one above.
+    static ThreadLane& restarts();
 
     // No value: the task runs. Otherwise why it does not.
     std::optional<std::string> submit(std::function<void()> task);
