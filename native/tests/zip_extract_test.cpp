@@ -7,6 +7,7 @@
 #include <set>
 
 #include "commands/filesystem.h"
+#include "page_call.h"
 #include "scratch.h"
 #include "zip_fixture.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvane::commands::extract_zip;
+using orvane::ipc::Answer;
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -83,7 +85,8 @@ TEST_F(ZipExtraction, NamesThatLeaveTheTargetFailAndWriteNothingOutside) {
         const auto r = extract_zip(zip, target.string());
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_TRUE(starts_with(r.error(), "读取ZIP条目失败: ")) << r.error();
-        EXPECT_EQ(tree(target), std::set<std::string>{"first.txt"}) << name;
+        // judged before any entry is written
+        EXPECT_FALSE(fs::exists(scratch / "out")) << name;
         fs::remove_all(scratch / "out");
     }
     EXPECT_EQ(tree(scratch.path()), std::set<std::string>{"a.zip"});
@@ -109,10 +112,11 @@ TEST_F(ZipExtraction, DamagedEncryptedEmptyAndForeignArchives) {
     EXPECT_TRUE(starts_with(crc.error(), "读取文件内容失败: ")) << crc.error();
     EXPECT_EQ(read_file(target / "good.txt"), "g");
 
+    // An encrypted entry is found before anything is written, as an unknown method is.
     const auto locked =
         extract_zip(archive({{"before.txt", "b"}, {"secret.txt", "s", 0, true, true}}), target.string());
-    EXPECT_TRUE(starts_with(locked.error(), "读取ZIP条目失败: ")) << locked.error();
-    EXPECT_EQ(read_file(target / "before.txt"), "b");
+    EXPECT_EQ(locked.error(), "读取ZIP条目失败: 条目已加密: secret.txt");
+    EXPECT_FALSE(fs::exists(target / "before.txt"));
 
     const fs::path empty_target = scratch / "never";
     EXPECT_TRUE(extract_zip(archive({}), empty_target.string()).ok());
@@ -223,6 +227,28 @@ TEST_F(ZipExtraction, EntriesNamingTheSameLocalEntryFailBeforeAnyEntry) {
     EXPECT_EQ(tree(target), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
+// Two names that land on one path would let the later entry replace the earlier one unseen:
+// the archive is refused before anything is written. Names that only look alike are kept.
+TEST_F(ZipExtraction, NamesLandingOnOnePathFailBeforeAnyEntry) {
+    const struct {
+        std::string first, second, shown;
+    } cases[] = {
+        {"a/b", "a//b", "a//b"}, {"a/b", "./a/b", "./a/b"},    {"a/b", "a/./b", "a/./b"},   {"a/b", "a\\b", "a/b"},
+        {"a", "a/", "a/"},       {"dir/", "./dir/", "./dir/"}, {"x.txt", "x.txt", "x.txt"}, {"a/b/", "a/b/.", "a/b/."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " then " + c.second);
+        const std::string zip = archive({{"before.txt", "b"}, {c.first, "1"}, {c.second, "2"}});
+        const Answer a = page_call("extract_zip", {{"zipPath", zip}, {"extractTo", target.string()}});
+        ASSERT_FALSE(a.ok);
+        EXPECT_EQ(a.text, "读取ZIP条目失败: 第 3 个条目与第 2 个条目解压到同一路径: " + c.shown);
+        EXPECT_FALSE(fs::exists(scratch / "out"));
+    }
+    const std::string alike = archive({{"a/b", "1"}, {"a/bb", "2"}, {"A/b", "3"}, {"a/b.", "4"}});
+    ASSERT_TRUE(page_call("extract_zip", {{"zipPath", alike}, {"extractTo", target.string()}}).ok);
+    EXPECT_EQ(tree(target), (std::set<std::string>{"a/", "a/b", "a/bb", "A/", "A/b", "a/b."}));
+}
+
 // The hidden file that takes the content is removed with the failure, and
 // the file that was there keeps its old content.
 TEST_F(ZipExtraction, AFailedEntryKeepsTheOldFileAndLeavesNothingBehind) {
@@ -242,12 +268,12 @@ TEST_F(ZipExtraction, EntriesMovingBetweenFoldersLandInTheirOwn) {
                                      {"a/4.txt", "4"},
                                      {"5.txt", "5"},
                                      {"a/b/c/6.txt", "6"},
-                                     {"a/b/1.txt", "again"}}),
+                                     {"a/b/7.txt", "7"}}),
                             target.string())
                     .ok());
     EXPECT_EQ(tree(target), (std::set<std::string>{"a/", "a/b/", "a/b/1.txt", "a/b/3.txt", "a/4.txt", "a/b/c/",
-                                                   "a/b/c/6.txt", "c/", "c/2.txt", "5.txt"}));
-    EXPECT_EQ(read_file(target / "a/b/1.txt"), "again");
+                                                   "a/b/c/6.txt", "a/b/7.txt", "c/", "c/2.txt", "5.txt"}));
+    EXPECT_EQ(read_file(target / "a/b/7.txt"), "7");
     EXPECT_EQ(read_file(target / "a/b/c/6.txt"), "6");
     EXPECT_EQ(read_file(target / "c/2.txt"), "2");
 }

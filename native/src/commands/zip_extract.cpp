@@ -14,7 +14,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -250,12 +252,50 @@ Status extract_file(archive* a, const std::vector<std::string>& parts, FolderCur
     return step("写入文件失败: ", [&] { return part.commit(parts.back()); });
 }
 
-Status extract_entry(archive* a, archive_entry* entry, FolderCursor& folders) {
+// The entry's name as it is written, "\\" read as "/".
+std::string entry_name(archive_entry* entry) {
     const char* utf8 = archive_entry_pathname_utf8(entry);
     const char* raw = archive_entry_pathname(entry);
     std::string name = utf8 ? utf8 : (raw ? raw : "");
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (archive_entry_is_encrypted(entry)) return fail("读取ZIP条目失败: 条目已加密: " + name);
+    return name;
+}
+
+// Runs `visit` on each entry's header in archive order; the first failure ends the walk.
+template <class Visit>
+Status each_entry(archive* a, Visit&& visit) {
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) return nullptr;
+        if (r < ARCHIVE_WARN) return fail("读取ZIP条目失败: " + archive_error(a));
+        if (Status done = visit(entry); !done) return done;
+    }
+}
+
+// Every entry is judged before any is written: an encrypted one, a name that
+// leaves the target, or two names that land on one path (the later would
+// silently replace the earlier) refuse the whole archive.
+Status check_entries(archive* a) {
+    std::unordered_map<std::string, std::size_t> landing;  // path below the target -> entry number
+    std::size_t number = 0;
+    return each_entry(a, [&](archive_entry* entry) -> Status {
+        ++number;
+        const std::string name = entry_name(entry);
+        if (archive_entry_is_encrypted(entry)) return fail("读取ZIP条目失败: 条目已加密: " + name);
+        const std::optional<std::vector<std::string>> parts = safe_components(name);
+        if (!parts) return fail("读取ZIP条目失败: 条目路径超出解压目录: " + name);
+        std::string path;
+        for (const std::string& part : *parts) path += "/" + part;
+        if (const auto [earlier, fresh] = landing.emplace(std::move(path), number); !fresh)
+            return fail("读取ZIP条目失败: 第 " + std::to_string(number) + " 个条目与第 " +
+                        std::to_string(earlier->second) + " 个条目解压到同一路径: " + name);
+        return nullptr;
+    });
+}
+
+Status extract_entry(archive* a, archive_entry* entry, FolderCursor& folders) {
+    const std::string name = entry_name(entry);
     const std::optional<std::vector<std::string>> parts = safe_components(name);
     if (!parts) return fail("读取ZIP条目失败: 条目路径超出解压目录: " + name);
 
@@ -288,6 +328,21 @@ private:
     locale_t previous_ = nullptr;
 };
 
+// A reader of the archive open at `fd`, from its start.
+Result<ArchivePtr> open_reader(int fd) {
+    ArchivePtr reader(archive_read_new());
+    if (!reader) return fail("读取ZIP文件失败: 内存不足");
+    // Only the reader that follows the central directory: the streaming one
+    // would take a damaged archive's local headers at their word.
+    archive_read_support_format_zip_seekable(reader.get());
+    // Names without the UTF-8 flag are code page 437, whatever the locale.
+    archive_read_set_format_option(reader.get(), "zip", "hdrcharset", "CP437");
+    if (::lseek(fd, 0, SEEK_SET) != 0) return fail("读取ZIP文件失败: " + os_error_text(errno));
+    if (archive_read_open_fd(reader.get(), fd, kReadBlockSize) != ARCHIVE_OK)
+        return fail("读取ZIP文件失败: " + archive_error(reader.get()));
+    return reader;
+}
+
 }  // namespace
 
 Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to) {
@@ -303,24 +358,17 @@ Status extract_zip_archive(const std::string& zip_path, const std::string& extra
     if (Status readable = check_methods(*directory); !readable) return readable;
 
     const Utf8ThreadLocale utf8;
-    ArchivePtr reader(archive_read_new());
-    // Only the reader that follows the central directory: the streaming one
-    // would take a damaged archive's local headers at their word.
-    archive_read_support_format_zip_seekable(reader.get());
-    // Names without the UTF-8 flag are code page 437, whatever the locale.
-    archive_read_set_format_option(reader.get(), "zip", "hdrcharset", "CP437");
-    if (archive_read_open_fd(reader.get(), file.get(), kReadBlockSize) != ARCHIVE_OK) {
-        return fail("读取ZIP文件失败: " + archive_error(reader.get()));
+    {
+        // The headers only: the data of the entries is passed over, not read.
+        Result<ArchivePtr> checking = open_reader(file.get());
+        if (!checking) return fail(checking.error());
+        if (Status checked = check_entries(checking->get()); !checked) return checked;
     }
+    Result<ArchivePtr> reader = open_reader(file.get());
+    if (!reader) return fail(reader.error());
     FolderCursor folders(extract_to);
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(reader.get(), &entry);
-        if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) return fail("读取ZIP条目失败: " + archive_error(reader.get()));
-        if (Status done = extract_entry(reader.get(), entry, folders); !done) return done;
-    }
-    return nullptr;
+    return each_entry(reader->get(),
+                      [&](archive_entry* entry) { return extract_entry(reader->get(), entry, folders); });
 }
 
 }  // namespace orvane::commands
