@@ -141,7 +141,8 @@ TEST_F(FileCommands, BinaryFilesReadBackAsBase64) {
 }
 
 // A component folder's files are read only where they really lie inside
-// it: a link out of it, however it is reached, is refused unread.
+// it: a link out of it, however it is reached, is refused unread, and so is
+// a hard link and every file of a folder that is itself a link.
 TEST_F(FileCommands, ReadsWithinAFolderStayInsideItsRealPath) {
     const fs::path folder = scratch / "dev/ov-card";
     write_file(folder / "config.js", "export default {}");
@@ -154,6 +155,7 @@ TEST_F(FileCommands, ReadsWithinAFolderStayInsideItsRealPath) {
     fs::create_directory_symlink(scratch / "private", folder / "linked");
     fs::create_symlink(scratch / "dev/ov-cardx/config.js", folder / "readme.md");
     fs::create_directory_symlink(folder, scratch / "dev/alias");
+    fs::create_hard_link(scratch / "private/key.txt", folder / "hard.txt");
     const struct {
         fs::path file;
         std::string within;
@@ -163,7 +165,6 @@ TEST_F(FileCommands, ReadsWithinAFolderStayInsideItsRealPath) {
         {folder / "assets/icon.png", folder.string(), true},
         {folder / "logo.png", folder.string(), true},  // a link that stays inside
         {scratch / "dev/alias/config.js", folder.string(), true},
-        {folder / "config.js", (scratch / "dev/alias").string(), true},
         {folder / "config.js", folder.string() + "/", true},
         {folder / "index.vue", folder.string(), false},
         {folder / "icon.png", folder.string(), false},
@@ -172,6 +173,12 @@ TEST_F(FileCommands, ReadsWithinAFolderStayInsideItsRealPath) {
         {folder / "../../private/key.txt", folder.string(), false},
         {folder / "config.js", (scratch / "dev/none").string(), false},
         {folder, folder.string(), false},
+        // a component folder that is itself a link would make its target count as inside
+        {folder / "config.js", (scratch / "dev/alias").string(), false},
+        {folder / "config.js", (scratch / "dev/alias/").string(), false},
+        {folder / "config.js", (scratch / "dev/alias/.").string(), false},
+        // a second name of a file elsewhere reads like the folder's own file
+        {folder / "hard.txt", folder.string(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string() + " within " + c.within);
@@ -180,6 +187,8 @@ TEST_F(FileCommands, ReadsWithinAFolderStayInsideItsRealPath) {
         EXPECT_EQ(text.ok(), c.read) << (text.ok() ? text->dump() : text.error());
         EXPECT_EQ(bytes.ok(), c.read) << (bytes.ok() ? *bytes : bytes.error());
         if (c.read || c.file == folder) continue;
+        EXPECT_EQ(page_call("read_project_file", {{"filePath", c.file.string()}, {"withinFolder", c.within}}).text,
+                  text.error());
         const std::string refused = "读取文件失败: 文件的实际位置在所给文件夹之外: " + c.file.string();
         EXPECT_EQ(text.error(), refused);
         EXPECT_EQ(bytes.error(), refused);

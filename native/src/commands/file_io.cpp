@@ -61,8 +61,14 @@ void remove_stale_temps(const fs::path& folder, const fs::path& file) {
 
 // The descriptor's file really lies strictly below `folder` (resolved).
 // Judged on what was opened, so a link changed after the check cannot slip
-// another file in.
-bool opened_inside(int fd, const fs::path& folder) {
+// another file in. A file of several names (a hard link) or a folder that is
+// itself a link would make what lies elsewhere count as inside.
+bool opened_inside(int fd, const struct stat& st, const fs::path& folder) {
+    if (st.st_nlink > 1) return false;
+    std::string named = folder.lexically_normal().native();
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    struct stat own {};
+    if (::lstat(named.c_str(), &own) != 0 || S_ISLNK(own.st_mode)) return false;
     std::error_code ec;
     const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
     if (ec) return false;
@@ -73,7 +79,8 @@ bool opened_inside(int fd, const fs::path& folder) {
 Result<std::string> read_opened_file(int fd, const fs::path& file, const std::optional<fs::path>& within) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno_failure();
-    if (within && !opened_inside(fd, *within)) return fail(std::string(kOutsideFolderText) + lossy_utf8(file.native()));
+    if (within && !opened_inside(fd, st, *within))
+        return fail(std::string(kOutsideFolderText) + lossy_utf8(file.native()));
     if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularFileText) + lossy_utf8(file.native()));
     const auto too_large = [&] { return fail(std::string(kTooLargeText) + lossy_utf8(file.native())); };
     if (std::uint64_t(st.st_size) > kLargestReadBytes) return too_large();

@@ -39,8 +39,8 @@ Status write_file_piece(const std::filesystem::path& file, std::string_view data
 // Reads the regular file `file` of at most kLargestReadBytes; anything else
 // (a FIFO, a device, a folder) is refused without waiting on it. With
 // `within`, only when the file it opens (links followed) really lies below
-// `within`'s real path, else fails with kOutsideFolderText and the path,
-// unread.
+// `within`'s real path, has no other name (a hard link) and `within` is no
+// link itself, else fails with kOutsideFolderText and the path, unread.
 Result<std::string> read_whole_file(const std::filesystem::path& file,
                                     const std::optional<std::filesystem::path>& within = std::nullopt);
 inline constexpr std::string_view kOutsideFolderText = "文件的实际位置在所给文件夹之外: ";
