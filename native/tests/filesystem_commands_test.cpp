@@ -349,7 +349,7 @@ TEST_F(FileCommands, ReadsOnlyRegularFilesOfABoundedSize) {
         {fifo, "不是普通文件: "},
         {"/dev/zero", "不是普通文件: "},
         {scratch.path(), "不是普通文件: "},
-        {huge, "文件超过256 MiB的读取上限: "},
+        {huge, "文件超过512 MiB的读取上限: "},
     };
     for (const auto& c : refused) {
         for (const char* command : {"read_project_file", "read_binary_file"}) {

@@ -45,9 +45,10 @@ Result<std::string> read_whole_file(const std::filesystem::path& file,
                                     const std::optional<std::filesystem::path>& within = std::nullopt);
 inline constexpr std::string_view kOutsideFolderText = "文件的实际位置在所给文件夹之外: ";
 inline constexpr std::string_view kNotRegularFileText = "不是普通文件: ";
-// Far above any project or picture the program reads; the page gets it whole in one reply.
-inline constexpr std::uint64_t kLargestReadBytes = std::uint64_t(256) << 20;
-inline constexpr std::string_view kTooLargeText = "文件超过256 MiB的读取上限: ";
+// Far above any project the editor can hold (its text as one string, then the parsed design)
+// or any picture it shows; the page gets the file whole in one reply.
+inline constexpr std::uint64_t kLargestReadBytes = std::uint64_t(512) << 20;
+inline constexpr std::string_view kTooLargeText = "文件超过512 MiB的读取上限: ";
 
 // True when the metadata of `path` (links followed) can be read.
 bool path_exists(const std::filesystem::path& path);
