@@ -117,6 +117,16 @@ TEST_F(ZipExtraction, DamagedEncryptedEmptyAndForeignArchives) {
         extract_zip(archive({{"before.txt", "b"}, {"secret.txt", "s", 0, true, true}}), target.string());
     EXPECT_EQ(locked.error(), "读取ZIP条目失败: 条目已加密: secret.txt");
     EXPECT_FALSE(fs::exists(target / "before.txt"));
+    // Either header alone calling an entry encrypted (traditionally or strongly) is enough.
+    const std::string plain = make_zip({{"before.txt", "b"}, {"secret.txt", "s", 0, false}});
+    const size_t local = plain.find("PK\x03\x04", 1);
+    const size_t central = plain.find("PK\x01\x02", plain.find("PK\x01\x02") + 1);
+    for (const auto& [at, flag] : {std::pair{local + 6, 0x1}, {central + 8, 0x1}, {local + 6, 0x41}}) {
+        write_file(scratch / "flagged.zip", patched(plain, at, std::uint32_t(flag), 2));
+        const auto r = extract_zip((scratch / "flagged.zip").string(), target.string());
+        EXPECT_EQ(r.error(), "读取ZIP条目失败: 条目已加密: secret.txt") << at << " " << flag;
+        EXPECT_FALSE(fs::exists(target / "before.txt"));
+    }
 
     const fs::path empty_target = scratch / "never";
     EXPECT_TRUE(extract_zip(archive({}), empty_target.string()).ok());

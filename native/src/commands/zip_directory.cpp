@@ -182,8 +182,9 @@ Result<ZipDirectory> check_zip_directory(int fd) {
             return fail(named + "指向的本地头部无效: 第 " + std::to_string(local) + " 字节处");
         if (const auto [earlier, fresh] = entry_at.emplace(local, i); !fresh)
             return fail(named + "与第 " + std::to_string(earlier->second) + " 个条目指向同一个本地条目");
-        directory.entries.push_back(ZipDirectoryEntry{name, std::uint16_t(little_endian(p + 10, 2)),
-                                                      std::uint16_t(little_endian(local_header->data() + 8, 2))});
+        directory.entries.push_back(ZipDirectoryEntry{
+            name, std::uint16_t(little_endian(p + 10, 2)), std::uint16_t(little_endian(local_header->data() + 8, 2)),
+            std::uint16_t(little_endian(p + 8, 2)), std::uint16_t(little_endian(local_header->data() + 6, 2))});
         cursor += length;
     }
     return directory;

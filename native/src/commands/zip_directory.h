@@ -8,12 +8,15 @@
 
 namespace orvane::commands {
 
-// One entry as the central directory names it, with the method its local
-// header gives: the archive reader goes by the local one.
+// One entry as the central directory names it, with the method and the
+// general-purpose flags its local header gives: the archive reader goes by
+// the local ones.
 struct ZipDirectoryEntry {
     std::string name;
     std::uint16_t method = 0;
     std::uint16_t local_method = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t local_flags = 0;
 };
 
 struct ZipDirectory {

@@ -95,13 +95,19 @@ std::string method_text(std::uint16_t method) {
     return text;
 }
 
-// Both headers of every entry must name a method the program reads.
+// Traditional and strong encryption; no password is ever given.
+constexpr std::uint16_t kEncryptedFlags = 0x0001 | 0x0040;
+
+// Both headers of every entry must name a method the program reads, and
+// neither may call the entry encrypted.
 Status check_methods(const ZipDirectory& directory) {
     for (const ZipDirectoryEntry& entry : directory.entries) {
         for (const std::uint16_t method : {entry.method, entry.local_method}) {
             if (std::ranges::find(kReadMethods, method) == std::end(kReadMethods))
                 return fail("读取ZIP条目失败: 不支持的压缩方法 " + method_text(method) + ": " + lossy_utf8(entry.name));
         }
+        if ((entry.flags | entry.local_flags) & kEncryptedFlags)
+            return fail("读取ZIP条目失败: 条目已加密: " + lossy_utf8(entry.name));
     }
     return nullptr;
 }
@@ -273,16 +279,15 @@ Status each_entry(archive* a, Visit&& visit) {
     }
 }
 
-// Every entry is judged before any is written: an encrypted one, a name that
-// leaves the target, or two names that land on one path (the later would
-// silently replace the earlier) refuse the whole archive.
+// Every entry is judged before any is written: a name that leaves the
+// target, or two names that land on one path (the later would silently
+// replace the earlier) refuse the whole archive.
 Status check_entries(archive* a) {
     std::unordered_map<std::string, std::size_t> landing;  // path below the target -> entry number
     std::size_t number = 0;
     return each_entry(a, [&](archive_entry* entry) -> Status {
         ++number;
         const std::string name = entry_name(entry);
-        if (archive_entry_is_encrypted(entry)) return fail("读取ZIP条目失败: 条目已加密: " + name);
         const std::optional<std::vector<std::string>> parts = safe_components(name);
         if (!parts) return fail("读取ZIP条目失败: 条目路径超出解压目录: " + name);
         std::string path;
