@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -306,6 +309,26 @@ TEST(DownloadUpdateFile, AStalledBodyEndsAfterTheIdleTime) {
     Result<bool> r = h.download("/stalls.zip", kBodyHash);
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("下载数据块失败: ")) << r.error();
+}
+
+// The body lands only in a regular file: a FIFO (or a device) would take it and then be read
+// back for the hash without end. It is refused and left as it was.
+TEST(DownloadUpdateFile, ATargetThatIsNoRegularFileIsRefused) {
+    Harness h;
+    h.server.routes().Get(
+        "/pkg.zip", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/zip"); });
+    h.server.start();
+    const fs::path fifo = h.scratch / "pkg.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so a writer can open it
+    ASSERT_GE(reader, 0);
+    Result<bool> r = h.download("/pkg.zip", kBodyHash, fifo);
+    ::close(reader);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "创建目标文件失败: 不是普通文件: " + fifo.string());
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(DownloadUpdateFile, UnreachableServerFailsTheRequest) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <mutex>
 
 #include "commands/auto_update_internal.h"
+#include "commands/file_io.h"
 #include "common/os_error.h"
 
 namespace orvane::commands::update_detail {
@@ -21,8 +23,14 @@ void say(std::string_view text) {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::string_view open_failed,
                                     std::string_view read_failed) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // without blocking, and only a regular file: a FIFO or a device must not hold the thread
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(std::string(open_failed) + os_error_text(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(std::string(open_failed) + std::string(kNotRegularFileText) + text_of(path));
+    }
     std::string content;
     char buffer[1 << 16];
     for (;;) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
+#include "commands/file_io.h"
 #include "common/os_error.h"
 
 namespace orvane::commands {
@@ -69,6 +71,10 @@ public:
         // without blocking: a FIFO nobody reads must not hold the lane slot
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
         if (fd_ < 0) return "创建目标文件失败: " + os_error_text(errno);
+        // a device would take the body and then be read back without end
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return "创建目标文件失败: " + std::string(kNotRegularFileText) + update_detail::text_of(path);
         return std::nullopt;
     }
 
