@@ -101,9 +101,8 @@ Result<std::string> read_opened_file(int fd, const fs::path& file, const std::op
     return out;
 }
 
-// The file a write of `file` really lands in: `file` itself, or where the
-// chain of links at its last component ends (also a target that does not
-// exist yet). A loop of links fails.
+}  // namespace
+
 Result<fs::path> link_target(const fs::path& file) {
     fs::path at = file;
     for (int hop = 0; hop < kMostLinkHops; ++hop) {
@@ -116,8 +115,6 @@ Result<fs::path> link_target(const fs::path& file) {
     }
     return fail(os_error_text(ELOOP));
 }
-
-}  // namespace
 
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {

@@ -23,6 +23,12 @@ Status create_parent_folders(const std::filesystem::path& file);
 // in the last component.
 Status write_whole_file(const std::filesystem::path& file, std::string_view data, bool no_follow = false);
 
+// The file a write of `file` really lands in: `file` itself, or where the
+// chain of links at its last component ends (also a target that does not
+// exist yet). A loop of links fails. Whatever replaces a file by renaming
+// over it renames over this one, so a link stays a link.
+Result<std::filesystem::path> link_target(const std::filesystem::path& file);
+
 // Writes `data` to a new file beside `file`, flushes it to disk and renames
 // it over `file`: a failure at any point leaves the old file as it was. A
 // link at `file` stays a link: the rename is beside and over its target.
