@@ -8,12 +8,14 @@
 
 #include <csignal>
 #include <functional>
+#include <future>
 #include <regex>
 #include <set>
 
 #include "commands/file_io.h"
 #include "commands/filesystem.h"
 #include "commands/project.h"
+#include "ipc/worker_pool.h"
 #include "page_call.h"
 #include "paths/temp_root.h"
 #include "scratch.h"
@@ -359,6 +361,30 @@ TEST_F(FileCommands, ReadsOnlyRegularFilesOfABoundedSize) {
         }
     }
     EXPECT_EQ(page_call("check_file_exists", {{"filePath", fifo.string()}}).text, "true");
+}
+
+// Calls reach the quick commands' pool as the bridge hands them over: more reads of a FIFO
+// nobody writes than the pool has threads, and then the calls a user needs next.
+TEST_F(FileCommands, FifoReadsLeaveThePoolToTheCallsAfterThem) {
+    const fs::path fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::future<Answer>> answers;
+    std::vector<std::function<void()>> batch;
+    const auto send = [&](const std::string& name, const json& args) {
+        auto promise = std::make_shared<std::promise<Answer>>();
+        answers.push_back(promise->get_future());
+        batch.push_back([name, args, promise] { promise->set_value(page_call(name, args)); });
+    };
+    constexpr int kReads = 70;
+    for (int i = 0; i < kReads; ++i)
+        send(i % 2 ? "read_binary_file" : "read_project_file", {{"filePath", fifo.string()}});
+    send("check_file_exists", {{"filePath", fifo.string()}});
+    send("save_project_file", {{"filePath", (scratch / "p.ovproject").string()}, {"content", "{}"}});
+    orvane::ipc::WorkerPool::shared().submit_all(std::move(batch));
+    for (int i = 0; i < kReads; ++i) EXPECT_EQ(answers[i].get().text, "读取文件失败: 不是普通文件: " + fifo.string());
+    EXPECT_EQ(answers[kReads].get().text, "true");
+    EXPECT_TRUE(answers[kReads + 1].get().ok);
+    EXPECT_EQ(read_file(scratch / "p.ovproject"), "{}");
 }
 
 // Writers never wait on a FIFO either, nor turn it into a file; the zip extraction opens it
