@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,17 @@ TEST_F(FsPlugin, PathsOutsideTheScopeAreForbidden) {
         const auto r = fs_call(command, {{"path", outside}});
         ASSERT_FALSE(r.ok()) << command;
         EXPECT_EQ(r.error(), "forbidden path: " + outside) << command;
+    }
+}
+
+// A FIFO in the scope is refused by every reader at once, never waited on.
+TEST_F(FsPlugin, ReadersRefuseAFifoUnwaited) {
+    const fs::path fifo = cache_ / "dir/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* command : {"read_text_file", "read_file", "open", "read_text_file_lines"}) {
+        const auto r = fs_call(command, {{"path", fifo.string()}});
+        ASSERT_FALSE(r.ok()) << command;
+        EXPECT_TRUE(r.error().ends_with(": 不是普通文件: " + fifo.string())) << r.error();
     }
 }
 

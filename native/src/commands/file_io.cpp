@@ -76,12 +76,14 @@ bool opened_inside(int fd, const struct stat& st, const fs::path& folder) {
     return !ec && opened != real_folder && paths::is_within(opened, real_folder);
 }
 
+Error not_regular(const fs::path& file) { return fail(std::string(kNotRegularFileText) + lossy_utf8(file.native())); }
+
+// `fd` is open on a regular file.
 Result<std::string> read_opened_file(int fd, const fs::path& file, const std::optional<fs::path>& within) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno_failure();
     if (within && !opened_inside(fd, st, *within))
         return fail(std::string(kOutsideFolderText) + lossy_utf8(file.native()));
-    if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularFileText) + lossy_utf8(file.native()));
     const auto too_large = [&] { return fail(std::string(kTooLargeText) + lossy_utf8(file.native())); };
     if (std::uint64_t(st.st_size) > kLargestReadBytes) return too_large();
     std::string out;
@@ -145,7 +147,7 @@ Status write_whole_file(const fs::path& file, std::string_view data, bool no_fol
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(std::string(kNotRegularFileText) + lossy_utf8(file.native()));
+        return not_regular(file);
     }
     if (!write_all(fd, data)) {
         const Error e = errno_failure();
@@ -212,12 +214,21 @@ Status write_file_piece(const fs::path& named, std::string_view data, bool first
     return nullptr;
 }
 
-Result<std::string> read_whole_file(const fs::path& file, const std::optional<fs::path>& within) {
+Result<int> open_regular_for_reading(const fs::path& file) {
     // Without blocking: opening a FIFO nobody writes must not hold the thread.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno_failure();
-    Result<std::string> content = read_opened_file(fd, file, within);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
     ::close(fd);
+    return not_regular(file);
+}
+
+Result<std::string> read_whole_file(const fs::path& file, const std::optional<fs::path>& within) {
+    const Result<int> fd = open_regular_for_reading(file);
+    if (!fd) return fail(fd.error());
+    Result<std::string> content = read_opened_file(*fd, file, within);
+    ::close(*fd);
     return content;
 }
 

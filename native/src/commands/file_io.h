@@ -42,6 +42,11 @@ Status replace_file_atomically(const std::filesystem::path& file, std::string_vi
 // followed); a failed piece takes the partial file away.
 Status write_file_piece(const std::filesystem::path& file, std::string_view data, bool first, bool last);
 
+// Opens `file` for reading without waiting on it, when it is a regular file;
+// else fails with the cause (kNotRegularFileText and the path for a FIFO, a
+// device or a folder). The descriptor is the caller's to close.
+Result<int> open_regular_for_reading(const std::filesystem::path& file);
+
 // Reads the regular file `file` of at most kLargestReadBytes; anything else
 // (a FIFO, a device, a folder) is refused without waiting on it. With
 // `within`, only when the file it opens (links followed) really lies below

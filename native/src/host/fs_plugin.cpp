@@ -12,9 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <variant>
 
+#include "commands/file_io.h"
 #include "common/os_error.h"
 #include "host/file_scope.h"
 
@@ -94,13 +94,18 @@ Error failed(std::string_view what, const std::filesystem::path& p, int code) {
     return fail("failed to " + std::string(what) + " " + p.string() + ": " + os_error_text(code));
 }
 
+// Reads go through the commands' own: a FIFO or a device in the scope is refused unwaited, a
+// file is read up to the same bound.
 Result<std::string> whole_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return failed("open file at path:", p, errno);
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return failed("read file at path:", p, errno);
-    return out.str();
+    auto content = commands::read_whole_file(p);
+    if (!content) return fail("failed to read file at path: " + p.string() + ": " + content.error());
+    return content;
+}
+
+Result<int> open_for_reading(const std::filesystem::path& p) {
+    auto fd = commands::open_regular_for_reading(p);
+    if (!fd) return fail("failed to open file at path: " + p.string() + ": " + fd.error());
+    return fd;
 }
 
 Result<nlohmann::json> exists(const PluginRequest& r) {
@@ -168,9 +173,9 @@ Result<nlohmann::json> open(const PluginRequest& r) {
             if (it->value(flag, false)) return fail(std::string("opening a file with \"") + flag + "\" is not granted");
     auto p = scoped_path(r);
     if (!p) return fail(p.error());
-    const int fd = ::open(p.value().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failed("open file at path:", p.value(), errno);
-    return nlohmann::json(ResourceTable::shared().add(std::make_shared<OpenFile>(fd)));
+    auto fd = open_for_reading(p.value());
+    if (!fd) return fail(fd.error());
+    return nlohmann::json(ResourceTable::shared().add(std::make_shared<OpenFile>(fd.value())));
 }
 
 Result<nlohmann::json> read(const PluginRequest& r) {
@@ -211,8 +216,12 @@ Result<nlohmann::json> fstat(const PluginRequest& r) {
 Result<nlohmann::json> read_text_file_lines(const PluginRequest& r) {
     auto p = scoped_path(r);
     if (!p) return fail(p.error());
+    auto fd = open_for_reading(p.value());
+    if (!fd) return fail(fd.error());
+    // The stream opens the very file already checked, through its descriptor.
+    const OpenFile checked(fd.value());
     auto reader = std::make_shared<LineReader>();
-    reader->in.open(p.value(), std::ios::binary);
+    reader->in.open("/proc/self/fd/" + std::to_string(checked.fd), std::ios::binary);
     if (!reader->in) return failed("open file at path:", p.value(), errno);
     return nlohmann::json(ResourceTable::shared().add(std::move(reader)));
 }
