@@ -243,8 +243,17 @@ TEST_F(ZipExtraction, NamesLandingOnOnePathFailBeforeAnyEntry) {
     const struct {
         std::string first, second, shown;
     } cases[] = {
-        {"a/b", "a//b", "a//b"}, {"a/b", "./a/b", "./a/b"},    {"a/b", "a/./b", "a/./b"},   {"a/b", "a\\b", "a/b"},
-        {"a", "a/", "a/"},       {"dir/", "./dir/", "./dir/"}, {"x.txt", "x.txt", "x.txt"}, {"a/b/", "a/b/.", "a/b/."},
+        {"a/b", "a//b", "a//b"},
+        {"a/b", "./a/b", "./a/b"},
+        {"a/b", "a/./b", "a/./b"},
+        {"a/b", "a\\b", "a/b"},
+        {"a", "a/", "a/"},
+        {"dir/", "./dir/", "./dir/"},
+        {"x.txt", "x.txt", "x.txt"},
+        {"a/b/", "a/b/.", "a/b/."},
+        // a file where another entry needs a folder
+        {"a", "a//b", "a//b"},
+        {"a/b/c", "./a/b", "./a/b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first + " then " + c.second);
@@ -254,9 +263,12 @@ TEST_F(ZipExtraction, NamesLandingOnOnePathFailBeforeAnyEntry) {
         EXPECT_EQ(a.text, "读取ZIP条目失败: 第 3 个条目与第 2 个条目解压到同一路径: " + c.shown);
         EXPECT_FALSE(fs::exists(scratch / "out"));
     }
-    const std::string alike = archive({{"a/b", "1"}, {"a/bb", "2"}, {"A/b", "3"}, {"a/b.", "4"}});
+    // Folders on the way to several entries, and a folder entry for one of them, are shared.
+    const std::string alike =
+        archive({{"a/b", "1"}, {"a/bb", "2"}, {"A/b", "3"}, {"a/b.", "4"}, {"c/d/e", "5"}, {"c/d/", ""}, {"c/f", "6"}});
     ASSERT_TRUE(page_call("extract_zip", {{"zipPath", alike}, {"extractTo", target.string()}}).ok);
-    EXPECT_EQ(tree(target), (std::set<std::string>{"a/", "a/b", "a/bb", "A/", "A/b", "a/b."}));
+    EXPECT_EQ(tree(target),
+              (std::set<std::string>{"a/", "a/b", "a/bb", "A/", "A/b", "a/b.", "c/", "c/d/", "c/d/e", "c/f"}));
 }
 
 // The hidden file that takes the content is removed with the failure, and

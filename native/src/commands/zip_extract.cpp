@@ -279,22 +279,37 @@ Status each_entry(archive* a, Visit&& visit) {
     }
 }
 
+// What an earlier entry made of a path below the target.
+struct Landing {
+    std::size_t number;  // of the entry
+    bool folder;         // a folder (named, or needed for what lies below it), not a file
+    bool named;          // the entry's own path, not just a folder on the way to it
+};
+
 // Every entry is judged before any is written: a name that leaves the
 // target, or two names that land on one path (the later would silently
-// replace the earlier) refuse the whole archive.
+// replace the earlier, or a file would stand where a folder is needed)
+// refuse the whole archive.
 Status check_entries(archive* a) {
-    std::unordered_map<std::string, std::size_t> landing;  // path below the target -> entry number
+    std::unordered_map<std::string, Landing> landing;  // path below the target -> its first entry
     std::size_t number = 0;
     return each_entry(a, [&](archive_entry* entry) -> Status {
         ++number;
         const std::string name = entry_name(entry);
         const std::optional<std::vector<std::string>> parts = safe_components(name);
         if (!parts) return fail("读取ZIP条目失败: 条目路径超出解压目录: " + name);
+        const bool folder_entry = !name.empty() && name.back() == '/';
         std::string path;
-        for (const std::string& part : *parts) path += "/" + part;
-        if (const auto [earlier, fresh] = landing.emplace(std::move(path), number); !fresh)
+        for (std::size_t i = 0; i < parts->size(); ++i) {
+            path += "/" + (*parts)[i];
+            const bool own = i + 1 == parts->size();
+            const Landing here{number, !own || folder_entry, own};
+            const auto [earlier, fresh] = landing.emplace(path, here);
+            // a folder met again as a folder is shared, unless two entries both name it
+            if (fresh || (here.folder && earlier->second.folder && !(own && earlier->second.named))) continue;
             return fail("读取ZIP条目失败: 第 " + std::to_string(number) + " 个条目与第 " +
-                        std::to_string(earlier->second) + " 个条目解压到同一路径: " + name);
+                        std::to_string(earlier->second.number) + " 个条目解压到同一路径: " + name);
+        }
         return nullptr;
     });
 }
