@@ -140,6 +140,10 @@ test('a build whose folder choice is cancelled says so once, leaves no temporary
     new MutationObserver((changes) => changes.forEach((c) => c.addedNodes.forEach((n) => {
       if (n.nodeType === 1 && n.matches('.el-message, .el-notification')) window.__toldTexts.push(n.textContent.trim())
     }))).observe(document.body, { childList: true, subtree: true })`)
+  // the temporary root outlives runs: only a folder this build made counts
+  const root = path.join(tempRoot, `orvane-${process.getuid()}`)
+  const buildFolders = () => fs.readdirSync(root).filter((name) => /^orvane_[A-Za-z0-9]{10}$/.test(name))
+  const before = buildFolders()
   assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
   await waitFor(() => inPage(`return !!document.querySelector('${DIALOG} .build-after-export')`), {
     timeout: 60000, what: 'the build controls after the environment check'
@@ -150,8 +154,7 @@ test('a build whose folder choice is cancelled says so once, leaves no temporary
   await waitFor(async () => (await logLines()).includes(notSaved), { timeout: BUILD_TIMEOUT, interval: 500, what: 'the build to end' })
   await waitFor(() => inPage(`return window.__toldTexts.length > 0`), { what: 'the outcome to be told' })
   assert.deepEqual(await inPage('return window.__toldTexts'), [notSaved])
-  const root = path.join(tempRoot, `orvane-${process.getuid()}`)
-  assert.deepEqual(fs.readdirSync(root).filter((name) => /^orvane_[A-Za-z0-9]{10}$/.test(name)), [])
+  assert.deepEqual(buildFolders().filter((name) => !before.includes(name)), [], 'the build left its temporary folder')
 
   // the dialog's × under the real pointer, on the screen
   const rect = await app.session.windowRect()
