@@ -156,6 +156,16 @@ test('a build whose folder choice is cancelled says so once, leaves no temporary
   assert.deepEqual(await inPage('return window.__toldTexts'), [notSaved])
   assert.deepEqual(buildFolders().filter((name) => !before.includes(name)), [], 'the build left its temporary folder')
 
+  // how the outcome looks, in both themes, for the record
+  const shots = path.join(buildDir, 'export-e2e', 'screenshots')
+  fs.mkdirSync(shots, { recursive: true })
+  for (const theme of ['light', 'dark']) {
+    if (theme === 'dark') await inPage(`document.querySelector('.custom-titlebar .theme-button').click()`)
+    await waitFor(() => inPage(`return document.documentElement.classList.contains('dark') === ${theme === 'dark'}`), { what: `the ${theme} theme` })
+    fs.writeFileSync(path.join(shots, `build-not-saved-${theme}.png`), Buffer.from(await app.session.screenshot(), 'base64'))
+  }
+  await inPage(`document.querySelector('.custom-titlebar .theme-button').click()`)
+
   // the dialog's × under the real pointer, on the screen
   const rect = await app.session.windowRect()
   const box = await inPage(`const r = document.querySelector('${DIALOG} .el-dialog__headerbtn').getBoundingClientRect();
