@@ -10,6 +10,7 @@ import { vueProjectExportService } from '@/services/export/vueProjectExportServi
 import { checkProjectName } from '@/utils/projectName'
 import { homeDir } from '@/services/host/hostServices'
 import { lastExportFolder, rememberExportFolder } from '@/services/host/dialogFolders'
+import { rememberLeftBuildFolder, takeLeftBuildFolders } from './leftBuildFolders'
 
 const TAG = '[VueProjectBuilderService]'
 const DEFAULT_PROJECT_NAME = 'vue-project'
@@ -62,8 +63,6 @@ export class VueProjectBuilderService {
     this.isBuildingProject = false
     this.buildProgress = 0
     this.buildStatus = ''
-    // Temporary folders earlier builds left (failed, or a result not copied): the next build removes them.
-    this.leftFolders = []
   }
 
   async initialize() {
@@ -282,12 +281,12 @@ export class VueProjectBuilderService {
   }
 
   leaveForNextBuild({ tempDir }) {
-    if (tempDir) this.leftFolders.push(tempDir)
+    if (tempDir) rememberLeftBuildFolder(tempDir)
   }
 
   async removeLeftFolders() {
-    if (this.leftFolders.length === 0) return
-    await this.removeFolders(this.leftFolders.splice(0))
+    const folders = takeLeftBuildFolders()
+    if (folders.length > 0) await this.removeFolders(folders)
   }
 
   async exportAndBuildProject(canvasList, options = {}) {

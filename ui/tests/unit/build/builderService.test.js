@@ -3,6 +3,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { VueProjectBuilderService, BuildFailure } from '@/services/build/vueProjectBuilderService.js'
 import { homeDir } from '@/services/host/hostServices.js'
 import { recordingHost, removeHost, recordEvents } from './support.js'
+import { leftBuildFolders } from '@/services/build/leftBuildFolders.js'
 
 const ROOT = '/tmp/orvane-1000'
 const TEMP = `${ROOT}/orvane_AbCdEfGh12`
@@ -40,6 +41,7 @@ const argsOf = (cmd) => calls.filter(([c]) => c === cmd).map(([, args]) => args)
 const steps = () => log.details.map(({ message, progress, type }) => [message, progress, type])
 
 beforeEach(() => {
+  localStorage.clear()
   existing = new Set([`${TEMP}/demo/package.json`])
   answers = {
     check_build_environment: READY,
@@ -223,7 +225,7 @@ describe('a result that is not copied', () => {
     expect(steps()).toContainEqual(['用户取消了保存操作', 95, 'info'])
     expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP, `${TEMP}/demo`] }])
     expect(steps().at(-1)).toEqual(['构建流程完成', 100, 'success'])
-    expect(builder.leftFolders).toEqual([])
+    expect(leftBuildFolders()).toEqual([])
   })
 
   it.each([
@@ -238,7 +240,7 @@ describe('a result that is not copied', () => {
     expect(result).not.toHaveProperty('finalSavedPath')
     expect(steps()).toContainEqual([`保存构建结果时出错: ${reason}`, 95, 'error'])
     expect(commands()).not.toContain('cleanup_build_temp')
-    expect(builder.leftFolders).toEqual([TEMP])
+    expect(leftBuildFolders()).toEqual([TEMP])
     expect(Object.values(ui.message).flatMap((toast) => toast.mock.calls)).toEqual([])
   })
 
@@ -274,12 +276,21 @@ describe('a failed build', () => {
     expect(steps().at(-1)).toEqual(['构建失败: npm run build 失败', 100, 'error'])
     expect(commands()).not.toContain('cleanup_build_temp')
     expect(builder.isBuildingProject).toBe(false)
-    expect(builder.leftFolders).toEqual([TEMP])
+    expect(leftBuildFolders()).toEqual([TEMP])
 
     answers.build_vue_project = builtReply
     await builder.buildProject(ZIP, { projectName: 'demo' })
     expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP] }, { tempPaths: [TEMP, `${TEMP}/demo`] }])
-    expect(builder.leftFolders).toEqual([])
+    expect(leftBuildFolders()).toEqual([])
+  })
+
+  it('a folder left before a restart is removed by the first build after it', async () => {
+    await expect(service().buildProject(ZIP, { projectName: 'demo' })).rejects.toThrow('npm run build 失败')
+    answers.build_vue_project = builtReply
+    // a new service, as the page has after the program started again
+    await service().buildProject(ZIP, { projectName: 'demo' })
+    expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP] }, { tempPaths: [TEMP, `${TEMP}/demo`] }])
+    expect(leftBuildFolders()).toEqual([])
   })
 
   it.each([

@@ -58,7 +58,8 @@ beforeEach(() => {
     cleanup_build_temp: { success: true, cleanedCount: 1, errors: [], message: '已清理 1 个临时目录' }
   }
   calls = recordingHost(answers)
-  Object.assign(vueProjectBuilderService, { isInitialized: false, isBuildingProject: false, leftFolders: [] })
+  localStorage.clear()
+  Object.assign(vueProjectBuilderService, { isInitialized: false, isBuildingProject: false })
   exporter.exportVueProject.mockReset()
   exporter.exportVueProject.mockResolvedValue(ZIP)
   for (const kind of ['success', 'warning', 'error', 'info']) vi.spyOn(ElMessage, kind).mockImplementation(() => {})
