@@ -31,7 +31,7 @@ constexpr int kRounds = 3;
 
 class DiscardEvents : public ipc::EventSink {
 public:
-    void emit(std::string_view, const nlohmann::json&) override {}
+    Status emit(std::string_view, const nlohmann::json&) override { return nullptr; }
 };
 
 // The command bodies print a line per step; keep them off the report.

@@ -19,9 +19,10 @@ using orvane::ipc::Call;
 
 class RecordingSink : public orvane::ipc::EventSink {
 public:
-    void emit(std::string_view event, const nlohmann::json& payload) override {
+    orvane::Status emit(std::string_view event, const nlohmann::json& payload) override {
         const std::lock_guard guard(lock_);
         events_.push_back(std::string(event) + " " + payload.dump());
+        return nullptr;
     }
     std::vector<std::string> events() {
         const std::lock_guard guard(lock_);

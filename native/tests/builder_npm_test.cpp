@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "builder_support.h"
 #include "commands/builder_cache.h"
@@ -149,6 +150,43 @@ TEST_F(NpmInstall, WritesEachNpmLineToTheConsoleOnce) {
     EXPECT_EQ(count("发送build-log事件: 依赖安装完成！ (success)"), 1u) << console;
     EXPECT_EQ(sink_.build_log(), (Lines{"info|开始安装项目依赖...", "info|npm install: first line",
                                         "info|npm install: second line", "success|依赖安装完成！"}));
+}
+
+// A host that takes events, then one whose window is gone.
+class SwitchableSink : public ipc::EventSink {
+public:
+    Status emit(std::string_view, const nlohmann::json&) override {
+        if (refuse_) return fail("the window is closed: the event was not delivered");
+        return nullptr;
+    }
+    void refuse() { refuse_ = true; }
+
+private:
+    bool refuse_ = false;
+};
+
+// The console says what became of each event: sent once the host took it,
+// failed with the host's cause once it did not.
+TEST(BuildLogEvent, TheConsoleSaysWhetherTheHostTookTheEvent) {
+    SwitchableSink sink;
+    const std::string marker = "送达检查 " + std::to_string(::getpid());
+    ::testing::internal::CaptureStdout();
+    emit_build_log(sink, marker + " 1", "info");
+    sink.refuse();
+    emit_build_log(sink, marker + " 2", "error");
+    for (int i = 0; i < 20; ++i) orvane::log::flush_before_exit();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    // the line the logger wrote right after the given one
+    const auto line_after = [&](const std::string& text) {
+        const size_t at = console.find(text);
+        if (at == std::string::npos) return std::string("(missing: ") + text + ")";
+        const size_t next = console.find('\n', at) + 1;
+        return console.substr(next, console.find('\n', next) - next);
+    };
+    EXPECT_TRUE(line_after("发送build-log事件: " + marker + " 1 (info)").ends_with("build-log事件发送成功")) << console;
+    EXPECT_TRUE(line_after("发送build-log事件: " + marker + " 2 (error)")
+                    .ends_with("build-log事件发送失败: the window is closed: the event was not delivered"))
+        << console;
 }
 
 TEST_F(NpmInstall, FailsWithTheTextsOfEachStep) {

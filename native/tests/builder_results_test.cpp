@@ -9,6 +9,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The copy with the scratch folder `root` as the temp root and every folder chosen.
+Result<nlohmann::json> copy_within(const ScratchDir& root, const std::string& dist, const std::string& target) {
+    return copy_build_result(dist, target, root.path(), [](const fs::path&) { return true; });
+}
+
 TEST(SaveBuildResult, OnlyChecksThatThePathExists) {
     ScratchDir dir;
     write_file(dir / "dist-file", "");
@@ -24,14 +29,14 @@ TEST(CopyBuildResult, ReplacesTheTargetWithACopyOfDist) {
     write_file(dir / "dist/index.html", "<html>");
     write_file(dir / "dist/assets/app.js", "js");
     write_file(dir / "out_dist/stale.txt", "old");
-    Result<nlohmann::json> reply = copy_build_result((dir / "dist").string(), (dir / "out_dist").string());
+    Result<nlohmann::json> reply = copy_within(dir, (dir / "dist").string(), (dir / "out_dist").string());
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(reply->dump(),
               R"({"message":"构建结果已保存","savedPath":")" + (dir / "out_dist").string() + R"(","success":true})");
     EXPECT_FALSE(fs::exists(dir / "out_dist/stale.txt"));
     EXPECT_EQ(read_file(dir / "out_dist/assets/app.js"), "js");
 
-    EXPECT_EQ(copy_build_result((dir / "gone").string(), (dir / "out_dist").string()).error(), "构建输出目录不存在");
+    EXPECT_EQ(copy_within(dir, (dir / "gone").string(), (dir / "out_dist").string()).error(), "构建输出目录不存在");
     EXPECT_TRUE(fs::exists(dir / "out_dist/index.html"));
 }
 
@@ -41,14 +46,14 @@ TEST(CopyBuildResult, RefusesTargetsOverlappingDist) {
     const std::string dist = (dir / "p/dist").string();
     for (const std::string target : {dist, dist + "/", dist + "/sub_dist", (dir / "p").string(),
                                      (dir / "p/dist/../dist").string(), (dir / "p/./").string()}) {
-        Result<nlohmann::json> reply = copy_build_result(dist, target);
+        Result<nlohmann::json> reply = copy_within(dir, dist, target);
         ASSERT_FALSE(reply.ok()) << target;
         EXPECT_EQ(reply.error(), "复制构建结果失败: 目标目录与构建输出目录重叠") << target;
         EXPECT_EQ(read_file(dir / "p/dist/index.html"), "<html>") << target;
     }
     fs::create_symlink(dir / "p", dir / "link_dist");
-    EXPECT_FALSE(copy_build_result(dist, (dir / "link_dist").string()).ok());
-    EXPECT_TRUE(copy_build_result(dist, (dir / "p/dist-copy_dist").string()).ok());
+    EXPECT_FALSE(copy_within(dir, dist, (dir / "link_dist").string()).ok());
+    EXPECT_TRUE(copy_within(dir, dist, (dir / "p/dist-copy_dist").string()).ok());
 }
 
 // Only the "<name>_dist" folder inside the chosen folder is ever replaced; a
@@ -63,16 +68,65 @@ TEST(CopyBuildResult, ReplacesNothingButTheNamedResultFolder) {
     const std::string dist = (dir / "dist").string();
     for (const fs::path target :
          {dir / "home/.ssh", dir / "home/notes", dir / "home", dir / "chosen/app_dist/..", dir / "missing/app_dist"}) {
-        Result<nlohmann::json> reply = copy_build_result(dist, target.string());
+        Result<nlohmann::json> reply = copy_within(dir, dist, target.string());
         ASSERT_FALSE(reply.ok()) << target;
         EXPECT_TRUE(reply.error().starts_with("复制构建结果失败: ")) << reply.error();
     }
-    ASSERT_TRUE(copy_build_result(dist, (dir / "chosen/app_dist").string()).ok());
+    ASSERT_TRUE(copy_within(dir, dist, (dir / "chosen/app_dist").string()).ok());
     EXPECT_FALSE(fs::is_symlink(dir / "chosen/app_dist"));
     EXPECT_EQ(read_file(dir / "chosen/app_dist/index.html"), "<html>");
     EXPECT_EQ(read_file(dir / "home/notes/a.txt"), "a");
     EXPECT_EQ(read_file(dir / "home/.ssh/id"), "key");
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// A result is copied only from the temp root and only as "<name>_dist"
+// directly inside a folder the user chose, however the page spells the path.
+TEST(CopyBuildResult, TakesItsSourceFromTheTempRootAndWritesOnlyIntoAChosenFolder) {
+    ScratchDir dir;
+    const fs::path root = dir / "temp-root";
+    write_file(root / "orvane_1/demo/dist/index.html", "<html>");
+    write_file(dir / "home/.ssh/id", "key");
+    write_file(dir / "home/precious_dist/thesis.txt", "years");
+    fs::create_directories(dir / "home/Documents/builds");
+    fs::create_directory_symlink(dir / "home/.ssh", root / "leak");
+    const fs::path chosen = dir / "home/Documents/builds";
+    const ChosenFolder only_chosen = [&](const fs::path& folder) { return folder == fs::canonical(chosen); };
+    const std::string dist = (root / "orvane_1/demo/dist").string();
+    const std::string outside = "复制构建结果失败: 拒绝写入未在文件夹对话框中选择的位置: ";
+    struct Case {
+        std::string dist;
+        std::string target;
+        std::string error;
+    };
+    const std::vector<Case> refused = {
+        {dist, (dir / "home/precious_dist").string(), outside + (dir / "home/precious_dist").string()},
+        {dist, (chosen / "../../precious_dist").string(), outside + (chosen / "../../precious_dist").string()},
+        {dist, (dir / "home/precious_dist/").string(), outside + (dir / "home/precious_dist/").string()},
+        {dist, (chosen / "sub/app_dist").string(),
+         "复制构建结果失败: 路径所在的文件夹不存在: " + (chosen / "sub/app_dist").string()},
+        {(dir / "home/.ssh").string(), (chosen / "leak_dist").string(),
+         "复制构建结果失败: 构建输出目录不在程序临时目录中: " + (dir / "home/.ssh").string()},
+        {(root / "leak").string(), (chosen / "leak_dist").string(),
+         "复制构建结果失败: 构建输出目录不在程序临时目录中: " + (root / "leak").string()},
+        {root.string(), (chosen / "root_dist").string(),
+         "复制构建结果失败: 构建输出目录不在程序临时目录中: " + root.string()},
+    };
+    for (const Case& c : refused) {
+        Result<nlohmann::json> reply = copy_build_result(c.dist, c.target, root, only_chosen);
+        ASSERT_FALSE(reply.ok()) << c.dist << " -> " << c.target;
+        EXPECT_EQ(reply.error(), c.error);
+    }
+    EXPECT_EQ(read_file(dir / "home/precious_dist/thesis.txt"), "years");
+    EXPECT_FALSE(fs::exists(chosen / "leak_dist"));
+    EXPECT_FALSE(fs::exists(chosen / "sub"));
+
+    for (const fs::path target : {chosen / "demo_dist", chosen / "../builds/demo_dist/"}) {
+        ASSERT_TRUE(copy_build_result(dist, target.string(), root, only_chosen).ok()) << target;
+        EXPECT_EQ(read_file(chosen / "demo_dist/index.html"), "<html>");
+    }
+    // without a usable temp root nothing is a source
+    EXPECT_FALSE(copy_build_result(dist, (chosen / "demo_dist").string(), fail("refused"), only_chosen).ok());
 }
 
 TEST(CopyDirRecursive, MergesIntoTheTargetAndCopiesLinksAsLinks) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "commands/dialogs.h"
 #include "ipc/dispatch.h"
+#include "paths/temp_root.h"
 
 namespace orvane::commands {
 namespace {
@@ -57,6 +59,34 @@ TEST(BuilderRows, ReachTheBodiesWithTheProcessSettings) {
         << refused.text;
     EXPECT_EQ(dispatch("save_build_result", json{{"distPath", (dir / "none").string()}, {"projectName", "x"}}).text,
               "构建输出目录不存在");
+}
+
+// The page can have a result written only into the folder the user picked
+// in the program's folder dialog, and only from the private temp root.
+TEST(BuilderRows, ABuildResultGoesOnlyIntoAFolderPickedInTheFolderDialog) {
+    ScratchDir dir;
+    TempFolderOverride tmp(dir.path());
+    const Result<fs::path> root = paths::private_temp_root();
+    ASSERT_TRUE(root.ok()) << root.error();
+    write_file(*root / "orvane_1/demo/dist/index.html", "<html>");
+    fs::create_directories(dir / "picked");
+    fs::create_directories(dir / "other");
+    const std::string dist = (*root / "orvane_1/demo/dist").string();
+    const auto copy = [&](const fs::path& target) {
+        return dispatch("copy_build_result", json{{"distPath", dist}, {"targetPath", target.string()}});
+    };
+    const std::string refused = "复制构建结果失败: 拒绝写入未在文件夹对话框中选择的位置: ";
+
+    EXPECT_EQ(copy(dir / "picked/demo_dist").text, refused + (dir / "picked/demo_dist").string());
+    install_dialog_presenter([&](const DialogSettings&) { return (dir / "picked").string(); });
+    EXPECT_EQ(dispatch("select_folder_dialog", json{{"title", "选择保存构建结果的位置"}}).text,
+              json((dir / "picked").string()).dump());
+    install_dialog_presenter(nullptr);
+    const ipc::Answer copied = copy(dir / "picked/demo_dist");
+    EXPECT_TRUE(copied.ok) << copied.text;
+    EXPECT_EQ(read_file(dir / "picked/demo_dist/index.html"), "<html>");
+    EXPECT_EQ(copy(dir / "other/demo_dist").text, refused + (dir / "other/demo_dist").string());
+    EXPECT_FALSE(fs::exists(dir / "other/demo_dist"));
 }
 
 }  // namespace

@@ -45,9 +45,10 @@ private:
 // Keeps every event it is handed, in order.
 class RecordingSink : public ipc::EventSink {
 public:
-    void emit(std::string_view event, const nlohmann::json& payload) override {
+    Status emit(std::string_view event, const nlohmann::json& payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(std::string(event), payload);
+        return nullptr;
     }
     // The "build-log" lines as "type|message".
     std::vector<std::string> build_log() const {

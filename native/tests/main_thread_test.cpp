@@ -3,10 +3,12 @@
 #include <glib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "host/event_registry.h"
 #include "host/main_thread.h"
 
 namespace {
@@ -55,3 +57,18 @@ TEST(MainThread, PostsFromAnotherThreadRunOnTheLoopInOrder) {
 }
 
 }  // namespace
+
+// Once the main loop has ended, the window's event sink takes no event and
+// says so; run in a child process, since the closed queue stays closed.
+TEST(MainThreadDeathTest, AnEventAfterTheLoopEndedIsAnErrorOfTheSink) {
+    EXPECT_EXIT(
+        {
+            const orvane::ipc::AppHandle app = orvane::host::EventRegistry::shared().app_handle();
+            const bool taken_while_open = app->emit("build-log", {{"message", "a"}, {"type", "info"}}).ok();
+            orvane::host::close_main_queue();
+            const orvane::Status after = app->emit("build-log", {{"message", "b"}, {"type", "info"}});
+            const bool told = !after.ok() && after.error() == "the window is closed: the event was not delivered";
+            std::_Exit(taken_while_open && told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

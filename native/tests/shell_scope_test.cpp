@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "config/access_table.h"
+#include "config/app_config.h"
+#include "config/shell_scope_entries.h"
 #include "host/shell_plugin.h"
 #include "host/shell_scope.h"
+#include "paths/temp_root.h"
+#include "scratch.h"
 
 using namespace orvane;
 using nlohmann::json;
@@ -126,24 +130,48 @@ TEST(ShellScope, SidecarFlagIsRefusedBeforeTheLookup) {
     }
 }
 
-TEST(ShellScope, DebugScriptValidatorAdmitsOnlyPlainPaths) {
+static acl::CallScopes shell_scopes_for(const acl::AccessControl& access) {
+    return access.scopes_of_call("shell", access.check("plugin:shell|execute", {"main", "main", {true, ""}}).kept);
+}
+
+TEST(ShellScope, DebugScriptValidatorAdmitsItsOwnPathWhateverItHoldsAndNothingElse) {
     struct Case {
-        const char* script;
-        bool admits_itself;
+        std::string script;
+        std::vector<std::string> refused;  // near misses the pattern's characters would otherwise admit
     };
-    const Case cases[] = {
-        {"/tmp/orvane-1000/debug_start.sh", true},
-        {"/var/tmp/x y/orvane-1000/debug_start.sh", false},
-        {"/tmp/$(id)/debug_start.sh", false},
-        {"/tmp/a'b/debug_start.sh", false},
+    const std::vector<Case> cases = {
+        {"/tmp/orvane-1000/debug_start.sh", {"/tmp/orvane-1000/debug_startxsh"}},
+        {"/var/tmp/x y/orvane-1000/debug_start.sh", {"/var/tmp/xy/orvane-1000/debug_start.sh"}},
+        {"/tmp/$(id)/debug_start.sh", {"/tmp/id/debug_start.sh", "/tmp/$id/debug_start.sh"}},
+        {"/tmp/a'b/debug_start.sh", {"/tmp/a'b/debug_start.sh;id"}},
+        {"/tmp/.*/debug_start.sh", {"/tmp/anything/debug_start.sh"}},
+        {"/tmp/[ab]+{2}|x^\\?/debug_start.sh", {"/tmp/aa/debug_start.sh", "x"}},
+        {"/tmp/临时 目录/debug_start.sh", {"/tmp/临时目录/debug_start.sh"}},
     };
     for (const Case& c : cases) {
         const acl::AccessControl access = acl::build_access_control(c.script);
-        const acl::CallScopes scopes =
-            access.scopes_of_call("shell", access.check("plugin:shell|execute", {"main", "main", {true, ""}}).kept);
-        EXPECT_EQ(host::match_shell_request(scopes, "debug-console", {c.script}, false).ok(), c.admits_itself)
-            << c.script;
+        const acl::CallScopes scopes = shell_scopes_for(access);
+        const auto admitted = host::match_shell_request(scopes, "debug-console", {c.script}, false);
+        ASSERT_TRUE(admitted.ok()) << c.script << " " << admitted.error();
+        EXPECT_EQ(admitted->args, std::vector<std::string>{c.script});
+        for (const std::string& other : c.refused)
+            EXPECT_FALSE(host::match_shell_request(scopes, "debug-console", {other}, false).ok()) << other;
     }
+}
+
+TEST(ShellScope, TheProgramsOwnDebugScriptIsAdmittedUnderATemporaryFolderWithABlank) {
+    ScratchDir scratch;
+    const std::filesystem::path temp = scratch / "my temp (1)";
+    std::filesystem::create_directory(temp);
+    TempFolderOverride override_temp(temp);
+    const auto root = paths::private_temp_root();
+    ASSERT_TRUE(root.ok()) << root.error();
+    const std::string script = (*root / acl::kLinuxDebugScript).string();
+    const GeneratedContext context = create_generated_context();
+    const auto admitted =
+        host::match_shell_request(shell_scopes_for(context.access), acl::kLinuxDebugEntryName, {script}, false);
+    ASSERT_TRUE(admitted.ok()) << script << " " << admitted.error();
+    EXPECT_EQ(admitted->args, std::vector<std::string>{script});
 }
 
 TEST(ShellRun, ProgramsRunToTheirEndWithTheirOutput) {

@@ -9,7 +9,8 @@ namespace orvane::commands {
 Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, std::string target_path,
                                   std::optional<std::string> expected_hash) {
     const ProgressSink emit = [&app](const DownloadProgress& progress) {
-        app->emit("download-progress", to_json(progress));
+        // a download goes on when its progress no longer reaches a window
+        static_cast<void>(app->emit("download-progress", to_json(progress)));
     };
     return fetch_update_archive(download_url, target_path, expected_hash, emit);
 }

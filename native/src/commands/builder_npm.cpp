@@ -55,8 +55,8 @@ Status check_project(const std::string& projectPath) {
 }
 
 // A build-log line without the console lines of emit_build_log.
-void send_build_log(ipc::EventSink& app, const std::string& message, std::string_view type) {
-    app.emit("build-log", nlohmann::json{{"message", message}, {"type", std::string(type)}});
+Status send_build_log(ipc::EventSink& app, const std::string& message, std::string_view type) {
+    return app.emit("build-log", nlohmann::json{{"message", message}, {"type", std::string(type)}});
 }
 
 constexpr std::string_view kNoMirror = "未配置npm镜像源 (ORVANE_NPM_REGISTRY_MIRROR)，使用npm默认源";
@@ -93,8 +93,8 @@ std::optional<std::string> registry_mirror_setting() {
 
 void emit_build_log(ipc::EventSink& app, const std::string& message, std::string_view type) {
     log_line("发送build-log事件: " + message + " (" + std::string(type) + ")");
-    send_build_log(app, message, type);
-    log_line("build-log事件发送成功");
+    if (Status sent = send_build_log(app, message, type); !sent) log_line("build-log事件发送失败: " + sent.error());
+    else log_line("build-log事件发送成功");
 }
 
 Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& arguments, const fs::path& project,
@@ -105,7 +105,8 @@ Status run_npm_step(ipc::EventSink& app, const std::vector<std::string>& argumen
         const std::string forwarded = std::string(texts.prefix) + std::string(line);
         // npm's own lines are many: one console line each is enough.
         log_line(forwarded);
-        send_build_log(app, forwarded, "info");
+        // npm's lines go on whether or not the window still takes them.
+        static_cast<void>(send_build_log(app, forwarded, "info"));
     });
     if (!outcome.started) return fail(std::string(texts.start_failure) + outcome.start_error);
     if (!outcome.waited) return fail(std::string(texts.wait_failure) + outcome.wait_error);

@@ -32,14 +32,19 @@ Result<nlohmann::json> save_build_result(const std::string& distPath, const std:
         {"success", true}, {"distPath", distPath}, {"projectName", projectName}, {"message", "构建完成，准备保存"}};
 }
 
-Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath) {
+Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath,
+                                         const Result<fs::path>& temp_root, const ChosenFolder& chosen) {
     log_line("复制构建结果: " + distPath + " -> " + targetPath);
     if (!path_exists(distPath)) return fail("构建输出目录不存在");
     const fs::path dist = resolved(distPath);
+    if (!paths::removable_inside(dist, temp_root))
+        return fail("复制构建结果失败: 构建输出目录不在程序临时目录中: " + distPath);
     if (const fs::path target = resolved(targetPath); paths::is_within(target, dist) || paths::is_within(dist, target))
         return fail("复制构建结果失败: 目标目录与构建输出目录重叠");
     Result<fs::path> target = paths::build_result_location(targetPath);
     if (!target) return fail("复制构建结果失败: " + target.error());
+    if (!chosen(target->parent_path()))
+        return fail("复制构建结果失败: 拒绝写入未在文件夹对话框中选择的位置: " + targetPath);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(*target, ec))) {
         if (const std::error_code removed = remove_folder_tree(*target))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,15 @@ namespace orvane::commands::builder {
 
 Result<nlohmann::json> save_build_result(const std::string& distPath, const std::string& projectName);
 
-// Replaces targetPath by a copy of distPath; a target that is, holds or lies
-// inside distPath, or that is not a "<name>_dist" folder directly inside an
-// existing folder, is refused before anything is removed.
-Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath);
+// Whether a resolved folder is one the user chose for results.
+using ChosenFolder = std::function<bool(const std::filesystem::path&)>;
+
+// Replaces targetPath by a copy of distPath. Refused before anything is
+// removed: a distPath that does not lie inside `temp_root`; a target that is,
+// holds or lies inside distPath, or that is not a "<name>_dist" folder
+// directly inside an existing folder that `chosen` admits.
+Result<nlohmann::json> copy_build_result(const std::string& distPath, const std::string& targetPath,
+                                         const Result<std::filesystem::path>& temp_root, const ChosenFolder& chosen);
 
 // Removes each listed folder whose own location (a link as itself) lies
 // strictly inside `temp_root`; with a refused root nothing lies inside it.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "commands/chosen_folders.h"
 #include "commands/console.h"
 #include "commands/dialogs.h"
 #include "commands/file_io.h"
@@ -79,7 +80,10 @@ Result<std::optional<std::string>> open_project_dialog(std::optional<std::string
 
 Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title,
                                                         std::optional<std::string> start_folder) {
-    return show({DialogKind::pick_folder, title.value_or("选择文件夹"), std::nullopt, {}, std::move(start_folder)});
+    std::optional<std::string> picked =
+        show({DialogKind::pick_folder, title.value_or("选择文件夹"), std::nullopt, {}, std::move(start_folder)});
+    if (picked) remember_chosen_folder(*picked);
+    return picked;
 }
 
 }  // namespace orvane::commands

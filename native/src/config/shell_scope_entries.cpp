@@ -1,23 +1,20 @@
 #include "config/shell_scope_entries.h"
 
+#include <string_view>
+
 namespace orvane::acl {
 
 const char* const kWindowsDebugLineValidator =
     R"(start cmd /K (?:[A-Za-z]:\\(?:[^&|<>^%"\r\n]*\\)?debug_start\.bat|"[A-Za-z]:\\(?:[^&|<>^%"\r\n]*\\)?debug_start\.bat"))";
 
 std::string exact_path_validator(const std::filesystem::path& script) {
-    const std::string text = script.string();
+    // A folder may hold any character (a blank in TMPDIR, brackets, quotes):
+    // each one the pattern language reads is escaped, so it stands for itself.
+    constexpr std::string_view kPatternCharacters = R"(\^$.|?*+()[]{})";
     std::string validator;
-    for (const char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '_' || c == '-';
-        if (c == '.') {
-            validator += "\\.";
-        } else if (plain) {
-            validator += c;
-        } else {
-            return "(?!)";
-        }
+    for (const char c : script.string()) {
+        if (kPatternCharacters.find(c) != std::string_view::npos) validator += '\\';
+        validator += c;
     }
     return validator;
 }

@@ -17,7 +17,7 @@ std::vector<ScopeValue> main_window_shell_scope(const std::filesystem::path& deb
 // Admits the debug-mode start line "start cmd /K " and a drive path ending in "\debug_start.bat".
 extern const char* const kWindowsDebugLineValidator;
 
-// Admits exactly `script`, or nothing when its path holds a character outside a plain set.
+// Admits exactly `script`, whatever characters its path holds.
 std::string exact_path_validator(const std::filesystem::path& script);
 
 inline constexpr const char* kLinuxDebugEntryName = "debug-console";

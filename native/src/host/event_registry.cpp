@@ -11,8 +11,11 @@ namespace {
 
 class WindowEvents final : public ipc::EventSink {
 public:
-    void emit(std::string_view event, const nlohmann::json& payload) override {
-        post_to_main([event = std::string(event), payload] { EventRegistry::shared().deliver(event, payload); });
+    Status emit(std::string_view event, const nlohmann::json& payload) override {
+        const bool taken =
+            post_to_main([event = std::string(event), payload] { EventRegistry::shared().deliver(event, payload); });
+        if (!taken) return fail("the window is closed: the event was not delivered");
+        return nullptr;
     }
 };
 

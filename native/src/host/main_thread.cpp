@@ -63,16 +63,17 @@ gboolean drain(GSource*, GSourceFunc, gpointer) {
 
 }  // namespace
 
-void post_to_main(std::function<void()> task) {
+bool post_to_main(std::function<void()> task) {
     MainQueue& q = queue();
     std::lock_guard lock(q.mutex);
-    if (q.closed) return;
+    if (q.closed) return false;
     q.tasks.push_back(std::move(task));
     if (!q.signalled) {
         q.signalled = true;
         const std::uint64_t one = 1;
         while (write(q.wake_fd, &one, sizeof one) < 0 && errno == EINTR) {}
     }
+    return true;
 }
 
 void close_main_queue() {

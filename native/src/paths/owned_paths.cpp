@@ -50,6 +50,8 @@ Result<fs::path> removable_inside(const fs::path& path, const Result<fs::path>& 
 
 Result<fs::path> build_result_location(const fs::path& target) {
     Result<fs::path> location = own_location(target);
+    // a chosen folder that is gone is told as such, not as a wrong name
+    if (!location) return location;
     const std::string name = location ? location->filename().string() : std::string();
     const bool named_by_us = name.size() > kBuildResultSuffix.size() && name.ends_with(kBuildResultSuffix) &&
                              location->filename() == without_trailing_separator(target).filename();

@@ -1,13 +1,16 @@
 // Builds an exported design without a console: the native side unpacks the
 // project into a temporary folder, installs and builds it, and the output is
 // copied where the user chooses. Each step goes out as "build-progress" and
-// "build-log" document events for the export dialog.
-import { ElMessage, ElMessageBox, ElNotification } from 'element-plus'
+// "build-log" document events for the export dialog, which tells the user the
+// outcome once; the replies say what became of the result and name every
+// folder left behind.
+import { ElMessage, ElMessageBox } from 'element-plus'
 import ApiAdapter from '@/services/host/apiAdapter'
 import { vueProjectExportService } from '@/services/export/vueProjectExportService'
 import { checkProjectName } from '@/utils/projectName'
 import { homeDir } from '@/services/host/hostServices'
 import { lastExportFolder, rememberExportFolder } from '@/services/host/dialogFolders'
+import { rememberLeftBuildFolder, takeLeftBuildFolders } from './leftBuildFolders'
 
 const TAG = '[VueProjectBuilderService]'
 const DEFAULT_PROJECT_NAME = 'vue-project'
@@ -15,8 +18,6 @@ const DEFAULT_BUILD_MODE = 'production'
 // Folders an unpacked project may sit in besides its own name, in the order tried.
 const PROJECT_FOLDER_CANDIDATES = ['orvane-export', 'orvane-project', 'vue-project', 'project']
 const FOLDER_DIALOG_TITLE = '选择保存构建结果的位置'
-const SUCCESS_DURATION = 5000
-const FAILURE_DURATION = 8000
 
 const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ''))
 const joinPath = (folder, name) => `${String(folder).replace(/\/+$/, '')}/${name}`
@@ -34,17 +35,26 @@ function nativeBuildOptions(projectPath, options) {
   }
 }
 
+// A build that failed; `keptFolder` is its temporary folder, left for the
+// user to look into (null when the build ran in a folder of the caller's).
+export class BuildFailure extends Error {
+  constructor(cause, keptFolder) {
+    super(messageOf(cause), { cause })
+    this.name = 'BuildFailure'
+    this.keptFolder = keptFolder
+  }
+}
+
 export class VueProjectBuilderService {
   constructor({
     api = ApiAdapter,
     message = ElMessage,
-    notify = ElNotification,
     confirm = (text, title, options) => ElMessageBox.confirm(text, title, options),
     prompt = (text, preset) => window.prompt(text, preset),
     home = homeDir,
     exporter = vueProjectExportService
   } = {}) {
-    Object.assign(this, { api, message, notify, confirm, prompt, home, exporter })
+    Object.assign(this, { api, message, confirm, prompt, home, exporter })
     this.isInitialized = false
     this.canExport = false
     this.canBuild = false
@@ -136,6 +146,7 @@ export class VueProjectBuilderService {
 
     this.isBuildingProject = true
     this.sendBuildProgress('开始构建项目...', 0)
+    await this.removeLeftFolders()
     const workspace = { tempDir: null, projectDir: inputPath }
     let result
     try {
@@ -156,25 +167,25 @@ export class VueProjectBuilderService {
       if (result?.success !== true) throw new Error(result?.message || '构建失败')
     } catch (error) {
       this.isBuildingProject = false
-      const reason = messageOf(error)
-      this.sendBuildProgress(`构建失败: ${reason}`, 100, 'error')
-      this.notify({ title: '构建失败', message: reason, type: 'error', duration: FAILURE_DURATION })
-      await this.cleanup(workspace)
-      throw error
+      this.sendBuildProgress(`构建失败: ${messageOf(error)}`, 100, 'error')
+      this.leaveForNextBuild(workspace)
+      throw new BuildFailure(error, workspace.tempDir)
     }
 
     this.sendBuildProgress('构建完成', 90)
-    const finalSavedPath = result.distPath ? await this.saveResult(result.distPath, projectName) : null
-    // An output that was not copied stays where the build left it.
-    if (finalSavedPath || !result.distPath) {
+    const saved = result.distPath ? await this.saveResult(result.distPath, projectName) : {}
+    if (saved.saveError) {
+      // The result stays where the reply says, for the user to copy by hand.
+      this.leaveForNextBuild(workspace)
+    } else {
       this.sendBuildProgress('清理临时文件...', 99)
       await this.cleanup(workspace)
     }
-    // Where the output is now: the copy, once the temporary folder is gone.
-    const outputPath = finalSavedPath || result.outputPath
+    // Where the output is now: the copy, the kept result, or (a folder of the
+    // caller's) where it was built; a removed temporary output is nowhere.
+    const outputPath = saved.finalSavedPath ?? saved.keptAt ?? (workspace.tempDir ? null : result.outputPath)
     this.sendBuildProgress('构建流程完成', 100)
-    this.notify({ title: '构建成功', message: `项目已成功构建到: ${outputPath}`, type: 'success', duration: SUCCESS_DURATION })
-    return { ...result, outputPath, ...(finalSavedPath ? { finalSavedPath } : {}), canBuild: true, canExport: true }
+    return { ...result, outputPath, ...saved, canBuild: true, canExport: true }
   }
 
   // First folder holding a package.json: the unpacked folder itself, the
@@ -199,39 +210,30 @@ export class VueProjectBuilderService {
     return tempDir
   }
 
-  // Copies the output to "<chosen>/<name>_dist"; answers the copy's path, or
-  // null when nothing was copied (the user was told and the output is kept).
+  // Copies the output to "<chosen>/<name>_dist" and says what became of it:
+  // { finalSavedPath }, { saveCancelled: true } when the user chose no folder
+  // or kept the existing one, or { saveError, keptAt } when the copy failed.
   async saveResult(distPath, projectName) {
     this.sendBuildProgress('准备保存构建结果...', 95)
-    const kept = () => {
-      this.message.warning(`构建结果未复制，保留在: ${distPath}`)
-      return null
+    const cancelled = () => {
+      this.sendBuildProgress('用户取消了保存操作', 95)
+      return { saveCancelled: true }
     }
     try {
       const folder = await this.chooseTargetFolder(projectName)
-      if (!folder) {
-        this.sendBuildProgress('用户取消了保存操作', 95)
-        return kept()
-      }
+      if (!folder) return cancelled()
       const target = joinPath(folder, `${projectName}_dist`)
-      if (!(await this.mayReplace(target))) {
-        this.sendBuildProgress('用户取消了保存操作', 95)
-        return kept()
-      }
+      if (!(await this.mayReplace(target))) return cancelled()
       const copied = await this.api.copyBuildResult(distPath, target)
-      if (copied?.success !== true) {
-        console.warn(`${TAG} 保存构建结果失败:`, copied?.message)
-        this.message.error(`保存构建结果失败: ${copied?.message || '未知错误'}`)
-        return kept()
-      }
+      if (copied?.success !== true) throw new Error(copied?.message || '未知错误')
       const savedPath = copied.savedPath || target
       this.sendBuildProgress(`构建结果已保存到: ${savedPath}`, 98)
-      return savedPath
+      return { finalSavedPath: savedPath }
     } catch (error) {
       const reason = messageOf(error)
-      this.sendBuildProgress(`保存构建结果时出错: ${reason}`, 95)
-      this.message.error(`保存构建结果失败: ${reason}`)
-      return kept()
+      console.warn(`${TAG} 保存构建结果失败:`, reason)
+      this.sendBuildProgress(`保存构建结果时出错: ${reason}`, 95, 'error')
+      return { saveError: reason, keptAt: distPath }
     }
   }
 
@@ -266,7 +268,10 @@ export class VueProjectBuilderService {
   // caller passed in is never touched.
   async cleanup({ tempDir, projectDir }) {
     if (!tempDir) return
-    const paths = projectDir && projectDir !== tempDir ? [tempDir, projectDir] : [tempDir]
+    await this.removeFolders(projectDir && projectDir !== tempDir ? [tempDir, projectDir] : [tempDir])
+  }
+
+  async removeFolders(paths) {
     try {
       const report = await this.api.cleanupBuildTemp(paths)
       if (report?.success === false) console.warn(`${TAG} 临时文件清理部分失败:`, report.errors)
@@ -275,17 +280,19 @@ export class VueProjectBuilderService {
     }
   }
 
-  // The exported archive of a build that did not happen or failed.
-  async removeArchive(zipPath) {
-    try {
-      await this.api.cleanupUpdateFiles([zipPath])
-    } catch (error) {
-      console.warn(`${TAG} 清理临时文件时出错:`, error)
-    }
+  leaveForNextBuild({ tempDir }) {
+    if (tempDir) rememberLeftBuildFolder(tempDir)
+  }
+
+  async removeLeftFolders() {
+    const folders = takeLeftBuildFolders()
+    if (folders.length > 0) await this.removeFolders(folders)
   }
 
   async exportAndBuildProject(canvasList, options = {}) {
     let zipPath
+    // An export that gave no archive has told the user why itself.
+    let exportTold = false
     try {
       if (!this.isInitialized && !(await this.initialize())) throw new Error('当前环境不支持导出功能')
       if (!this.canExport) throw new Error('当前环境不支持导出功能')
@@ -293,11 +300,12 @@ export class VueProjectBuilderService {
       if (!exporter) throw new Error('无法加载导出服务')
       if (!exporter.initialized) await exporter.initialize()
       zipPath = await exporter.exportVueProject(canvasList, { ...options, outputPath: true, saveFile: false })
+      exportTold = !zipPath
       if (!zipPath) throw new Error('导出项目失败，没有返回结果')
     } catch (error) {
       const reason = messageOf(error)
       console.error(`${TAG} 导出并构建项目失败:`, error)
-      this.message.error(`导出项目失败: ${reason}`)
+      if (!exportTold) this.message.error(`导出项目失败: ${reason}`)
       return { success: false, message: reason, canBuild: this.canBuild, canExport: this.canExport }
     }
 
@@ -315,26 +323,20 @@ export class VueProjectBuilderService {
       return { success: true, message: '项目导出成功，构建步骤被跳过', exportPath: zipPath, canBuild: true, canExport: true, skipBuild: true }
     }
 
-    let buildError
     try {
       const result = await this.buildProject(zipPath, options)
-      if (result?.success) {
-        return {
-          success: true,
-          message: '项目导出并构建成功',
-          exportPath: zipPath,
-          outputPath: result.outputPath,
-          canBuild: true,
-          canExport: true
-        }
+      if (!result?.success) {
+        return { success: true, message: '项目导出成功，但构建失败', exportPath: zipPath, buildError: result?.message || '构建失败', canBuild: true, canExport: true }
       }
-      buildError = result?.message || '构建失败'
+      const { outputPath, finalSavedPath, saveCancelled, saveError, keptAt } = result
+      const saved = finalSavedPath ? { finalSavedPath } : saveCancelled ? { saveCancelled } : saveError ? { saveError, keptAt } : {}
+      return { success: true, message: '项目导出并构建成功', exportPath: zipPath, outputPath, ...saved, canBuild: true, canExport: true }
     } catch (error) {
       console.error(`${TAG} 构建失败:`, error)
-      buildError = messageOf(error)
+      // The exported archive and the failed build's folder stay where the reply says.
+      const kept = error?.keptFolder ? { keptFolder: error.keptFolder } : {}
+      return { success: true, message: '项目导出成功，但构建失败', exportPath: zipPath, buildError: messageOf(error), ...kept, canBuild: true, canExport: true }
     }
-    await this.removeArchive(zipPath)
-    return { success: true, message: '项目导出成功，但构建失败', exportPath: zipPath, buildError, canBuild: true, canExport: true }
   }
 }
 

@@ -12,6 +12,7 @@ import { serveStatic } from '../support/static-server.js'
 import { waitFor } from '../support/ports.js'
 import { buildDir } from '../support/paths.js'
 import { buttonDesignText } from '../support/buttonDesign.js'
+import { execFileSync } from 'node:child_process'
 
 const PROJECT = 'orvane-export'
 const BUTTON_ID = 'ov-button-build001'
@@ -130,4 +131,47 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
 
   assert.ok(await clickButton(DIALOG, '关闭'))
   await waitFor(() => inPage(`return !document.querySelector('${DIALOG}')`), { what: 'the dialog to go' })
+})
+
+// The dialog answers have run out: the folder chooser of this build is cancelled.
+test('a build whose folder choice is cancelled says so once, leaves no temporary folder, and × closes the dialog', { timeout: BUILD_TIMEOUT + 120000 }, async () => {
+  // every toast and notification that appears, kept by the page as it shows
+  await inPage(`window.__toldTexts = [];
+    new MutationObserver((changes) => changes.forEach((c) => c.addedNodes.forEach((n) => {
+      if (n.nodeType === 1 && n.matches('.el-message, .el-notification')) window.__toldTexts.push(n.textContent.trim())
+    }))).observe(document.body, { childList: true, subtree: true })`)
+  // the temporary root outlives runs: only a folder this build made counts
+  const root = path.join(tempRoot, `orvane-${process.getuid()}`)
+  const buildFolders = () => fs.readdirSync(root).filter((name) => /^orvane_[A-Za-z0-9]{10}$/.test(name))
+  const before = buildFolders()
+  assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
+  await waitFor(() => inPage(`return !!document.querySelector('${DIALOG} .build-after-export')`), {
+    timeout: 60000, what: 'the build controls after the environment check'
+  })
+  await inPage(`document.querySelector('${DIALOG} .build-after-export').click()`)
+  await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })
+  const notSaved = '构建成功，构建结果未保存: 用户取消了保存操作'
+  await waitFor(async () => (await logLines()).includes(notSaved), { timeout: BUILD_TIMEOUT, interval: 500, what: 'the build to end' })
+  await waitFor(() => inPage(`return window.__toldTexts.length > 0`), { what: 'the outcome to be told' })
+  assert.deepEqual(await inPage('return window.__toldTexts'), [notSaved])
+  assert.deepEqual(buildFolders().filter((name) => !before.includes(name)), [], 'the build left its temporary folder')
+
+  // how the outcome looks, in both themes, for the record
+  const shots = path.join(buildDir, 'export-e2e', 'screenshots')
+  fs.mkdirSync(shots, { recursive: true })
+  for (const theme of ['light', 'dark']) {
+    if (theme === 'dark') await inPage(`document.querySelector('.custom-titlebar .theme-button').click()`)
+    await waitFor(() => inPage(`return document.documentElement.classList.contains('dark') === ${theme === 'dark'}`), { what: `the ${theme} theme` })
+    fs.writeFileSync(path.join(shots, `build-not-saved-${theme}.png`), Buffer.from(await app.session.screenshot(), 'base64'))
+  }
+  await inPage(`document.querySelector('.custom-titlebar .theme-button').click()`)
+
+  // the dialog's × under the real pointer, on the screen
+  const rect = await app.session.windowRect()
+  const box = await inPage(`const r = document.querySelector('${DIALOG} .el-dialog__headerbtn').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 }`)
+  execFileSync('xdotool', ['mousemove', String(Math.round(rect.x + box.x)), String(Math.round(rect.y + box.y)), 'click', '1'],
+    { env: { ...process.env, DISPLAY: app.display }, stdio: 'pipe' })
+  await waitFor(() => inPage(`return !document.querySelector('${DIALOG}')`), { what: 'the dialog to close by its ×' })
+  assert.deepEqual(await inPage('return window.__toldTexts'), [notSaved])
 })

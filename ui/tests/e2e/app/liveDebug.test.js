@@ -22,7 +22,10 @@ const PORT = 3000
 const URL = `http://127.0.0.1:${PORT}`
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-live-debug-'))
 const projectDir = path.join(home, 'cache', 'com.orvane.app', 'debug-workspace', 'debug-project')
-const consoleLog = path.join(home, 'tmp', `orvane-${process.getuid()}`, 'debug-console.log')
+// The temporary folder holds a blank and brackets, as a user's TMPDIR may: the
+// debug console's start script there must still be admitted.
+const tempDir = path.join(home, 'tmp dir (1)')
+const consoleLog = path.join(tempDir, `orvane-${process.getuid()}`, 'debug-console.log')
 let app
 let browser
 
@@ -35,8 +38,8 @@ const portOpen = () => new Promise((resolve) => {
 before(async () => {
   assert.equal(await portOpen(), false, `port ${PORT} is taken; live debug serves there`)
   await copyDependencies(projectDir, await loadDebugManifest(createServer, uiRoot))
-  fs.mkdirSync(path.join(home, 'tmp'))
-  app = await launchApp({ dataHome: home, env: { TMPDIR: path.join(home, 'tmp') } })
+  fs.mkdirSync(tempDir)
+  app = await launchApp({ dataHome: home, env: { TMPDIR: tempDir } })
   browser = await launchChromium()
 })
 

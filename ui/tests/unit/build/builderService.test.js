@@ -1,8 +1,9 @@
 import '../export/support.js'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { VueProjectBuilderService } from '@/services/build/vueProjectBuilderService.js'
+import { VueProjectBuilderService, BuildFailure } from '@/services/build/vueProjectBuilderService.js'
 import { homeDir } from '@/services/host/hostServices.js'
 import { recordingHost, removeHost, recordEvents } from './support.js'
+import { leftBuildFolders } from '@/services/build/leftBuildFolders.js'
 
 const ROOT = '/tmp/orvane-1000'
 const TEMP = `${ROOT}/orvane_AbCdEfGh12`
@@ -27,7 +28,6 @@ function builtReply({ projectPath }) {
 function service() {
   ui = {
     message: { error: vi.fn(), warning: vi.fn(), info: vi.fn(), success: vi.fn() },
-    notify: vi.fn(),
     confirm: vi.fn(() => Promise.resolve('confirm')),
     prompt: vi.fn(() => null),
     home: vi.fn(() => Promise.resolve('/home/ada')),
@@ -41,6 +41,7 @@ const argsOf = (cmd) => calls.filter(([c]) => c === cmd).map(([, args]) => args)
 const steps = () => log.details.map(({ message, progress, type }) => [message, progress, type])
 
 beforeEach(() => {
+  localStorage.clear()
   existing = new Set([`${TEMP}/demo/package.json`])
   answers = {
     check_build_environment: READY,
@@ -107,8 +108,9 @@ describe('a build from an exported archive', () => {
       success: true, finalSavedPath: `${CHOSEN}/demo_dist`, outputPath: `${CHOSEN}/demo_dist`, distPath: `${TEMP}/demo/dist`,
       canBuild: true, canExport: true, message: '构建成功'
     })
-    // the saved place is reported, not the temporary output the clean-up removed
-    expect(ui.notify).toHaveBeenCalledWith({ title: '构建成功', message: `项目已成功构建到: ${CHOSEN}/demo_dist`, type: 'success', duration: 5000 })
+    // the saved place is reported, not the temporary output the clean-up removed;
+    // the dialog tells the user, the service does not tell again
+    expect(Object.values(ui.message).flatMap((toast) => toast.mock.calls)).toEqual([])
     expect(builder).toMatchObject({ isBuildingProject: false, buildProgress: 100, buildStatus: '构建流程完成' })
   })
 
@@ -205,31 +207,41 @@ describe('the environment check', () => {
   })
 })
 
-describe('when the result is not copied it stays and the user is told where', () => {
+describe('a result that is not copied', () => {
   const DIST = `${TEMP}/demo/dist`
 
   it.each([
-    ['the folder choice is cancelled', () => { answers.select_folder_dialog = null }, '用户取消了保存操作'],
-    ['the copy fails', () => { answers.copy_build_result = () => { throw '复制构建结果失败: No space left on device (os error 28)' } },
-      '保存构建结果时出错: 复制构建结果失败: No space left on device (os error 28)'],
-    ['the copy reports no success', () => { answers.copy_build_result = { success: false, message: '磁盘已满' } }, null],
+    ['the folder choice is cancelled', () => { answers.select_folder_dialog = null }],
     ['the replacement is refused', () => {
       existing.add(`${CHOSEN}/demo_dist`)
       ui.confirm.mockRejectedValue('cancel')
-    }, '用户取消了保存操作']
-  ])('%s', async (_, arrange, line) => {
+    }]
+  ])('%s: the temporary folder is removed and the reply says the result was not saved', async (_, arrange) => {
     const builder = service()
     arrange()
     const result = await builder.buildProject(ZIP, { projectName: 'demo' })
-    expect(result.success).toBe(true)
+    expect(result).toMatchObject({ success: true, saveCancelled: true, outputPath: null })
     expect(result).not.toHaveProperty('finalSavedPath')
-    expect(commands()).not.toContain('cleanup_build_temp')
-    if (line) expect(steps()).toContainEqual([line, 95, 'info'])
+    expect(steps()).toContainEqual(['用户取消了保存操作', 95, 'info'])
+    expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP, `${TEMP}/demo`] }])
     expect(steps().at(-1)).toEqual(['构建流程完成', 100, 'success'])
-    expect(steps().map(([text]) => text)).not.toContain('清理临时文件...')
-    expect(ui.message.warning).toHaveBeenCalledWith(`构建结果未复制，保留在: ${DIST}`)
-    expect(ui.notify).toHaveBeenCalledWith(expect.objectContaining({ message: `项目已成功构建到: ${DIST}` }))
-    expect(result.outputPath).toBe(DIST)
+    expect(leftBuildFolders()).toEqual([])
+  })
+
+  it.each([
+    ['the copy fails', () => { answers.copy_build_result = () => { throw '复制构建结果失败: No space left on device (os error 28)' } },
+      '复制构建结果失败: No space left on device (os error 28)'],
+    ['the copy reports no success', () => { answers.copy_build_result = { success: false, message: '磁盘已满' } }, '磁盘已满']
+  ])('%s: the result stays where the reply says until the next build', async (_, arrange, reason) => {
+    const builder = service()
+    arrange()
+    const result = await builder.buildProject(ZIP, { projectName: 'demo' })
+    expect(result).toMatchObject({ success: true, saveError: reason, keptAt: DIST, outputPath: DIST })
+    expect(result).not.toHaveProperty('finalSavedPath')
+    expect(steps()).toContainEqual([`保存构建结果时出错: ${reason}`, 95, 'error'])
+    expect(commands()).not.toContain('cleanup_build_temp')
+    expect(leftBuildFolders()).toEqual([TEMP])
+    expect(Object.values(ui.message).flatMap((toast) => toast.mock.calls)).toEqual([])
   })
 
   it('an existing target is replaced once the user agrees', async () => {
@@ -256,13 +268,29 @@ describe('a failed build', () => {
     answers.build_vue_project = () => { throw 'npm run build 失败' }
   })
 
-  it('is announced, told for 8 s, cleaned up and thrown on', async () => {
+  it('is announced and thrown on, and its temporary folder stays until the next build', async () => {
     const builder = service()
-    await expect(builder.buildProject(ZIP, { projectName: 'demo' })).rejects.toBe('npm run build 失败')
+    const failure = await builder.buildProject(ZIP, { projectName: 'demo' }).catch((error) => error)
+    expect(failure).toBeInstanceOf(BuildFailure)
+    expect(failure).toMatchObject({ message: 'npm run build 失败', keptFolder: TEMP, cause: 'npm run build 失败' })
     expect(steps().at(-1)).toEqual(['构建失败: npm run build 失败', 100, 'error'])
-    expect(ui.notify).toHaveBeenCalledWith({ title: '构建失败', message: 'npm run build 失败', type: 'error', duration: 8000 })
-    expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP, `${TEMP}/demo`] }])
+    expect(commands()).not.toContain('cleanup_build_temp')
     expect(builder.isBuildingProject).toBe(false)
+    expect(leftBuildFolders()).toEqual([TEMP])
+
+    answers.build_vue_project = builtReply
+    await builder.buildProject(ZIP, { projectName: 'demo' })
+    expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP] }, { tempPaths: [TEMP, `${TEMP}/demo`] }])
+    expect(leftBuildFolders()).toEqual([])
+  })
+
+  it('a folder left before a restart is removed by the first build after it', async () => {
+    await expect(service().buildProject(ZIP, { projectName: 'demo' })).rejects.toThrow('npm run build 失败')
+    answers.build_vue_project = builtReply
+    // a new service, as the page has after the program started again
+    await service().buildProject(ZIP, { projectName: 'demo' })
+    expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP] }, { tempPaths: [TEMP, `${TEMP}/demo`] }])
+    expect(leftBuildFolders()).toEqual([])
   })
 
   it.each([
@@ -273,12 +301,14 @@ describe('a failed build', () => {
     await expect(service().buildProject(ZIP, { projectName: 'demo' })).rejects.toThrow(reason)
   })
 
-  it('is an export that succeeded with the build error, and its archive is removed', async () => {
+  it('is an export that succeeded with the build error, and names the archive and the folder it leaves', async () => {
     const reply = await service().exportAndBuildProject([], { projectName: 'demo' })
     expect(reply).toEqual({
-      success: true, message: '项目导出成功，但构建失败', exportPath: ZIP, buildError: 'npm run build 失败', canBuild: true, canExport: true
+      success: true, message: '项目导出成功，但构建失败', exportPath: ZIP, buildError: 'npm run build 失败', keptFolder: TEMP,
+      canBuild: true, canExport: true
     })
-    expect(argsOf('cleanup_update_files')).toEqual([{ tempFiles: [ZIP] }])
+    expect(commands()).not.toContain('cleanup_update_files')
+    expect(commands()).not.toContain('cleanup_build_temp')
   })
 })
 
@@ -290,7 +320,8 @@ describe('export and build', () => {
       projectName: 'demo', title: 't', saveFile: false, outputPath: true, useChineseRegistry: true
     })
     expect(reply).toEqual({
-      success: true, message: '项目导出并构建成功', exportPath: ZIP, outputPath: `${CHOSEN}/demo_dist`, canBuild: true, canExport: true
+      success: true, message: '项目导出并构建成功', exportPath: ZIP, outputPath: `${CHOSEN}/demo_dist`, finalSavedPath: `${CHOSEN}/demo_dist`,
+      canBuild: true, canExport: true
     })
     expect(commands()).not.toContain('cleanup_update_files')
   })
@@ -310,15 +341,16 @@ describe('export and build', () => {
   })
 
   it.each([
-    ['no environment', () => { answers.check_build_environment = MISSING }, '当前环境不支持导出功能'],
-    ['no export service', (s) => { s.exporter = null }, '无法加载导出服务'],
-    ['an export without a result', () => { ui.exporter.exportVueProject.mockResolvedValue(null) }, '导出项目失败，没有返回结果']
-  ])('%s fails with a toast', async (_, arrange, message) => {
+    ['no environment', () => { answers.check_build_environment = MISSING }, '当前环境不支持导出功能', true],
+    ['no export service', (s) => { s.exporter = null }, '无法加载导出服务', true],
+    // the export has told its own failure
+    ['an export without a result', () => { ui.exporter.exportVueProject.mockResolvedValue(null) }, '导出项目失败，没有返回结果', false]
+  ])('%s fails, told once', async (_, arrange, message, toast) => {
     const builder = service()
     arrange(builder)
     const reply = await builder.exportAndBuildProject([], { projectName: 'demo' })
     expect(reply).toMatchObject({ success: false, message })
-    expect(ui.message.error).toHaveBeenCalledWith(`导出项目失败: ${message}`)
+    expect(ui.message.error.mock.calls).toEqual(toast ? [[`导出项目失败: ${message}`]] : [])
     expect(commands()).not.toContain('build_vue_project')
   })
 

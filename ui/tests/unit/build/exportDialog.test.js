@@ -5,7 +5,7 @@ import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import { useDesignStore } from '@/stores/design.js'
-import { recordingHost, removeHost } from './support.js'
+import { recordingHost, removeHost, tearDownDialog } from './support.js'
 
 // mounting the dialog with its Element Plus parts is slow on a busy machine
 vi.setConfig({ testTimeout: 60000 })
@@ -87,11 +87,8 @@ beforeEach(() => {
 })
 
 afterEach(() => {
-  wrapper?.unmount()
+  tearDownDialog(wrapper)
   wrapper = null
-  document.body.innerHTML = ''
-  removeHost()
-  vi.restoreAllMocks()
 })
 
 describe('canvas rows', () => {
@@ -233,8 +230,8 @@ describe('export and build', () => {
     ['a failed build keeps the reply and adds its cause',
       { success: true, message: '项目导出成功，但构建失败', buildError: 'npm run build 失败' },
       '构建失败: 项目导出成功，但构建失败: npm run build 失败', '构建失败: 项目导出成功，但构建失败: npm run build 失败'],
-    ['a failed export', { success: false, message: '当前环境不支持导出功能' },
-      '构建失败: 当前环境不支持导出功能', '构建失败: 当前环境不支持导出功能'],
+    // the build service has told the failed export already
+    ['a failed export', { success: false, message: '当前环境不支持导出功能' }, '导出项目失败: 当前环境不支持导出功能', null],
     ['a thrown error', new Error('桥断开'), '导出并构建过程中发生错误: 桥断开', '导出并构建失败: 桥断开']
   ])('%s', async (_, reply, line, toast) => {
     if (reply instanceof Error) builder.exportAndBuildProject.mockRejectedValue(reply)
@@ -244,7 +241,7 @@ describe('export and build', () => {
     await click(buttonOf('确认导出'))
     expect(lineTexts().at(-1)).toBe(line)
     expect(logRows().at(-1).querySelector('.build-log-line').classList.contains('error')).toBe(true)
-    expect(ElMessage.error).toHaveBeenCalledWith(toast)
+    expect(ElMessage.error.mock.calls).toEqual(toast ? [[toast]] : [])
   })
 
   it('cannot be closed while it works, and closes once done', async () => {

@@ -29,3 +29,11 @@ export function recordEvents(name) {
   document.addEventListener(name, listener)
   return { details, stop: () => document.removeEventListener(name, listener) }
 }
+
+// After a test that mounted a dialog: the dialog, its body parts, the host and the spies go.
+export function tearDownDialog(wrapper) {
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+  removeHost()
+  vi.restoreAllMocks()
+}
