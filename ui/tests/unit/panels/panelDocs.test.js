@@ -57,4 +57,18 @@ describe('RightPanel: documentation and user-made components', () => {
     expect(wrapper.text()).not.toContain('编辑器加载中')
     expect(toast).not.toHaveBeenCalled()
   })
+
+  it('while its editor loads, the box offers a reload and tells that the outside editor is not there yet', async () => {
+    vi.spyOn(DynamicComponentLoader, 'getEditor').mockReturnValue(null)
+    const load = vi.spyOn(DynamicComponentLoader, 'getComponent').mockReturnValue(new Promise(() => {}))
+    const info = vi.spyOn(ElMessage, 'info').mockImplementation(() => {})
+    const wrapper = await showNode({ id: 'w1', type: 'ov-widget', name: 'w', props: { _isDatabaseComponent: true, _databaseId: 'r5', datas: {} } })
+    const button = (text) => wrapper.findAll('.editor-state button').find((found) => found.text() === text)
+    expect(console.warn).toHaveBeenCalledWith('[RightPanel] 未找到数据库组件编辑器: r5')
+    await button('打开外部编辑器').trigger('click')
+    expect(info).toHaveBeenCalledWith('外部编辑器功能正在开发中...')
+    await button('重新加载编辑器').trigger('click')
+    await flushPromises()
+    expect(load).toHaveBeenCalledTimes(2)
+  })
 })
