@@ -1,7 +1,7 @@
 // The canvas's keys while the pointer is over it: grid, delete, undo and redo,
 // copy and paste, and arrow moves that the guides may pull onto a line.
 import { onBeforeUnmount, onMounted, ref } from 'vue'
-import { useDesignStore } from '@/stores/designStore.js'
+import { useDesignStore } from '@/stores/design.js'
 import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
 import { ARROWS, arrowStep, keyboardSnap, nodeBox } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 

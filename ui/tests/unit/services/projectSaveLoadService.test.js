@@ -10,7 +10,7 @@ vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
 const { ElMessage } = await import('element-plus')
 const { saveAs } = await import('file-saver')
 const { ProjectSaveLoadService, projectSaveLoadService } = await import('@/services/project/projectSaveLoadService')
-const { useDesignStore } = await import('@/stores/designStore')
+const { useDesignStore } = await import('@/stores/design')
 const { buildProjectFile, buildProjectFileInSlices, parseProjectFile } = await import('@/utils/projectFile')
 const { default: writtenFixture } = await import('./fixtures/written.ovproject?raw')
 
