@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(call, OptionalFlag{"k"});
     check(call, TextList{"k"});
     check(call, OptionalTextList{"k"});
-    check(call, Base64Bytes{"k"});
+    check(call, Blob{"k"});
     check(call, Unsigned32{"k"});
     return 0;
 }

@@ -89,12 +89,12 @@ TEST(Dispatch, ArgumentFailuresCarryTheExactTexts) {
          "key filePath but the IPC call used a bytes payload"},
         {"write_text_file", json{{"filePath", "x"}, {"content", true}},
          "invalid args `content` for command `write_text_file`: invalid type: boolean `true`, expected a string"},
-        {"save_blob_to_file", json{{"blobData", {0, 1, 2}}, {"filePath", "x"}},
-         blob + "invalid type: sequence, expected a base64 string"},
+        {"save_blob_to_file", json{{"blobData", {0, 256, 2}}, {"filePath", "x"}},
+         blob + "invalid value: integer `256`, expected u8"},
         {"save_blob_to_file", json{{"blobData", "AAE"}, {"filePath", "x"}},
          blob + "invalid value: a string that is not base64, expected a base64 string"},
         {"save_blob_to_file", json{{"blobData", nullptr}, {"filePath", "x"}},
-         blob + "invalid type: null, expected a base64 string"},
+         blob + "invalid type: null, expected a sequence of bytes or a base64 string"},
         {"save_blob_to_temp", json::object(),
          "invalid args `blobData` for command `save_blob_to_temp`: command save_blob_to_temp missing required key "
          "blobData"},
@@ -196,8 +196,9 @@ TEST(Decode, EveryArgumentKindFollowsItsRow) {
                    {"null", json{{"k", nullptr}}, "=null"},
                    {"element null", json{{"k", {nullptr}}}, prefix + "invalid type: null, expected a string"},
                });
-    // Every byte value and each padding length comes through; anything but strict base64 is refused.
-    check_kind(orvane::ipc::Base64Bytes{"k"},
+    // Every byte value and each padding length comes through, as a list of
+    // byte values or as strict base64; anything else is refused.
+    check_kind(orvane::ipc::Blob{"k"},
                {
                    {"empty", json{{"k", ""}}, "=[]"},
                    {"one byte", json{{"k", "/w=="}}, "=[255]"},
@@ -211,8 +212,14 @@ TEST(Decode, EveryArgumentKindFollowsItsRow) {
                     prefix + "invalid value: a string that is not base64, expected a base64 string"},
                    {"url alphabet", json{{"k", "-_8="}},
                     prefix + "invalid value: a string that is not base64, expected a base64 string"},
-                   {"list", json{{"k", {0, 255}}}, prefix + "invalid type: sequence, expected a base64 string"},
-                   {"number", json{{"k", 7}}, prefix + "invalid type: integer `7`, expected a base64 string"},
+                   {"list", json{{"k", {0, 127, 255}}}, "=[0,127,255]"},
+                   {"empty list", json{{"k", json::array()}}, "=[]"},
+                   {"past a byte", json{{"k", {0, 256}}}, prefix + "invalid value: integer `256`, expected u8"},
+                   {"below a byte", json{{"k", {-1}}}, prefix + "invalid value: integer `-1`, expected u8"},
+                   {"fraction", json{{"k", {1.5}}}, prefix + "invalid type: floating point `1.5`, expected u8"},
+                   {"text element", json{{"k", {"a"}}}, prefix + "invalid type: string \"a\", expected u8"},
+                   {"number", json{{"k", 7}},
+                    prefix + "invalid type: integer `7`, expected a sequence of bytes or a base64 string"},
                });
 }
 

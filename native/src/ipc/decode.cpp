@@ -57,8 +57,27 @@ Result<std::vector<std::string>> read_string_list(const json& v) {
     return out;
 }
 
+// One element of a list of byte values: an integer from 0 to 255.
+Result<std::uint8_t> read_byte(const json& v) {
+    if (!v.is_number_integer()) return mismatch(v, "u8");
+    const bool in_range = v.is_number_unsigned() ? v.get<std::uint64_t>() <= 255
+                                                 : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 255;
+    if (!in_range) return fail("invalid value: integer `" + v.dump() + "`, expected u8");
+    return static_cast<std::uint8_t>(v.get<std::int64_t>());
+}
+
 Result<Bytes> read_bytes(const json& v) {
-    if (!v.is_string()) return mismatch(v, "a base64 string");
+    if (v.is_array()) {
+        Bytes out;
+        out.reserve(v.size());
+        for (const json& element : v) {
+            Result<std::uint8_t> byte = read_byte(element);
+            if (!byte) return fail(byte.error());
+            out.push_back(*byte);
+        }
+        return out;
+    }
+    if (!v.is_string()) return mismatch(v, "a sequence of bytes or a base64 string");
     std::optional<Bytes> bytes = base64_decode(v.get_ref<const std::string&>());
     // The text is not quoted back: it may be an archive's worth.
     if (!bytes) return fail("invalid value: a string that is not base64, expected a base64 string");
@@ -125,9 +144,7 @@ Result<std::optional<std::vector<std::string>>> decode(const Call& call, const O
     return read_member<std::vector<std::string>>(call, kind.key, false, read_string_list);
 }
 
-Result<Bytes> decode(const Call& call, const Base64Bytes& kind) {
-    return read_required<Bytes>(call, kind.key, read_bytes);
-}
+Result<Bytes> decode(const Call& call, const Blob& kind) { return read_required<Bytes>(call, kind.key, read_bytes); }
 
 Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind) {
     return read_required<std::uint32_t>(call, kind.key, read_u32);

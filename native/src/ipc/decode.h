@@ -35,9 +35,10 @@ struct OptionalTextList {
     std::string_view key;
     using type = std::optional<std::vector<std::string>>;
 };
-// Bytes travel as one base64 text: a JSON list of numbers costs the page
-// several characters and a parse per byte.
-struct Base64Bytes {
+// Bytes travel as a list of byte values, or as one base64 text: for a large
+// file a JSON list of numbers costs the page several characters and a parse
+// per byte.
+struct Blob {
     std::string_view key;
     using type = Bytes;
 };
@@ -57,7 +58,7 @@ Result<bool> decode(const Call& call, const Flag& kind);
 Result<std::optional<bool>> decode(const Call& call, const OptionalFlag& kind);
 Result<std::vector<std::string>> decode(const Call& call, const TextList& kind);
 Result<std::optional<std::vector<std::string>>> decode(const Call& call, const OptionalTextList& kind);
-Result<Bytes> decode(const Call& call, const Base64Bytes& kind);
+Result<Bytes> decode(const Call& call, const Blob& kind);
 Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind);
 Result<AppHandle> decode(const Call& call, const ApplicationHandle& kind);
 

@@ -1,5 +1,5 @@
 import { computed, ref } from 'vue'
-import DynamicComponentLoader, { ComponentLoadError, ComponentNotInstalledError } from '@/services/registry/DynamicComponentLoader.js'
+import DynamicComponentLoader, { ComponentLoadError, isComponentNotFound } from '@/services/registry/DynamicComponentLoader.js'
 
 const GROUP_TYPES = new Set(['el-radio-group', 'el-checkbox-group'])
 
@@ -49,7 +49,7 @@ export function useComponentRenderer(nodeRef) {
       resolvedComponent.value = result.config.component || node.type
     } catch (error) {
       resolvedComponent.value = null
-      if (error instanceof ComponentNotInstalledError) {
+      if (isComponentNotFound(error)) {
         missingComponent.value = customComponentNameOf(node)
         return
       }

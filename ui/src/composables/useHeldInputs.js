@@ -11,19 +11,29 @@ export function useHeldInputs() {
     selectionMode.value = false
     mouseDown.value = false
   }
+  // The page-wide handlers of the mounted canvas, kept in one window slot.
+  const handlers = {
+    handleGlobalKeyDown: (e) => { if (e.ctrlKey || e.metaKey) selectionMode.value = true },
+    handleGlobalKeyUp: (e) => { if (!e.ctrlKey && !e.metaKey) selectionMode.value = false },
+    handleGlobalMouseDown: () => { mouseDown.value = true },
+    handleGlobalMouseUp: () => { mouseDown.value = false }
+  }
   const listeners = [
-    ['keydown', (e) => { if (e.ctrlKey || e.metaKey) selectionMode.value = true }],
-    ['keyup', (e) => { if (!e.ctrlKey && !e.metaKey) selectionMode.value = false }],
-    ['mousedown', () => { mouseDown.value = true }],
-    ['mouseup', () => { mouseDown.value = false }],
-    ['blur', releaseAll]
+    ['keydown', 'handleGlobalKeyDown'],
+    ['keyup', 'handleGlobalKeyUp'],
+    ['mousedown', 'handleGlobalMouseDown'],
+    ['mouseup', 'handleGlobalMouseUp']
   ]
 
   onMounted(() => {
-    for (const [name, handler] of listeners) window.addEventListener(name, handler)
+    window.__canvasGlobalHandlers = handlers
+    for (const [name, key] of listeners) window.addEventListener(name, handlers[key])
+    window.addEventListener('blur', releaseAll)
   })
   onBeforeUnmount(() => {
-    for (const [name, handler] of listeners) window.removeEventListener(name, handler)
+    for (const [name, key] of listeners) window.removeEventListener(name, handlers[key])
+    window.removeEventListener('blur', releaseAll)
+    if (window.__canvasGlobalHandlers === handlers) delete window.__canvasGlobalHandlers
   })
   return { selectionMode, mouseDown }
 }

@@ -19,7 +19,8 @@ export function usePanelWidths(storage = indexedDBStorage) {
   async function readWidth(side) {
     const { key, legacyKey } = PANELS[side]
     const stored = await storage.getItem(key)
-    if (stored !== null && stored !== undefined) return stored
+    // a width written by hand or by an older build that is no number is no width
+    if (Number.isFinite(stored)) return stored
     const legacy = localStorage.getItem(legacyKey)
     if (legacy === null) return null
     const parsed = Number.parseInt(legacy, 10)

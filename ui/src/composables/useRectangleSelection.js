@@ -32,6 +32,8 @@ export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold
   const start = ref({ x: 0, y: 0 })
   const current = ref({ x: 0, y: 0 })
   let isCtrlPressed = false
+  // the press or the last move: what the callbacks get when the band is ended without a release
+  let lastEvent = null
 
   function toCanvas(event) {
     const canvas = canvasRef.value
@@ -80,6 +82,7 @@ export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold
     start.value = toCanvas(event)
     current.value = { ...start.value }
     isCtrlPressed = event.ctrlKey
+    lastEvent = event
     document.addEventListener('mousemove', onMove)
     document.addEventListener('mouseup', onUp)
     return true
@@ -87,24 +90,28 @@ export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold
 
   function onMove(event) {
     if (!isPotentialSelection.value && !isSelecting.value) return
+    lastEvent = event
     const p = toCanvas(event)
     if (isPotentialSelection.value) {
       if (Math.abs(p.x - start.value.x) <= dragThreshold && Math.abs(p.y - start.value.y) <= dragThreshold) return
       isSelecting.value = true
       isPotentialSelection.value = false
       if (!isCtrlPressed) store.clearMultiSelection()
-      callbacks.onSelectionStart?.()
+      callbacks.onSelectionStart?.(event)
     }
     current.value = p
-    callbacks.onSelectionUpdate?.(hits())
+    callbacks.onSelectionUpdate?.(event, hits())
   }
 
-  function onUp(event) {
+  const onUp = (event) => finish(event, event)
+
+  // A band ended by its release, or by cleanup (then with no release to stop).
+  function finish(release, event) {
     if (!isPotentialSelection.value && !isSelecting.value) return
     if (isSelecting.value) {
       const found = hits()
-      event.preventDefault()
-      event.stopImmediatePropagation()
+      release?.preventDefault()
+      release?.stopImmediatePropagation()
       if (found.length && isCtrlPressed) {
         for (const id of found) if (!store.selectedComponentIds.includes(id)) store.toggleComponentSelection(id, true)
       } else if (found.length) {
@@ -121,7 +128,7 @@ export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold
       }
       justFinishedSelection.value = true
       setTimeout(() => { justFinishedSelection.value = false }, 100)
-      callbacks.onSelectionEnd?.(found)
+      callbacks.onSelectionEnd?.(event, found)
     }
     cleanupListeners()
     setTimeout(() => {
@@ -136,7 +143,9 @@ export function useRectangleSelection(canvasRef, callbacks = {}, { dragThreshold
   }
 
   function cleanup() {
+    finish(null, lastEvent)
     cleanupListeners()
+    lastEvent = null
     isSelecting.value = false
     isPotentialSelection.value = false
   }

@@ -203,8 +203,10 @@ export const useDesignStore = defineStore('design', () => {
 
     if (canvasList.value.length === 0) initializeDesigner()
 
-    if (!added.style.width) added.style.width = '100px'
-    if (!added.style.height) added.style.height = '32px'
+    // only a missing or empty size is filled in: 0 is a size
+    const unsized = (value) => value === undefined || value === null || value === ''
+    if (unsized(added.style.width)) added.style.width = '100px'
+    if (unsized(added.style.height)) added.style.height = '32px'
     if (added.type === 'span' && !added.style.color) added.style.color = '#606266'
 
     if (rows.some((r) => r.key === 'children' && r.hasOptions)) {

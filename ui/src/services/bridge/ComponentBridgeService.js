@@ -145,11 +145,17 @@ class ComponentBridgeService {
   initComponentBridge(element, componentData, options = {}) {
     const id = componentData?.id || componentData?.datas?.id || `component-${Date.now()}`
     const name = componentData?.datas?.componentName || componentData?.componentName || ''
-    trace(`${TAG} 组件注册调试信息: ${id} ${name}`)
+    // the component's datas stay out of the console: they may hold a password typed
+    const described = { id: componentData?.id, componentName: componentData?.componentName }
+    trace(`${TAG} 组件注册调试信息:`)
+    trace('- componentData:', described)
+    trace('- 提取的ID:', id)
+    trace('- 提取的名称:', name)
     const unregister = this.registerComponentCallback(
       id,
       (message) => {
         trace('组件收到消息:', describeMessage(message))
+        trace('组件数据:', described)
         options.onMessage?.(message, element)
       },
       name
@@ -161,6 +167,7 @@ class ComponentBridgeService {
     try {
       trace(`${TAG} 收到来自 ${transportType} 的消息:`, describeMessage(message))
       const converted = this._convertTransportMessage(message)
+      trace(`${TAG} 转换后的兼容消息:`, describeMessage(converted))
       if (!this._messageHandler) {
         console.warn(`${TAG} 没有注册消息处理器，消息将被丢弃`)
         return

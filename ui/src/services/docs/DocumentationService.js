@@ -219,6 +219,7 @@ export class DocumentationService {
 
   async getDocumentList() {
     const base = BASE_DOCUMENTS.map(({ id, title, path, type }) => ({ id, title, path, type }))
+    console.log('📚 发现基础文档:', base.map((entry) => entry.id))
     const components = (await this.scanComponents()).map((record) => ({
       id: `${record.componentName}${readmeSuffix}`,
       title: record.title,

@@ -43,15 +43,23 @@ export class ComponentLoadError extends Error {
 }
 
 // The local database holds no record of the id: the component was uninstalled
-// (or never installed here), which is a state to show, not a fault.
-export class ComponentNotInstalledError extends ComponentLoadError {
+// (or never installed here). It is the cause the load failure carries, so a
+// caller can show that state rather than a fault.
+export class ComponentNotFoundError extends Error {
   constructor(componentId) {
-    super(`组件未安装: ${componentId}`, componentId)
-    this.name = 'ComponentNotInstalledError'
+    super(`组件未找到: ${componentId}`)
+    this.name = 'ComponentNotFoundError'
+    this.componentId = componentId
   }
 }
 
-const hasSource = (source) => typeof source === 'string' && source.trim() !== ''
+// Whether a load failed, now or at an earlier load of the id, for want of a record.
+export function isComponentNotFound(error) {
+  for (let cause = error; cause; cause = cause.originalError) {
+    if (cause instanceof ComponentNotFoundError) return true
+  }
+  return false
+}
 
 const SUBSTITUTES = {
   empty: { text: '未命名组件', type: 'generic', component: 'unknown-component', style: 'unknown-component-style', _isDefaultConfig: true },
@@ -116,7 +124,6 @@ class DynamicComponentLoaderService {
     this.setApp(app)
     if (this.componentCache.has(id)) {
       const cached = this.componentCache.get(id)
-      if (cached.error instanceof ComponentNotInstalledError) throw cached.error
       if (cached.error) throw new ComponentLoadError(`组件 ${id} 之前加载失败: ${cached.error.message}`, id, cached.error)
       return cached
     }
@@ -124,14 +131,14 @@ class DynamicComponentLoaderService {
       if (DEBUG_COMPONENT_LOADING) console.log(`${TAG} 开始加载组件: ${id}`)
       const record = await this._readRecord(id)
       if (!record) {
-        const error = new ComponentNotInstalledError(id)
+        const error = new ComponentNotFoundError(id)
         this.componentCache.set(id, { component: this.createErrorComponent(error), config: {}, error })
         throw error
       }
       const config = this.parseConfig(record.config_js)
       const component = this._lazyPart(record.index_vue, id, 'main')
-      // a component made without an editor has no properties panel of its own
-      const editor = hasSource(record.editor_vue) ? this._lazyPart(record.editor_vue, id, 'editor') : null
+      // a record without an editor source still gets one: it tells the code is empty
+      const editor = this._lazyPart(record.editor_vue, id, 'editor')
 
       const components = globalComponents(this.app)
       const name = runtimeName(config, id)
@@ -145,17 +152,14 @@ class DynamicComponentLoaderService {
       console.log(`${TAG} 注册组件到Vue应用: ${name}`)
       this.app.component(name, component)
       delete components[editorTag]
-      if (editor) {
-        console.log(`${TAG} 注册编辑器组件: ${editorTag}`)
-        this.app.component(editorTag, editor)
-      }
+      console.log(`${TAG} 注册编辑器组件: ${editorTag}`)
+      this.app.component(editorTag, editor)
 
       const entry = { component, config }
       this.componentCache.set(id, entry)
       this.editorCache.set(id, editor)
       return entry
     } catch (error) {
-      if (error instanceof ComponentNotInstalledError) throw error
       console.error(`${TAG} 加载组件失败 ${id}:`, error)
       const message = error?.message || ''
       const text = message.includes('circular') ? `组件循环引用错误: ${id}` : `加载组件失败: ${message || '未知错误'}`

@@ -4,6 +4,7 @@
 import { reactive, ref } from 'vue'
 import { ElMessage, ElMessageBox, ElNotification } from 'element-plus'
 import { ApiAdapter } from '../host/apiAdapter.js'
+import { getCurrentHostWindow } from '../host/hostWindow.js'
 import { indexedDBStorage } from '../project/indexedDBStorage.js'
 import { confirmUnsavedChanges } from '../editor/unsavedChangesGuard.js'
 import { envManager } from '@/utils/envManager.js'
@@ -45,9 +46,10 @@ export class AutoUpdateService {
     confirmUnsaved = confirmUnsavedChanges,
     notify = ElNotification,
     message = ElMessage,
-    messageBox = ElMessageBox
+    messageBox = ElMessageBox,
+    currentWindow = getCurrentHostWindow
   } = {}) {
-    Object.assign(this, { api, storage, env, fetchImpl, confirmUnsaved, notify, message, messageBox })
+    Object.assign(this, { api, storage, env, fetchImpl, confirmUnsaved, notify, message, messageBox, currentWindow })
     this.checkTimer = null
     this.firstCheckTimer = null
     this.checkEveryMs = 0
@@ -395,7 +397,16 @@ export class AutoUpdateService {
       return false
     }
     await this.writeLog('restart_application', { reason: 'update_installation_completed' })
-    const notice = this.notify.info({ title: '正在重启应用', message: '应用程序将在3秒后关闭并重启以完成更新安装...', duration: 0 })
+    let notice
+    try {
+      // without a host window (a plain browser) there is nothing to restart
+      if (!this.currentWindow()) throw new Error('宿主窗口不可用')
+      notice = this.notify.info({ title: '正在重启应用', message: '应用程序将在3秒后关闭并重启以完成更新安装...', duration: 0 })
+    } catch (error) {
+      console.error(`${TAG} 无法开始重启:`, failureText(error))
+      this.message.error('无法自动重启，请手动重启应用程序以使用新版本')
+      return false
+    }
     await pause(RESTART_DELAY_MS)
     try {
       await this.api.restartApplication()

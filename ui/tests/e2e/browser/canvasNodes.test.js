@@ -395,3 +395,14 @@ test('Ctrl+click adds a node to the single selection', async () => {
   assert.deepEqual(selection, { multi: true, ids: ['a', 'b'] })
   await page.close()
 })
+
+test('a plain control is drawn as large as its node', async () => {
+  const page = await openEditor()
+  const types = ['el-button', 'el-switch', 'el-input']
+  await place(page, types.map((type, i) => ({ id: `n${i}`, type, props: {}, style: { left: '20px', top: `${20 + i * 90}px`, width: '200px', height: '70px' } })))
+  for (const [i, type] of types.entries()) {
+    const own = await page.locator(`[data-component-id="n${i}"] > :not(.drag-handle)`).first().boundingBox()
+    assert.deepEqual([Math.round(own.width), Math.round(own.height)], [200, 70], type)
+  }
+  await page.close()
+})

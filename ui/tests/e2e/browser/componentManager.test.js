@@ -108,7 +108,7 @@ test('a marketplace component is installed, updated and uninstalled from the man
   await page.close()
 })
 
-test('a placed component without an editor says so; uninstalling it names its window, then its node and panel say it is not installed', async () => {
+test('a placed component without an editor gets one telling its code is empty; uninstalling it names its window, then its node and panel say it is not installed', async () => {
   const { data: record } = await call('POST', '/components/create', { ...published('占位探针', '1.0.0'), name: 'ov-held-probe', component_type: 'held-probe', unique_id: 'held-probe', config_js_code: "export default { component: 'ov-held-probe', text: '占位探针' }" }, login.access_token)
   const page = await openSignedIn(login)
   await openManager(page)
@@ -122,7 +122,9 @@ test('a placed component without an editor says so; uninstalling it names its wi
 
   await page.locator('.palette-item[data-component-name="held-probe"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 60, y: 60 } })
   await page.waitForSelector('.canvas-content .market-probe')
-  await page.locator('.right-panel .editor-state', { hasText: '该组件没有属性编辑器' }).waitFor()
+  const emptyEditor = page.locator('.right-panel .component-error-fallback')
+  await emptyEditor.locator('.error-message', { hasText: /^组件代码为空 \(.+, editor\)$/ }).waitFor()
+  assert.equal(await emptyEditor.locator('.error-title').innerText(), '编辑器加载失败')
   // a second window without it is not named
   await page.evaluate(() => window.store().createCanvas('空白窗口'))
 

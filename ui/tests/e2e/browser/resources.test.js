@@ -135,6 +135,32 @@ test('an image uploaded through the picker is chosen as the canvas background, p
   await page.close()
 })
 
+test("the title bar's logo field names the library image it holds with its pixel and file size", async () => {
+  const login = await signIn()
+  const page = await openSettings(login)
+  await page.evaluate(() => {
+    const s = window.store()
+    s.addComponent({ id: 'bar', type: 'ov-title-bar', props: { datas: { showLogo: true, logoSrc: '' } }, style: {} })
+    s.selectComponent('bar')
+  })
+  const field = page.locator('.right-panel .resource-editor')
+  await field.locator('.selector-trigger').click()
+  await page.waitForSelector('.resource-dialog', { state: 'visible' })
+  const chooser = page.waitForEvent('filechooser')
+  await page.locator('.resource-dialog button', { hasText: '上传' }).click()
+  const png = tinyPng()
+  await (await chooser).setFiles({ name: 'dot.png', mimeType: 'image/png', buffer: png })
+  await page.waitForFunction(() => window.store().selectedComponent?.props.datas.logoSrc)
+  const expected = `dot尺寸: 2x2大小: ${png.length} B`
+  await field.locator('.info-line', { hasText: expected }).waitFor()
+  // shown again, the field finds the image in the library by its address
+  await page.evaluate(() => window.store().selectComponent('canvas'))
+  await page.waitForSelector('.canvas-settings', { state: 'visible' })
+  await page.evaluate(() => window.store().selectComponent('bar'))
+  await field.locator('.info-line', { hasText: expected }).waitFor()
+  await page.close()
+})
+
 test('with the web API unreachable, selecting a node whose field holds a library image shows the stored image and a quiet offline note', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor)
   const own = new URL(suite.urls.editor).host

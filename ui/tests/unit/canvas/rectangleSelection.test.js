@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
 import { createPinia, setActivePinia } from 'pinia'
 import { useRectangleSelection } from '@/composables/useRectangleSelection.js'
+import { useDesignStore } from '@/stores/design.js'
 
 let canvas
 beforeEach(() => {
@@ -31,5 +32,27 @@ describe('the rubber band as drawn', () => {
     })
     band.cleanup()
     expect(band.selectionRectStyle.value).toEqual({ display: 'none' })
+  })
+})
+
+describe('the rubber band ended by cleanup', () => {
+  it('selects what it covers as a release would, and its callbacks get the events', () => {
+    const store = useDesignStore()
+    store.addComponent({ id: 'a', type: 'div', props: {}, style: { left: '10px', top: '10px', width: '20px', height: '20px' } })
+    store.addComponent({ id: 'b', type: 'div', props: {}, style: { left: '200px', top: '200px', width: '20px', height: '20px' } })
+    const calls = []
+    const band = useRectangleSelection(ref(canvas), {
+      onSelectionStart: (event) => calls.push(['start', event.type]),
+      onSelectionUpdate: (event, hits) => calls.push(['update', event.type, hits]),
+      onSelectionEnd: (event, hits) => calls.push(['end', event.type, hits])
+    })
+    band.handleSelectionStart({ target: canvas, clientX: 0, clientY: 0, ctrlKey: false })
+    document.dispatchEvent(pointer('mousemove', 50, 50))
+    band.cleanup()
+    expect(calls).toEqual([['start', 'mousemove'], ['update', 'mousemove', ['a']], ['end', 'mousemove', ['a']]])
+    expect(store.selectedComponentId).toBe('a')
+    expect(band.isSelecting.value).toBe(false)
+    document.dispatchEvent(pointer('mouseup', 50, 50))
+    expect(calls).toHaveLength(3)
   })
 })

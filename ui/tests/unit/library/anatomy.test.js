@@ -125,3 +125,23 @@ describe.each(COMPONENTS)('%s', (folder, stub, throwingKey, throwingAction, fals
     expect(datas.componentName).toBe('from-editor')
   })
 })
+
+// The name field of each editor: its placeholder and whether it clears.
+describe.each([
+  ['button', '用于外部交互识别（可选）', true],
+  ['tree', '用于外部交互识别（可选）', true],
+  ['listview', '用于外部交互识别，留空则使用组件ID', false],
+  ['image', '用于外部交互识别，留空则使用组件ID', false],
+  ['imagelist', '用于外部交互识别，留空则使用组件ID', false],
+  ['carousel', '用于外部交互识别，留空则使用组件ID', false],
+  ['barchart', '用于外部交互识别，留空则使用组件ID', false],
+  ['basictable', '组件名称，用于外部交互识别', false]
+])('the name field of the %s editor', (folder, placeholder, clearable) => {
+  it(`reads "${placeholder}" and ${clearable ? 'has' : 'has no'} clear button`, () => {
+    const wrapper = mountEditor(byFolder(editors, folder), newDatas(byFolder(folders, folder)))
+    const item = wrapper.findAll('.el-form-item').find((found) => found.find('.el-form-item__label').text() === '组件名称')
+    const field = item.findComponent({ name: 'ElInput' })
+    expect([field.props('placeholder'), field.props('clearable')]).toEqual([placeholder, clearable])
+    wrapper.unmount()
+  })
+})

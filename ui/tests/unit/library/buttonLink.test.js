@@ -95,6 +95,14 @@ describe('button editor', () => {
     expect(datas).toMatchObject({ plain: true, disabled: false, backgroundColor: '#111', textColor: '#222', borderColor: '#333' })
   })
 
+  it('a type chosen in the editor drops the custom colours', async () => {
+    const datas = newDatas(buttonConfig, { type: 'primary', backgroundColor: '#111', textColor: '#222', borderColor: '#333' })
+    const wrapper = mountEditor(ButtonEditor, datas)
+    const typeField = wrapper.findAll('.el-form-item').find((item) => item.find('.el-form-item__label').text() === '类型')
+    typeField.findComponent({ name: 'ElSelect' }).vm.$emit('change', 'success')
+    expect(datas).toMatchObject({ backgroundColor: undefined, textColor: undefined, borderColor: undefined })
+  })
+
   it('gives a circle button the icon "Edit"', async () => {
     const datas = newDatas(buttonConfig, { circle: true })
     mountEditor(ButtonEditor, datas)

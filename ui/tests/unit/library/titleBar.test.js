@@ -179,7 +179,7 @@ describe('title bar editor', () => {
     datas.showMaximize = false
     await nextTick()
     expect(item('初始状态')).toBeUndefined()
-    expect(item('Logo图片').findComponent({ name: 'ResourceEditor' }).props()).toMatchObject({ modelValue: datas.logoSrc, resourceType: 'images', valueMode: 'url' })
+    expect(item('Logo图片').findComponent({ name: 'ResourceEditor' }).props()).toMatchObject({ modelValue: datas.logoSrc, resourceType: 'images', valueMode: 'url', showInfo: true })
     datas.showLogo = false
     await nextTick()
     expect(item('Logo图片')).toBeUndefined()

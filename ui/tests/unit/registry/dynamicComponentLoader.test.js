@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { createApp, reactive, nextTick } from 'vue'
 import { flushPromises } from '@vue/test-utils'
-import { DynamicComponentLoaderService, ComponentLoadError, ComponentNotInstalledError } from '@/services/registry/DynamicComponentLoader'
+import { DynamicComponentLoaderService, ComponentLoadError, isComponentNotFound } from '@/services/registry/DynamicComponentLoader'
 
 const ID = 'rec12345678'
 
@@ -28,6 +28,18 @@ export default {
     return { home, label, handlers }
   }
 }`
+
+// Mounts the application and waits until the lazily compiled part it draws is there.
+async function mountUntilDrawn(app, selector) {
+  const host = document.createElement('div')
+  document.body.appendChild(host)
+  app.mount(host)
+  await vi.waitFor(async () => {
+    await flushPromises()
+    expect(host.querySelector(selector)).not.toBeNull()
+  }, { timeout: 15000 })
+  return host
+}
 
 let database
 let loader
@@ -153,13 +165,8 @@ describe('loading, registering and clearing', () => {
     expect(app.component('ov-fancy')).toBe(entry.component)
     expect(app.component('fancy-editor')).toBe(loader.getEditor('c1'))
     expect(await loader.loadComponent(app, 'c1')).toBe(entry)
-    const host = document.createElement('div')
-    document.body.appendChild(host)
-    app.mount(host)
-    await vi.waitFor(async () => {
-      await flushPromises()
-      expect(host.querySelector('.probe')?.textContent).toBe('编译好了')
-    }, { timeout: 15000 })
+    const host = await mountUntilDrawn(app, '.probe')
+    expect(host.querySelector('.probe').textContent).toBe('编译好了')
     expect(document.getElementById('custom-style-c1-main')).not.toBeNull()
     datas.text = '改了'
     await nextTick()
@@ -168,12 +175,17 @@ describe('loading, registering and clearing', () => {
     host.remove()
   })
 
-  it('a record without an editor registers none, and says so by a null editor', async () => {
+  it('a record without an editor gets the fallback editor that says its code is empty', async () => {
     saveRecord('bare', "export default { component: 'ov-bare' }", { editor_vue: '  ' })
-    const app = createApp({})
+    const app = createApp({ template: '<ov-bare-editor />' })
     await loader.loadComponent(app, 'bare')
-    expect(Object.keys(app._context.components)).toEqual(['ov-bare'])
-    expect(loader.getEditor('bare')).toBe(null)
+    expect(Object.keys(app._context.components)).toEqual(['ov-bare', 'ov-bare-editor'])
+    expect(app.component('ov-bare-editor')).toBe(loader.getEditor('bare'))
+    const host = await mountUntilDrawn(app, '.component-error-fallback')
+    expect(host.querySelector('.error-message').textContent).toBe('组件代码为空 (bare, editor)')
+    expect(host.querySelector('.error-title').textContent).toBe('编辑器加载失败')
+    app.unmount()
+    host.remove()
   })
 
   it('uses the default names without configured ones', async () => {
@@ -196,16 +208,28 @@ describe('loading, registering and clearing', () => {
     expect(app.component(taken)).toBe(own)
   })
 
-  it('remembers a missing record as not installed until its id is cleared', async () => {
+  it('remembers a missing record as not found until its id is cleared', async () => {
     const app = createApp({})
     await expect(loader.getComponent('gone')).rejects.toThrow('请先调用loadAllComponents或设置App实例')
-    await expect(loader.loadComponent(app, 'gone')).rejects.toThrow('组件未安装: gone')
-    const again = loader.loadComponent(app, 'gone')
-    await expect(again).rejects.toBeInstanceOf(ComponentNotInstalledError)
-    await expect(loader.getComponent('gone')).rejects.toBeInstanceOf(ComponentLoadError)
+    const first = await loader.loadComponent(app, 'gone').catch((error) => error)
+    expect(first).toBeInstanceOf(ComponentLoadError)
+    expect(first.message).toBe('加载组件失败: 组件未找到: gone')
+    const later = await loader.getComponent('gone').catch((error) => error)
+    expect(later).toBeInstanceOf(ComponentLoadError)
+    expect(later.message).toBe('组件 gone 之前加载失败: 组件未找到: gone')
+    expect([first, later].map(isComponentNotFound)).toEqual([true, true])
+    expect(app._context.components).toEqual({})
     await loader.clearCache('gone')
     saveRecord('gone', '')
     expect((await loader.getComponent('gone')).config.component).toBe('unknown-component')
+  })
+
+  it('tells a record that is not there from one that fails to load', async () => {
+    saveRecord('taker', "export default { component: 'ov-button' }")
+    const app = createApp({})
+    app.component('ov-button', {})
+    expect(isComponentNotFound(await loader.loadComponent(app, 'taker').catch((error) => error))).toBe(false)
+    expect(isComponentNotFound(await loader.loadComponent(app, 'nowhere').catch((error) => error))).toBe(true)
   })
 
   it('clears one id, or all default-named registrations', async () => {

@@ -7,7 +7,7 @@ const images = [{ id: 3, url: 'http://127.0.0.1/files/a.png' }]
 describe('resolving a stored value', () => {
   it.each([
     ['', 'images', { id: '', url: '' }],
-    ['http://127.0.0.1/files/a.png', 'images', { id: '3', url: 'http://127.0.0.1/files/a.png' }],
+    ['http://127.0.0.1/files/a.png', 'images', { id: '3', url: 'http://127.0.0.1/files/a.png', image: images[0] }],
     ['https://elsewhere.example/b.png', 'images', { id: '', url: 'https://elsewhere.example/b.png' }],
     ['/assets/bg.png', 'images', { id: '', url: '/assets/bg.png' }],
     ['src/assets/bg.png', 'images', { id: '', url: 'src/assets/bg.png' }],
@@ -23,7 +23,7 @@ describe('resolving a stored value', () => {
 
   it.each([
     ['', 'images', { url: '' }],
-    ['3', 'images', { url: 'http://127.0.0.1/files/a.png' }],
+    ['3', 'images', { url: 'http://127.0.0.1/files/a.png', image: images[0] }],
     ['4', 'images', { url: '', error: '找不到对应的图片' }],
     ['element-icon-Edit|#606266', 'icons', { url: 'Edit' }],
     ['element-icon-Search', 'icons', { url: 'Search' }],

@@ -8,7 +8,7 @@ import { imageApiService } from '@/services/account/imageApiService.js'
 
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }))
 
-const LIBRARY = [{ id: 3, url: 'http://127.0.0.1/files/a.png', title: 'a', category: '背景' }]
+const LIBRARY = [{ id: 3, url: 'http://127.0.0.1/files/a.png', title: 'a', category: '背景', width: 64, height: 48, size: 1536 }]
 // Whole Element Plus forms mount here; a machine busy with builds makes the
 // first mount of a file slow.
 vi.setConfig({ testTimeout: 90000 })
@@ -92,6 +92,40 @@ describe('ResourceEditor', () => {
     vi.advanceTimersByTime(2000)
     await flushPromises()
     expect(wrapper.find('.success-line').exists()).toBe(false)
+    wrapper.unmount()
+  })
+})
+
+describe('ResourceEditor with its information line', () => {
+  const infoLine = (wrapper) => (wrapper.find('.info-line').exists() ? wrapper.find('.info-line').text() : null)
+
+  it.each([
+    ['a library image by address', { valueMode: 'url', modelValue: 'http://127.0.0.1/files/a.png' }, 'a尺寸: 64x48大小: 1.5 KB'],
+    ['a library image by id', { valueMode: 'id', modelValue: '3' }, 'a尺寸: 64x48大小: 1.5 KB'],
+    ['an outside address', { valueMode: 'url', modelValue: 'http://127.0.0.1/files/elsewhere.png' }, null],
+    ['a local path', { valueMode: 'url', modelValue: '/assets/bg.png' }, null],
+    ['a library image, the line not asked for', { valueMode: 'url', modelValue: 'http://127.0.0.1/files/a.png', showInfo: false }, null]
+  ])('opened with %s', async (_case, props, expected) => {
+    const wrapper = mountIn(ResourceEditor, { resourceType: 'images', showInfo: true, ...props })
+    await flushPromises()
+    expect(infoLine(wrapper)).toBe(expected)
+    wrapper.unmount()
+  })
+
+  it('follows a choice, an outside change and a clear', async () => {
+    const wrapper = mountIn(ResourceEditor, { resourceType: 'images', valueMode: 'url', showInfo: true })
+    await flushPromises()
+    expect(infoLine(wrapper)).toBe(null)
+    wrapper.findComponent(ResourceSelector).vm.$emit('select', { id: '8', url: 'http://127.0.0.1/files/b.png', title: '', filename: 'b.png', width: null, height: null })
+    await flushPromises()
+    expect(infoLine(wrapper)).toBe('b.png尺寸: 未知')
+    await wrapper.setProps({ modelValue: 'http://127.0.0.1/files/b.png' })
+    await wrapper.setProps({ modelValue: 'http://127.0.0.1/files/a.png' })
+    await flushPromises()
+    expect(infoLine(wrapper)).toBe('a尺寸: 64x48大小: 1.5 KB')
+    await wrapper.find('.clear-button').trigger('click')
+    await flushPromises()
+    expect(infoLine(wrapper)).toBe(null)
     wrapper.unmount()
   })
 })

@@ -45,6 +45,12 @@ describe('stored panel widths', () => {
     expect(localStorage.getItem('orvane_rightPanelWidth')).toBeNull()
   })
 
+  it.each([['a text', 'wide'], ['an object', { width: 300 }], ['not a number', Number.NaN]])('a stored width that is %s gives the default', async (_, stored) => {
+    const widths = usePanelWidths(memoryStore({ leftPanelWidth: stored, rightPanelWidth: 300 }))
+    await widths.loadPanelWidths()
+    expect([widths.leftWidth.value, widths.rightWidth.value]).toEqual([220, 300])
+  })
+
   it('logs a failed write and keeps the new width', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {})
     const widths = usePanelWidths({ getItem: async () => null, setItem: () => Promise.reject(new Error('Failed to store item: rightPanelWidth')) })

@@ -119,7 +119,8 @@ describe('addComponent', () => {
     ['the title bar', { type: 'ov-title-bar', style: { left: 30, top: 40, width: '10px' } }, { left: 0, top: 0, width: '100%' }],
     ['a span', { type: 'span' }, { color: '#606266', width: '100px', height: '32px' }],
     ['a div with schema defaults', { type: 'div', style: { width: '' } }, { width: '100px', height: '100px', display: 'block' }],
-    ['a card keeping its own width', { type: 'el-card', style: { width: '10px' } }, { width: '10px', height: '200px' }]
+    ['a card keeping its own width', { type: 'el-card', style: { width: '10px' } }, { width: '10px', height: '200px' }],
+    ['a library node sized 0', { type: 'ov-button', style: { width: 0, height: 0 } }, { width: 0, height: 0 }]
   ])('styles %s', (_, given, expected) => {
     const id = store.addComponent(given)
     expect(store.findComponentById(store.canvasComponents, id).style).toMatchObject(expected)

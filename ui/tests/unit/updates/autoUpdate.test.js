@@ -49,7 +49,7 @@ const feedback = () => {
 }
 
 // A reply that is an Error is a request that got no answer.
-function service({ api = fakeApi(), replies = [RELEASE], env = {}, confirmUnsaved = async () => 'saved', answerAfterMs = 0, stored = {} } = {}) {
+function service({ api = fakeApi(), replies = [RELEASE], env = {}, confirmUnsaved = async () => 'saved', answerAfterMs = 0, stored = {}, currentWindow = () => ({}) } = {}) {
   const requests = []
   const fetchImpl = vi.fn(async (address) => {
     requests.push(address)
@@ -62,7 +62,7 @@ function service({ api = fakeApi(), replies = [RELEASE], env = {}, confirmUnsave
   const manager = new EnvManager(table)
   manager.isDevelopment = () => false
   const ui = feedback()
-  const s = new AutoUpdateService({ api, storage: memoryStorage(stored), env: manager, fetchImpl, confirmUnsaved, ...ui })
+  const s = new AutoUpdateService({ api, storage: memoryStorage(stored), env: manager, fetchImpl, confirmUnsaved, currentWindow, ...ui })
   return { s, api, requests, ui }
 }
 
@@ -331,6 +331,14 @@ describe('install and restart', () => {
     await vi.runAllTimersAsync()
     expect(await restarting).toBe(false)
     expect(refused.ui.messageBox.alert).toHaveBeenCalledWith(expect.stringContaining('启动独立更新程序失败: 签名无效'), '重启失败', expect.anything())
+  })
+
+  it('without a host window no restart is tried, and the user is told to restart by hand', async () => {
+    const browser = service({ currentWindow: () => null })
+    expect(await browser.s.restartApplication()).toBe(false)
+    expect(browser.api.calls.some(([n]) => n === 'restartApplication')).toBe(false)
+    expect(browser.ui.notify.info).not.toHaveBeenCalled()
+    expect(browser.ui.message.error).toHaveBeenCalledWith('无法自动重启，请手动重启应用程序以使用新版本')
   })
 })
 

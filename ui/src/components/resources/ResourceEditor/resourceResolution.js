@@ -6,7 +6,8 @@ import { iconService } from '@/services/editor/iconService.js'
 const isLocalPath = (value) => value.startsWith('src/') || value.startsWith('/')
 const isWebAddress = (value) => /^https?:\/\//i.test(value)
 
-// {id, url} for a value, or {error} with the text shown under the field.
+// {id, url} for a value, with the library's image record when it is one, or
+// {error} with the text shown under the field.
 export function resolveByAddress(value, resourceType, images) {
   if (!value) return { id: '', url: '' }
   if (resourceType === 'icons') {
@@ -19,7 +20,7 @@ export function resolveByAddress(value, resourceType, images) {
     return { error: '找不到匹配的图标' }
   }
   const image = images.find((entry) => entry.url === value)
-  if (image) return { id: String(image.id), url: value }
+  if (image) return { id: String(image.id), url: value, image }
   if (isWebAddress(value)) {
     console.log('[ResourceEditor] 使用外部图片地址:', value)
     return { id: '', url: value }
@@ -40,7 +41,7 @@ export function resolveById(value, resourceType, images) {
     return found ? { url: found.icon.name } : { url: '', error: '找不到对应的图标' }
   }
   const image = images.find((entry) => String(entry.id) === String(value))
-  return image ? { url: image.url } : { url: '', error: '找不到对应的图片' }
+  return image ? { url: image.url, image } : { url: '', error: '找不到对应的图片' }
 }
 
 // What the field stores for a choice made in the picker.

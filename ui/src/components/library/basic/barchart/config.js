@@ -6,7 +6,7 @@ export default {
   description: '基于Chart.js的交互式柱状图组件',
   active: true,
   style: 'barchartstyle',
-  icon: '/assets/basic/barchart.svg',
+  icon: './assets/basic/barchart.svg',
   isServiceComponent: false,
   isContainer: false,
   defaultSize: { width: 400, height: 300 },

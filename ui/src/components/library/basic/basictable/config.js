@@ -12,6 +12,8 @@ export default {
   active: true,
   style: 'basictablestyle',
   icon: '/assets/basic/table.svg',
+  isServiceComponent: false,
+  isContainer: false,
   defaultSize: { width: 600, height: 400 },
   setStyle: {
     text: '基础表格',

@@ -15,6 +15,12 @@ export function fillButtonDefaults(datas) {
   }
 }
 
+// A type chosen in the editor shows in its own colours: the design's custom
+// ones go with the choice (never merely by opening the editor).
+export function dropCustomColours(datas) {
+  for (const key of ['backgroundColor', 'textColor', 'borderColor']) datas[key] = undefined
+}
+
 export const lookOf = (datas) => LOOKS.find((look) => datas[look] === true) ?? 'normal'
 
 // At most one look stays set; true when the icon toggle must be on.

@@ -4,7 +4,7 @@ export default {
   description: '基于Chart.js的交互式折线图组件',
   active: true,
   style: 'linechartstyle',
-  icon: '/assets/basic/linechart.svg',
+  icon: './assets/basic/linechart.svg',
   isServiceComponent: false,
   isContainer: false,
   defaultSize: { width: 400, height: 300 },

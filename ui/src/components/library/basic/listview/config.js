@@ -6,6 +6,7 @@ export default {
   active: true,
   style: 'listviewstyle',
   icon: '/assets/basic/listview.svg',
+  isContainer: false,
   defaultSize: { width: 450, height: 250 },
   setStyle: {
     text: '列表视图',

@@ -20,6 +20,7 @@ export default {
   active: true,
   style: 'tablestyle',
   icon: '/assets/basic/table.svg',
+  isContainer: false,
   defaultSize: { width: 550, height: 300 },
   setStyle: {
     text: '虚拟化表格',

@@ -18,6 +18,7 @@ export default {
   active: true,
   style: 'treestyle',
   icon: '/assets/basic/tree.svg',
+  isContainer: false,
   defaultSize: { width: 300, height: 200 },
   setStyle: {
     text: '树形框',
