@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "config/app_config.h"
 #include "host/external_links.h"
+#include "host/guarded.h"
 
 namespace orvane::host {
 namespace {
@@ -158,10 +159,10 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 }  // namespace
 
 void guard_navigation(WebKitWebView* view) {
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(guarded<on_create>), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(guarded<on_load_failed>), nullptr);
 }
 
 }  // namespace orvane::host
