@@ -14,6 +14,7 @@
 #include "host/app_host.h"
 #include "host/bridge.h"
 #include "host/plugin_commands.h"
+#include "process/child_groups.h"
 
 namespace orvane {
 namespace {
@@ -76,6 +77,7 @@ void install_fatal_stop() { std::set_terminate(stop_fatally); }
 // ends without destroying what they use, the context above all.
 void run() {
     install_fatal_stop();
+    process::start_watchdog();
     static const GeneratedContext& context = *new GeneratedContext(build_context_on_own_thread());
     host::use_plugin_context(context);
     const int code = host::run_host(context, host::bridge_hooks());
