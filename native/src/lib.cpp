@@ -4,19 +4,37 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "common/log.h"
 #include "config/app_config.h"
 #include "host/app_host.h"
 #include "host/bridge.h"
 #include "host/plugin_commands.h"
+#include "process/child_groups.h"
 
 namespace orvane {
 namespace {
 
 constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr int kFatalExitCode = 101;
+
+[[noreturn]] void stop_fatally() {
+    std::string what = "the program stopped on a fault it could not handle";
+    if (const std::exception_ptr fault = std::current_exception()) {
+        try {
+            std::rethrow_exception(fault);
+        } catch (const std::exception& e) {
+            what += ": " + std::string(e.what());
+        } catch (...) {}
+    }
+    log::flush_before_exit();
+    std::cerr << what << std::endl;
+    std::_Exit(kFatalExitCode);
+}
 
 // A deep table build gets a roomy stack of its own instead of the main one.
 GeneratedContext build_context_on_own_thread() {
@@ -41,21 +59,25 @@ GeneratedContext build_context_on_own_thread() {
     if (rc != 0) {
         std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(rc) << " (os error " << rc << ")"
                   << std::endl;
-        std::exit(101);
+        std::exit(kFatalExitCode);
     }
     pthread_join(thread, nullptr);
     if (!result) {
         std::cerr << "the generated context failed during its creation" << std::endl;
-        std::exit(101);
+        std::exit(kFatalExitCode);
     }
     return std::move(*result);
 }
 
 }  // namespace
 
+void install_fatal_stop() { std::set_terminate(stop_fatally); }
+
 // Commands may still be running when the window closes (a build, an open dialog): the process
 // ends without destroying what they use, the context above all.
 void run() {
+    install_fatal_stop();
+    process::start_watchdog();
     static const GeneratedContext& context = *new GeneratedContext(build_context_on_own_thread());
     host::use_plugin_context(context);
     const int code = host::run_host(context, host::bridge_hooks());

@@ -134,10 +134,12 @@ TEST_F(NpmInstall, KeepsOnlyWholeValidLinesOfTheOutput) {
 // build-log lines stay as they are.
 TEST_F(NpmInstall, WritesEachNpmLineToTheConsoleOnce) {
     fake_npm("printf 'first line\\nsecond line\\n'", "");
+    // console lines are written by the logger's own thread: those of the tests before are written
+    // before the capture starts, and all of this one's before it ends
+    orvane::log::flush();
     ::testing::internal::CaptureStdout();
     Result<nlohmann::json> reply = npm_install_dependencies(sink_, project(), std::nullopt, std::nullopt, kMirror);
-    // console lines are written by the logger's own thread; each call waits a short while at most
-    for (int i = 0; i < 20; ++i) orvane::log::flush_before_exit();
+    orvane::log::flush();
     const std::string console = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(reply.ok()) << reply.error();
     const auto count = [&](const std::string& text) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,24 @@ TEST(MainThread, PostsFromAnotherThreadRunOnTheLoopInOrder) {
     std::vector<int> expected(kRounds * 3);
     for (int i = 0; i < kRounds * 3; ++i) expected[i] = i;
     EXPECT_EQ(ran, expected);
+}
+
+// A task that throws is a fault of its own: the loop goes on, and so do the tasks after it, in the
+// same turn and in later ones.
+TEST(MainThread, ATaskThatThrowsLeavesTheLoopAndTheTasksAfterItRunning) {
+    std::vector<int> ran;
+    bool done = false;
+    orvane::host::post_to_main([] { throw std::runtime_error("a fault in a posted task"); });
+    orvane::host::post_to_main([&] { ran.push_back(1); });
+    orvane::host::post_to_main([&] {
+        orvane::host::post_to_main([] { throw std::logic_error("another"); });
+        orvane::host::post_to_main([&] {
+            ran.push_back(2);
+            done = true;
+        });
+    });
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

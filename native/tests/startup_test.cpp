@@ -3,7 +3,11 @@
 
 #include <array>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "lib.h"
 
 namespace {
 
@@ -28,4 +32,17 @@ TEST(Startup, FatalHostFailureExitsWith101AndSaysWhy) {
     const Outcome o = run_without_display();
     EXPECT_EQ(o.exit_code, 101);
     EXPECT_NE(o.stderr_text.find("error while running Orvane application: "), std::string::npos) << o.stderr_text;
+}
+
+// A fault that no code catches, here on a thread of its own, ends the process as a fatal stop
+// does, saying what it was, rather than aborting.
+TEST(Startup, AFaultNoCodeCatchesExitsWith101AndSaysWhat) {
+    // The program's own threads run in this process: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            orvane::install_fatal_stop();
+            std::thread([] { throw std::runtime_error("a fault nobody caught"); }).join();
+        },
+        ::testing::ExitedWithCode(101), "a fault nobody caught");
 }

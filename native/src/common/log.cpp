@@ -143,13 +143,21 @@ void line(Level level, std::string_view text) {
     if (!w.writing) w.wake.notify_one();
 }
 
-void flush_before_exit() {
-    const auto deadline = std::chrono::steady_clock::now() + kExitGrace;
+bool flush(std::chrono::steady_clock::time_point deadline) {
+    bool written = true;
     for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         Writer& w = writer(fd);
         std::unique_lock lock(w.mutex);
-        w.idle.wait_until(lock, deadline, [&w] { return w.queue.empty() && !w.writing; });
+        const auto done = [&w] { return w.queue.empty() && !w.writing; };
+        if (deadline == std::chrono::steady_clock::time_point::max()) {
+            w.idle.wait(lock, done);
+        } else {
+            written = w.idle.wait_until(lock, deadline, done) && written;
+        }
     }
+    return written;
 }
+
+void flush_before_exit() { flush(std::chrono::steady_clock::now() + kExitGrace); }
 
 }  // namespace orvane::log

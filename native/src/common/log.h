@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 namespace orvane::log {
@@ -11,6 +12,9 @@ enum class Level { info, warn, error };
 // full (a stream nobody reads) lines are dropped and counted, and the count is written once the
 // stream moves again.
 void line(Level level, std::string_view text);
+
+// Waits until the lines queued so far are written, or until `deadline`; true when they are.
+bool flush(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 // At the end of the process: gives the writer a short while to write what is queued, without
 // ever waiting on a stream that does not move.

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "config/page_policy.h"
 #include "host/asset_resolver.h"
+#include "host/guarded.h"
 #include "host/main_thread.h"
 #include "host/paint_policy.h"
 #include "paths/app_dirs.h"
@@ -88,7 +89,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_set_version(info, 1, 0, 0);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), nullptr);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(guarded<on_automation_create_view>), nullptr);
 }
 
 GdkPixbuf* default_icon(const GeneratedContext& ctx) {
@@ -114,7 +115,7 @@ WebKitWebContext* make_web_context() {
 
     if (automation_requested()) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
-        g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+        g_signal_connect(ctx, "automation-started", G_CALLBACK(guarded<on_automation_started>), nullptr);
     }
     return ctx;
 }

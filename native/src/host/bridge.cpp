@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,10 +15,12 @@
 #include "host/bridge_script.h"
 #include "host/event_registry.h"
 #include "host/file_dialogs.h"
+#include "host/guarded.h"
 #include "host/main_thread.h"
 #include "host/navigation.h"
 #include "host/plugin_commands.h"
 #include "host/window_group.h"
+#include "ipc/decode.h"
 #include "ipc/dispatch.h"
 #include "ipc/messages.h"
 #include "ipc/reply.h"
@@ -58,50 +62,58 @@ std::string window_label(WebKitWebView* view) {
     return name ? name : "";
 }
 
-// The reply of one call, answered on the main thread; a reply left over when the window is gone
-// stays untouched.
+// The reply of one call, answered once, on the main thread; a reply left over when the window is
+// gone stays untouched. Shared, so that whoever finds the call unanswered after a fault can still
+// answer it from any thread.
 struct PendingReply {
+    explicit PendingReply(WebKitScriptMessageReply* r) : reply(r) {}
     WebKitScriptMessageReply* reply;
+    std::atomic<bool> settled{false};
 };
+using Reply = std::shared_ptr<PendingReply>;
 
 // Without a text the call is never answered, as a dropped call is. The reply's text travels in
 // the reply's message form, so the host makes no script value of its own: values made in this
 // process's script engine, in a context of its own or in the one a call arrived in, damaged the
 // engine's memory over long sessions (large files, long builds), and the program crashed when the
 // engine later let a context go. The bridge world reads both forms alike.
-void settle(PendingReply* pending, std::optional<std::string> text) {
+void settle(const Reply& pending, std::optional<std::string> text) {
+    if (pending->settled.exchange(true)) return;
     post_to_main([pending, text = std::move(text)] {
         if (text) {
             webkit_script_message_reply_return_error_message(pending->reply, text->c_str());
         }
         webkit_script_message_reply_unref(pending->reply);
-        delete pending;
     });
 }
 
-void drop(PendingReply* pending, const char* why) {
+void refuse(const Reply& pending, const std::string& message) {
+    settle(pending, reply_text(false, ipc::json_text(message)));
+}
+
+void drop(const Reply& pending, const char* why) {
     log::line(log::Level::warn, std::string("[Bridge] ") + why + "; the call was dropped");
     settle(pending, std::nullopt);
 }
 
-std::function<void(ipc::Answer)> responder(PendingReply* pending) {
+std::function<void(ipc::Answer)> responder(const Reply& pending) {
     return [pending](ipc::Answer answer) {
         settle(pending, reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text)));
     };
 }
 
 // Takes the payload out of the call, so a large one is never copied.
-ipc::Payload payload_of(json& message) {
+ipc::Payload payload_of(json& message, bool bytes) {
     const auto found = message.find("payload");
     json payload = found == message.end() ? json() : std::move(*found);
-    if (!message.value("bytes", false) || !payload.is_array()) return payload;
-    ipc::Bytes bytes;
-    bytes.reserve(payload.size());
+    if (!bytes || !payload.is_array()) return payload;
+    ipc::Bytes raw;
+    raw.reserve(payload.size());
     for (const json& b : payload) {
         if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return payload;
-        bytes.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+        raw.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
     }
-    return bytes;
+    return raw;
 }
 
 // One call as it came in, with what the main thread knew of the view it came from.
@@ -112,12 +124,12 @@ struct Arrival {
     bool local_page;
     WebKitWebView* view;
     ipc::AppHandle app;
-    PendingReply* reply;
+    Reply reply;
 };
 
 // The key and the view's page are checked although only the bridge world of a top-level app page
 // can post on the channel.
-void route(Arrival arrival) {
+void route_checked(Arrival& arrival) {
     json message = json::parse(arrival.text, nullptr, false);
     if (!message.is_object()) return drop(arrival.reply, "a bridge message that is not a call arrived");
     const json key = message.value("key", json());
@@ -125,9 +137,15 @@ void route(Arrival arrival) {
         return drop(arrival.reply, "a call with a wrong invoke key arrived");
     }
     const json name = message.value("cmd", json());
-    if (!name.is_string()) return drop(arrival.reply, "a call without a name arrived");
+    if (!name.is_string()) return refuse(arrival.reply, ipc::type_mismatch_message(name, "a string"));
+    const json bytes = message.value("bytes", json(false));
+    if (!bytes.is_boolean()) {
+        return refuse(arrival.reply, ipc::invalid_args_message("bytes", name.get<std::string>(),
+                                                               ipc::type_mismatch_message(bytes, "a boolean")));
+    }
 
-    ipc::Call call{name.get<std::string>(), payload_of(message), std::move(arrival.app), responder(arrival.reply)};
+    ipc::Call call{name.get<std::string>(), payload_of(message, bytes.get<bool>()), std::move(arrival.app),
+                   responder(arrival.reply)};
     if (call.name.starts_with(kPluginPrefix)) {
         // The window's one view carries the window's label.
         const std::string& label = arrival.label;
@@ -136,6 +154,17 @@ void route(Arrival arrival) {
         call.respond(ipc::Answer::failure(ipc::not_allowed_message(call.name)));
     } else if (!ipc::invoke_handler(std::move(call))) {
         call.respond(ipc::Answer::failure(ipc::not_found_message(call.name)));
+    }
+}
+
+// A fault while a call is read or handed on still answers it, with the fault's text.
+void route(Arrival arrival) {
+    const Reply reply = arrival.reply;
+    try {
+        route_checked(arrival);
+    } catch (const std::exception& e) {
+        log_fault("routing a call");
+        refuse(reply, e.what());
     }
 }
 
@@ -160,29 +189,34 @@ gboolean hand_over(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// The host's own commands keep the order they were sent in (window and event bodies run here);
+// an application command is read and checked on a worker, so a large call never holds up the
+// window.
+void take(Arrival arrival) {
+    if (arrival.text.starts_with(host_command_head())) return route(std::move(arrival));
+    if (arrived().empty()) g_idle_add_full(G_PRIORITY_DEFAULT, guarded<hand_over>, nullptr, nullptr);
+    arrived().push_back([arrival = std::move(arrival)]() mutable { route(std::move(arrival)); });
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     if (!jsc_value_is_string(value)) {
         log::line(log::Level::warn, "[Bridge] a bridge message that is not text arrived; the call was dropped");
         return TRUE;
     }
     auto* view = static_cast<WebKitWebView*>(data);
+    const auto pending = std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply));
     char* text = jsc_value_to_string(value);
-    const char* shown = webkit_web_view_get_uri(view);
-    std::string uri = shown ? shown : "";
-    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply)};
-    const bool local_page = page_origin(uri) == kAssetOrigin;
-    Arrival arrival{text,   window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
-                    pending};
-    g_free(text);
-    // The host's own commands keep the order they were sent in (window and event bodies run here);
-    // an application command is read and checked on a worker, so a large call never holds up the
-    // window.
-    if (arrival.text.starts_with(host_command_head())) {
-        route(std::move(arrival));
-        return TRUE;
+    try {
+        const char* shown = webkit_web_view_get_uri(view);
+        std::string uri = shown ? shown : "";
+        const bool local_page = page_origin(uri) == kAssetOrigin;
+        take({text, window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
+              pending});
+    } catch (const std::exception& e) {
+        log_fault("taking a call");
+        refuse(pending, e.what());
     }
-    if (arrived().empty()) g_idle_add_full(G_PRIORITY_DEFAULT, hand_over, nullptr, nullptr);
-    arrived().push_back([arrival = std::move(arrival)]() mutable { route(std::move(arrival)); });
+    g_free(text);
     return TRUE;
 }
 
@@ -204,14 +238,14 @@ void on_view_destroyed(GtkWidget*, gpointer) {
 void attach(WebKitWebView* view, WebKitUserContentManager* content, void*) {
     install_file_dialogs();
     EventRegistry::shared().set_view(view);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_page_gone), nullptr);
-    g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_page_gone>), nullptr);
+    g_signal_connect(view, "destroy", G_CALLBACK(guarded<on_view_destroyed>), nullptr);
 
     const std::string channel(kBridgeChannel);
     const std::string world(kBridgeWorld);
     const std::string signal = "script-message-with-reply-received::" + channel;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), view);
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(guarded<on_message>), view);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), world.c_str());
 
     const std::string pattern(kAppPagePattern);

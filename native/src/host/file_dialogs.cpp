@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dialogs.h"
+#include "host/guarded.h"
 #include "host/main_thread.h"
 
 namespace orvane::host {
@@ -45,36 +46,45 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_object_unref(dialog);
 }
 
+// The dialog answers the promise when the user closes it; until then `pending` is the caller's.
+void show_dialog(const DialogSettings& settings, std::unique_ptr<std::promise<Choice>>& pending) {
+    const bool saving = settings.kind == DialogKind::save_file;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        settings.title.c_str(), nullptr, action_of(settings.kind), saving ? "保存" : "打开", "取消");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    // without a folder of its own the chooser opens in "Recent", where a typed path chooses nothing
+    if (settings.start_folder) gtk_file_chooser_set_current_folder(chooser, settings.start_folder->c_str());
+    if (saving && settings.proposed_name) gtk_file_chooser_set_current_name(chooser, settings.proposed_name->c_str());
+    for (const commands::FileFilter& f : settings.filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.name.c_str());
+        for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);
+    }
+    if (settings.filters.empty()) {
+        GtkFileFilter* every = gtk_file_filter_new();
+        gtk_file_filter_set_name(every, "All Files");
+        gtk_file_filter_add_pattern(every, "*");
+        gtk_file_chooser_add_filter(chooser, every);
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(guarded<on_response>), pending.release());
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 // Shown without running a nested loop, so replies keep flowing while the
 // dialog is open; the worker thread waits for the answer.
 Choice show_native(const DialogSettings& settings) {
     std::promise<Choice> answer;
     std::future<Choice> chosen = answer.get_future();
     post_to_main([&settings, promise = &answer] {
-        const bool saving = settings.kind == DialogKind::save_file;
-        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-            settings.title.c_str(), nullptr, action_of(settings.kind), saving ? "保存" : "打开", "取消");
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-        if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        // without a folder of its own the chooser opens in "Recent", where a typed path chooses nothing
-        if (settings.start_folder) gtk_file_chooser_set_current_folder(chooser, settings.start_folder->c_str());
-        if (saving && settings.proposed_name)
-            gtk_file_chooser_set_current_name(chooser, settings.proposed_name->c_str());
-        for (const commands::FileFilter& f : settings.filters) {
-            GtkFileFilter* filter = gtk_file_filter_new();
-            gtk_file_filter_set_name(filter, f.name.c_str());
-            for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
-            gtk_file_chooser_add_filter(chooser, filter);
+        // Once moved here, a fault before the dialog shows reaches the waiting worker as the fault.
+        auto pending = std::make_unique<std::promise<Choice>>(std::move(*promise));
+        try {
+            show_dialog(settings, pending);
+        } catch (...) {
+            if (pending) pending->set_exception(std::current_exception());
         }
-        if (settings.filters.empty()) {
-            GtkFileFilter* every = gtk_file_filter_new();
-            gtk_file_filter_set_name(every, "All Files");
-            gtk_file_filter_add_pattern(every, "*");
-            gtk_file_chooser_add_filter(chooser, every);
-        }
-        auto* pending = new std::promise<Choice>(std::move(*promise));
-        g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     });
     return chosen.get();
 }

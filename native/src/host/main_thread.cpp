@@ -9,6 +9,8 @@
 #include <deque>
 #include <mutex>
 
+#include "host/guarded.h"
+
 namespace orvane::host {
 namespace {
 
@@ -57,7 +59,13 @@ gboolean drain(GSource*, GSourceFunc, gpointer) {
             }
             batch.swap(q.tasks);
         }
-        for (auto& task : batch) task();
+        for (auto& task : batch) {
+            try {
+                task();
+            } catch (...) {
+                log_fault("a task posted to the main loop");
+            }
+        }
     }
 }
 

@@ -11,7 +11,9 @@
 
 #include "common/log.h"
 #include "config/app_config.h"
+#include "host/event_registry.h"
 #include "host/external_links.h"
+#include "host/guarded.h"
 
 namespace orvane::host {
 namespace {
@@ -68,6 +70,21 @@ std::string& last_action() {
     return uri;
 }
 
+// Whether that action was a reload: only the page's own script asks for one, after the user
+// agreed (a link, a form or a refresh in markup is never a reload).
+bool& last_action_reloads() {
+    static bool reloads = false;
+    return reloads;
+}
+
+// The editor's page is loaded once: it routes by hash and never needs another load of itself, so
+// any later load of its own origin (a link to "/" in a design, say) would only drop the work in
+// it. Cleared when the page's process is gone, so a page can be shown again.
+bool& editor_shown() {
+    static bool shown = false;
+    return shown;
+}
+
 void refuse(WebKitPolicyDecision* decision, std::string_view what, std::string_view uri) {
     webkit_policy_decision_ignore(decision);
     log::line(log::Level::warn, "[Navigation] refused " + std::string(what) + ": " + std::string(uri));
@@ -82,7 +99,9 @@ const char* request_uri(WebKitNavigationPolicyDecision* decision) {
 gboolean decide_navigation(WebKitPolicyDecision* decision) {
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     const std::string uri = request_uri(navigation);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     last_action() = uri;
+    last_action_reloads() = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD;
     if (in_app(uri)) return FALSE;
     if (starts_with_scheme(uri, kMailto)) {
         webkit_policy_decision_ignore(decision);
@@ -93,7 +112,6 @@ gboolean decide_navigation(WebKitPolicyDecision* decision) {
         refuse(decision, "a page of an unknown kind", uri);
         return TRUE;
     }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
         auto& links = clicked_links();
         links.push_back(uri);
@@ -105,9 +123,21 @@ gboolean decide_navigation(WebKitPolicyDecision* decision) {
 // The main frame's load starting elsewhere is stopped there, before the other host has answered
 // anything, so the editor stays, also when that host never answers.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* shown = webkit_web_view_get_uri(view);
+        if (in_app(shown ? shown : "")) editor_shown() = true;
+        return;
+    }
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
     const std::string uri = std::exchange(last_action(), std::string());
-    if (uri.empty() || in_app(uri)) return;
+    const bool reload = std::exchange(last_action_reloads(), false);
+    if (uri.empty()) return;
+    if (in_app(uri)) {
+        if (!editor_shown() || reload) return;
+        webkit_web_view_stop_loading(view);
+        log::line(log::Level::warn, "[Navigation] refused a new load of the editor's page: " + uri);
+        return;
+    }
     webkit_web_view_stop_loading(view);
     log::line(log::Level::warn, "[Navigation] refused a top-level page of another origin: " + uri);
     if (take_clicked(uri)) (void)open_external_address(uri);
@@ -131,6 +161,8 @@ gboolean decide_response(WebKitPolicyDecision* decision) {
     return TRUE;
 }
 
+void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) { editor_shown() = false; }
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -148,6 +180,31 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
 }
 
+void ask_page_to_reload(GSimpleAction*, GVariant*, gpointer) {
+    EventRegistry::shared().deliver(std::string(kReloadRequestedEvent), nullptr);
+}
+
+// The menu's reload, while the page listens, asks the page instead: it reloads itself once the
+// user agreed to what the reload drops.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    if (!EventRegistry::shared().has_listener(kReloadRequestedEvent)) return FALSE;
+    GList* items = webkit_context_menu_get_items(menu);
+    for (GList* at = items; at != nullptr; at = at->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(at->data);
+        if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_RELOAD) continue;
+        GSimpleAction* action = g_simple_action_new("orvane-reload", nullptr);
+        g_signal_connect(action, "activate", G_CALLBACK(guarded<ask_page_to_reload>), nullptr);
+        WebKitContextMenuItem* asking =
+            webkit_context_menu_item_new_from_gaction(G_ACTION(action), "重新加载", nullptr);
+        g_object_unref(action);
+        const gint position = g_list_position(items, at);
+        webkit_context_menu_remove(menu, item);
+        webkit_context_menu_insert(menu, asking, position);
+        break;
+    }
+    return FALSE;
+}
+
 // window.open: the view never opens a second window.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -158,10 +215,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 }  // namespace
 
 void guard_navigation(WebKitWebView* view) {
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(guarded<on_create>), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(guarded<on_load_failed>), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_page_gone>), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(guarded<on_context_menu>), nullptr);
 }
 
 }  // namespace orvane::host

@@ -81,7 +81,9 @@ void dispatch_plugin_command(ipc::Call call, const PluginCaller& caller) {
     auto run = [target, scopes, view = caller.view](ipc::Call& outer, std::string command_name) {
         const ipc::Call inner{std::move(command_name), outer.payload, outer.app, {}};
         const auto& args = std::get<nlohmann::json>(inner.payload);
-        outer.respond(answer_of(target->body(PluginRequest{inner, inner.name, args, scopes, g_context, view})));
+        outer.respond(ipc::answer_of_body([&] {
+            return answer_of(target->body(PluginRequest{inner, inner.name, args, scopes, g_context, view}));
+        }));
     };
     if (target->run_on == RunOn::MainThread) return run(call, std::string(command));
     ipc::WorkerPool::shared().submit(

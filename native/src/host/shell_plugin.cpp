@@ -10,11 +10,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "common/os_error.h"
 #include "config/shell_scope_entries.h"
 #include "paths/temp_root.h"
+#include "process/child_groups.h"
 
 extern char** environ;
 
@@ -51,7 +53,13 @@ Result<Spawned> spawn(const std::vector<std::string>& argv, int log_fd, bool own
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    if (own_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    // Either way the child leads a group of its own, which ends with the program (child_groups.h).
+    if (own_session) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    } else {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     if (log_fd >= 0) {
@@ -105,8 +113,9 @@ std::array<std::string, 2> drain(int out, int err) {
     return text;
 }
 
+// The group is registered before the call is answered, so a quit right after still ends it.
 void reap_in_background(pid_t pid) {
-    std::thread([pid] {
+    std::thread([pid, tracked = std::make_unique<process::TrackedGroup>(pid)] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
@@ -136,6 +145,7 @@ Result<nlohmann::json> run_to_end(const ShellProgram& program) {
     argv.insert(argv.end(), program.args.begin(), program.args.end());
     auto child = spawn(argv, -1, false);
     if (!child) return fail(child.error());
+    const process::TrackedGroup tracked(child->pid);
     auto [out, err] = drain(child->out, child->err);
     int status = 0;
     while (::waitpid(child->pid, &status, 0) < 0) {

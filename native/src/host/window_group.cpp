@@ -9,6 +9,7 @@
 
 #include "config/app_config.h"
 #include "host/event_registry.h"
+#include "host/guarded.h"
 
 namespace orvane::host {
 namespace {
@@ -298,18 +299,18 @@ void follow_title_drags(GtkWidget* view) {
     g_object_set_data_full(G_OBJECT(view), kTitleDragKey, new TitleDrag,
                            [](gpointer p) { delete static_cast<TitleDrag*>(p); });
     gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), nullptr);
-    g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), nullptr);
-    g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(guarded<on_press>), nullptr);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(guarded<on_release>), nullptr);
+    g_signal_connect(view, "motion-notify-event", G_CALLBACK(guarded<on_motion>), nullptr);
 }
 
 void ask_page_before_closing(GtkWindow* window) {
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+    g_signal_connect(window, "delete-event", G_CALLBACK(guarded<on_delete>), nullptr);
 }
 
 void notify_resizes(GtkWindow* window) {
     g_signal_connect_data(
-        window, "configure-event", G_CALLBACK(on_configure), new LastSize,
+        window, "configure-event", G_CALLBACK(guarded<on_configure>), new LastSize,
         [](gpointer p, GClosure*) { delete static_cast<LastSize*>(p); }, GConnectFlags(0));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <variant>
@@ -35,5 +36,16 @@ struct Call {
     AppHandle app;
     std::function<void(Answer)> respond;
 };
+
+// Runs a command's body: one that throws is answered with the fault's text, so no exception leaves
+// a call unanswered.
+template <class Body>
+Answer answer_of_body(Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return Answer::failure(e.what());
+    }
+}
 
 }  // namespace orvane::ipc

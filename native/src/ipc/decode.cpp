@@ -31,9 +31,7 @@ std::string unexpected(const json& value) {
     }
 }
 
-Error mismatch(const json& found, std::string_view expected) {
-    return fail("invalid type: " + unexpected(found) + ", expected " + std::string(expected));
-}
+Error mismatch(const json& found, std::string_view expected) { return fail(type_mismatch_message(found, expected)); }
 
 Result<std::string> read_string(const json& v) {
     if (!v.is_string()) return mismatch(v, "a string");
@@ -121,6 +119,10 @@ Result<T> read_required(const Call& call, std::string_view key, Reader reader) {
 }
 
 }  // namespace
+
+std::string type_mismatch_message(const nlohmann::json& found, std::string_view expected) {
+    return "invalid type: " + unexpected(found) + ", expected " + std::string(expected);
+}
 
 Result<std::string> decode(const Call& call, const Text& kind) {
     return read_required<std::string>(call, kind.key, read_string);

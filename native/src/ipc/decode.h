@@ -51,6 +51,9 @@ struct ApplicationHandle {
     using type = AppHandle;
 };
 
+// The JSON reader's text for a member of another kind: "invalid type: <found>, expected <kind>".
+std::string type_mismatch_message(const nlohmann::json& found, std::string_view expected);
+
 // Each decoder fails with the whole invalid-argument message.
 Result<std::string> decode(const Call& call, const Text& kind);
 Result<std::optional<std::string>> decode(const Call& call, const OptionalText& kind);

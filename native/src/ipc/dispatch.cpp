@@ -13,15 +13,7 @@ bool invoke_handler(Call&& call) {
     if (row == nullptr) return false;
     // Shared, so that a call whose task never runs is still answered here.
     auto shared = std::make_shared<Call>(std::move(call));
-    auto task = [row, shared] {
-        Answer answer = Answer::failure("");
-        try {
-            answer = row->run(*shared);
-        } catch (const std::exception& e) {
-            answer = Answer::failure(e.what());
-        }
-        shared->respond(std::move(answer));
-    };
+    auto task = [row, shared] { shared->respond(answer_of_body([&] { return row->run(*shared); })); };
     switch (row->lane) {
         case Lane::quick:
             task();

@@ -18,6 +18,11 @@ constexpr std::size_t kRestartBound = 2;
 
 ThreadLane::ThreadLane(std::size_t bound, Starter start) : bound_(bound), start_(std::move(start)) {}
 
+ThreadLane::~ThreadLane() {
+    std::unique_lock lock(mutex_);
+    left_.wait(lock, [this] { return running_ == 0; });
+}
+
 // Never destroyed: the process ends without waiting for running commands.
 ThreadLane& ThreadLane::own_threads() {
     static ThreadLane* lane = new ThreadLane(kOwnThreadBound);
@@ -31,25 +36,45 @@ ThreadLane& ThreadLane::restarts() {
 
 void ThreadLane::start_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
+std::size_t ThreadLane::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+// The last the thread does with the lane: once the lock is let go, the lane may be gone.
+void ThreadLane::leave() {
+    std::lock_guard lock(mutex_);
+    --running_;
+    left_.notify_all();
+}
+
 std::optional<std::string> ThreadLane::submit(std::function<void()> task) {
-    if (running_.fetch_add(1) >= bound_) {
-        --running_;
-        return "同时进行的后台任务过多（最多 " + std::to_string(bound_) + " 个），请等待其完成后再试";
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ >= bound_) {
+            return "同时进行的后台任务过多（最多 " + std::to_string(bound_) + " 个），请等待其完成后再试";
+        }
+        ++running_;
     }
     try {
-        start_([this, task = std::move(task)] {
+        start_([this, task = std::move(task)]() mutable {
+            // The task and what it holds are released before the thread counts itself out.
             struct Leave {
-                std::atomic<std::size_t>& running;
-                ~Leave() { --running; }
-            } leave{running_};
+                ThreadLane& lane;
+                std::function<void()>& task;
+                ~Leave() {
+                    task = nullptr;
+                    lane.leave();
+                }
+            } leave{*this, task};
             task();
         });
     } catch (const std::system_error& e) {
-        --running_;
+        leave();
         log::line(log::Level::error, std::string("[Bridge] a command thread could not start: ") + e.what());
         return "无法启动后台任务: " + os_error_text(e.code());
     } catch (const std::exception& e) {
-        --running_;
+        leave();
         return std::string("无法启动后台任务: ") + e.what();
     }
     return std::nullopt;

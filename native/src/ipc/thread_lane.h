@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     using Starter = std::function<void(std::function<void()> body)>;
 
     explicit ThreadLane(std::size_t bound, Starter start = start_detached);
+    // Waits until every thread of the lane has left it: they count themselves out in it.
+    ~ThreadLane();
+    ThreadLane(const ThreadLane&) = delete;
+    ThreadLane& operator=(const ThreadLane&) = delete;
 
     // The lane of the commands marked to run on their own thread.
     static ThreadLane& own_threads();
@@ -26,15 +31,19 @@ public:
     // No value: the task runs. Otherwise why it does not.
     std::optional<std::string> submit(std::function<void()> task);
 
-    std::size_t running() const { return running_.load(); }
+    std::size_t running() const;
     std::size_t bound() const { return bound_; }
 
     static void start_detached(std::function<void()> body);
 
 private:
+    void leave();
+
     const std::size_t bound_;
     const Starter start_;
-    std::atomic<std::size_t> running_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable left_;
+    std::size_t running_ = 0;
 };
 
 }  // namespace orvane::ipc

@@ -22,6 +22,11 @@ public:
 
     explicit WorkerPool(std::size_t max_threads, Growth growth = Growth::at_once)
         : max_threads_(max_threads), growth_(growth) {}
+    // Its threads use the pool until they leave, which an idle one does only after a while, so a pool
+    // is made once and kept for the life of the process, never destroyed.
+    ~WorkerPool() = delete;
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     // The lane of the quick commands.
     static WorkerPool& shared();

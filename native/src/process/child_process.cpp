@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/os_error.h"
+#include "process/child_groups.h"
 
 extern char** environ;
 
@@ -109,7 +110,13 @@ int spawn(const std::string& path, const Command& command, Pipe& out, Pipe& err,
     posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
     if (!command.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    // A group of its own, which ends with the program (child_groups.h), with all the child starts.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc;
 }
@@ -158,6 +165,7 @@ Outcome run(const Command& command, const ChunkSink& on_stdout) {
         return outcome;
     }
     outcome.started = true;
+    const TrackedGroup tracked(pid);
     out.write.reset();
     err.write.reset();
 

@@ -60,6 +60,38 @@ test('unknown names and missing arguments are refused in the texts of the dispat
   assert.deepEqual(await call('plugin:tray|new', {}), { ok: false, error: 'plugin tray not found' })
 })
 
+// A call as the page's script would post it by hand, past invoke: each member of the wrong
+// type is answered with the refusal, and the program goes on answering.
+test('a call whose members have the wrong types is refused and answered', async () => {
+  const calls = [
+    { cmd: 'plugin:path|resolve_directory', bytes: 'yes', payload: { directory: 14 } },
+    { cmd: 'check_file_exists', bytes: 1, payload: { filePath: home } },
+    { cmd: 'check_file_exists', bytes: [true], payload: { filePath: home } },
+    { cmd: 7, bytes: false, payload: {} }
+  ]
+  const answers = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const calls = arguments[0];
+     const answers = new Map();
+     document.addEventListener('orvane-bridge-answer', (event) => {
+       const comma = event.detail.indexOf(',');
+       const reply = event.detail.slice(comma + 1);
+       answers.set(Number(event.detail.slice(0, comma)), { ok: reply[0] === 'o', value: JSON.parse(reply.slice(1)) });
+       if (answers.size === calls.length) done(calls.map((_, i) => answers.get(900000 + i)));
+     });
+     const detail = calls.map((call, i) => (900000 + i) + ',' + JSON.stringify(call)).join('\\n');
+     document.dispatchEvent(new CustomEvent('orvane-bridge-request', { detail }))`,
+    [calls]
+  )
+  assert.deepEqual(answers, [
+    'invalid args `bytes` for command `plugin:path|resolve_directory`: invalid type: string "yes", expected a boolean',
+    'invalid args `bytes` for command `check_file_exists`: invalid type: integer `1`, expected a boolean',
+    'invalid args `bytes` for command `check_file_exists`: invalid type: sequence, expected a boolean',
+    'invalid type: integer `7`, expected a string'
+  ].map((value) => ({ ok: false, value })))
+  assert.deepEqual(await call('check_file_exists', { filePath: home }), { ok: true, value: true })
+})
+
 test('bytes arguments arrive from base64, and a raw buffer payload as bytes', async () => {
   const file = path.join(home, 'blob.bin')
   const result = await app.session.executeAsync(

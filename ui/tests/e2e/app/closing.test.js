@@ -7,11 +7,16 @@ import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
 import { waitFor } from '../support/ports.js'
 
-// A stand-in npm that streams lines for a long while, so the program is quit mid-install.
+// A stand-in npm that streams lines for a long while, so the program is quit mid-install; it
+// notes its process id.
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-closing-'))
 const bin = path.join(home, 'bin')
+const npmPid = path.join(home, 'npm.pid')
 fs.mkdirSync(bin)
-fs.writeFileSync(path.join(bin, 'npm'), '#!/bin/sh\ni=0\nwhile [ $i -lt 20000 ]; do echo "npm line $i"; i=$((i+1)); sleep 0.02; done\n', { mode: 0o755 })
+fs.writeFileSync(path.join(bin, 'npm'), `#!/bin/sh\necho $$ > '${npmPid}'\ni=0\nwhile [ $i -lt 20000 ]; do echo "npm line $i"; i=$((i+1)); sleep 0.02; done\n`, { mode: 0o755 })
+const running = (pid) => {
+  try { return !/^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')) } catch { return false }
+}
 const project = path.join(home, 'project')
 fs.mkdirSync(project)
 fs.writeFileSync(path.join(project, 'package.json'), '{"name":"closing","version":"1.0.0"}')
@@ -90,6 +95,9 @@ test('a close request asks the page while it listens, the window stays until the
   inPage("[...document.querySelectorAll('.el-message-box button')].find((b) => b.textContent.trim() === '不保存').click()").catch(() => {})
   assert.equal(await app.exitStatus(), 0)
   assert.doesNotMatch(app.log(), /CRITICAL|assert/i)
+  // the install's npm ends with the program
+  const npm = Number(fs.readFileSync(npmPid, 'utf8'))
+  await waitFor(() => !running(npm), { what: 'the install\'s npm to end with the program' })
 
   // a wait on the page of a program that has ended gives up at once, whatever its time limit
   await assert.rejects(waitFor(() => inPage('return false'), { timeout: 24 * 3600 * 1000, what: 'the ended page' }), /the program has ended/)

@@ -2,7 +2,8 @@
 // but no terminal program, so the host runs the start script detached into
 // its log (real npm over the project's packages copied from the shared
 // install); the dev server serves on 127.0.0.1:3000, edits in the design store
-// reach the page in Chromium, and stopping closes the port.
+// reach the page in Chromium, stopping closes the port, and so does quitting
+// the program while it serves.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
@@ -148,5 +149,39 @@ test('a write right after another of the same file reaches the dev server of the
     }
   } finally {
     await server.close()
+  }
+})
+
+const running = (pid) => {
+  try { return !/^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')) } catch { return false }
+}
+
+// Quitting while the dev server runs ends the start script, npm and Vite with the program, so
+// the next start finds the port free.
+test('quitting the program while the dev server runs closes the port', { timeout: 600000 }, async () => {
+  const pidFile = path.join(path.dirname(projectDir), 'dev-server.pid')
+  let group = null
+  try {
+    await clickDebugButton()
+    await waitFor(async () => (await debugButton()) === '停止调试', { timeout: 120000, what: 'debug mode to start again' })
+    await waitFor(async () => (await fetch(`${URL}/`).catch(() => null))?.ok, {
+      timeout: 240000, interval: 500, what: `the dev server to serve again\n${consoleText()}`
+    })
+    group = Number(fs.readFileSync(pidFile, 'utf8'))
+    assert.equal(running(group), true)
+
+    // the title bar's close (under the notices of the start, which may still cover it), and the
+    // work let go
+    await app.session.execute("document.querySelector('.custom-titlebar .close-button').click()")
+    const letGo = "[...document.querySelectorAll('.el-message-box')].find((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改'))?.querySelectorAll('button')"
+    await waitFor(() => app.session.execute(`return Boolean(${letGo})`), { what: 'the unsaved-changes question' })
+    await app.session.execute(`[...${letGo}].find((b) => b.textContent.trim() === '不保存').click()`).catch(() => {})
+    await waitFor(() => !app.session.programRunning(), { what: 'the program to end' })
+
+    await waitFor(async () => !(await portOpen()), { timeout: 60000, what: 'the dev server port to close with the program' })
+    await waitFor(() => !running(group), { timeout: 60000, what: 'the dev server\'s processes to end with the program' })
+  } finally {
+    // whatever happened, nothing of this test keeps the port
+    if (group && running(group)) process.kill(-group, 'SIGKILL')
   }
 })
