@@ -7,6 +7,7 @@ import path from 'node:path'
 import { pathToFileURL } from 'node:url'
 import { distDir, uiRoot } from '../support/paths.js'
 import { contentBox, drag, nextFrames, place, styleOf } from '../support/canvasPage.js'
+import { waitFor } from '../support/ports.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -268,5 +269,26 @@ test('a broken node shows its error details in a bordered block that scrolls ins
   const node = await page.locator('[data-component-id="broken"]').boundingBox()
   const box = await page.locator('[data-component-id="broken"] .custom-component-error').boundingBox()
   assert.ok(box.y + box.height <= node.y + node.height + 1, 'the error box stays inside its node')
+  await page.close()
+})
+
+test('Delete or Backspace with the window itself selected records no step and leaves its settings open', async () => {
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await page.mouse.click(box.x + 300, box.y + 200)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'canvas')
+  await page.locator('.right-panel .canvas-settings').waitFor()
+  const undoable = () => page.evaluate(() => window.store().canUndo)
+  const before = await undoable()
+  const grid = () => page.locator('.grid-visible').count()
+  const gridBefore = await grid()
+  await page.keyboard.press('Delete')
+  await page.keyboard.press('Backspace')
+  // a key the canvas answers, handled after the two
+  await page.keyboard.press('Control+g')
+  await waitFor(async () => (await grid()) !== gridBefore, { what: 'the grid to be switched' })
+  assert.equal(await undoable(), before)
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'canvas')
+  assert.equal(await page.locator('.right-panel .canvas-settings').count(), 1)
   await page.close()
 })
