@@ -8,6 +8,7 @@ import path from 'node:path'
 import { startExportEditor } from '../support/exportEditor.js'
 import { buildExportedApp, startHost } from '../support/exportedApp.js'
 import { packagesRoot } from '../support/projectPackages.js'
+import { uiRoot } from '../support/paths.js'
 import { freePort, waitFor } from '../support/ports.js'
 
 const TITLE = '标题栏'
@@ -138,5 +139,39 @@ test('a malformed message gets the same "error" reply on the web-view channel as
   } finally {
     await host.close()
     await page.close()
+  }
+})
+
+// The guide prints the <script> of App.vue that opens the WebSocket; put in as
+// it says, the built page connects to its host with nothing else done.
+test('the guide\'s App.vue script, put into the exported App.vue as the guide says, connects the page to the host', { timeout: 600000 }, async () => {
+  const guide = fs.readFileSync(path.join(uiRoot, 'src/docs/外部集成文档.md'), 'utf8')
+  const printed = /```vue\n(<script>[\s\S]*?<\/script>)\n```/.exec(guide)?.[1]
+  assert.ok(printed?.includes('enableWebSocket(8888)'), 'the guide prints the script')
+  const host = await startHost()
+  const guidedWork = fs.mkdtempSync(path.join(packagesRoot, 'run-'))
+  let guided
+  try {
+    const editor = await editorSite.openEditor()
+    guided = await buildExportedApp(editor, guidedWork, {
+      projectName: 'host-bridge',
+      windows: WINDOWS,
+      edit(projectDir) {
+        const file = path.join(projectDir, 'src/App.vue')
+        const exported = fs.readFileSync(file, 'utf8')
+        assert.match(exported, /<script>[\s\S]*defineComponent[\s\S]*<\/script>/)
+        // the one change: the host of this test listens on a port of its own
+        fs.writeFileSync(file, exported.replace(/<script>[\s\S]*?<\/script>/, printed.replace('8888', String(host.port))))
+      }
+    })
+    await editor.close()
+    const page = await editorSite.browser.newPage()
+    await page.goto(`${guided.url}/#/`)
+    await waitFor(host.connected, { timeout: 60000, what: 'the page to connect on its own' })
+    await page.close()
+  } finally {
+    await host.close()
+    await guided?.close()
+    fs.rmSync(guidedWork, { recursive: true, force: true })
   }
 })

@@ -50,11 +50,13 @@ async function unzip(base64, into) {
   }
 }
 
-// Exports `windows` from the editor page into `work`, builds the project and
-// serves its dist folder: {url, close}.
-export async function buildExportedApp(editor, work, { projectName, windows }) {
+// Exports `windows` from the editor page into `work`, lets `edit` change the
+// project's sources as a user would, builds it and serves its dist folder:
+// {url, close}.
+export async function buildExportedApp(editor, work, { projectName, windows, edit }) {
   await unzip(await editor.evaluate(exportInPage, { projectName, windows }), work)
   const projectDir = path.join(work, projectName)
+  edit?.(projectDir)
   await installDependencies(projectDir)
   await run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--logLevel', 'warn'], projectDir)
   return serveStatic(path.join(projectDir, 'dist'))
