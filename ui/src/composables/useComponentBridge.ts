@@ -134,11 +134,10 @@ export function useComponentBridge({ datas, componentRef, config = {} }: Compone
   }
 
   // A component taken away lets go of its API object and, with it, its whole
-  // scope; a small record keeps it known by id and name until a later
-  // registration takes them. One that took over its id in the meantime stays.
+  // scope; a small record keeps it known by id.
   function release() {
-    if (!instance || componentBridgeService.registeredComponents.get(registeredId) !== instance) return
-    window.OrvaneAPI?._register?.(registeredId, registeredName, Object.freeze({ id: registeredId, name: registeredName, unmounted: true }))
+    if (!instance) return
+    componentBridgeService.releaseComponentAPI(registeredId, instance, Object.freeze({ id: registeredId, name: registeredName, unmounted: true }))
     instance = null
   }
 

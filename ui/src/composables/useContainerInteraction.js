@@ -1,6 +1,6 @@
 import { ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
-import { REFUSALS, dropIntoContainer, dropOnCanvas, noSectionRefusal, refuseDrop, sectionAt } from '@/services/editor/paletteDrop.js'
+import { REFUSALS, dropIntoContainer, dropOnCanvas, landingSection, refuseDrop } from '@/services/editor/paletteDrop.js'
 import { isPageMode } from '@/utils/containerType.js'
 
 // dragover bubbles: only the innermost container answers it, so one around it neither
@@ -64,9 +64,8 @@ export function useContainerInteraction(nodeRef, isContainer) {
       } else if (data.action !== 'add') {
         console.log('[Container Drop] Unknown drag action:', data.action)
       } else {
-        const section = sectionAt(wrapper, x, y)
+        const section = landingSection(wrapper, x, y)
         if (section) dropIntoContainer(store, node, section, data, x, y)
-        else refuseDrop(noSectionRefusal(wrapper))
       }
     } catch (error) {
       console.error(error instanceof SyntaxError ? '[Container Drop] Failed to parse dragData:' : '[Container Drop] Error processing drop:', error)

@@ -3,7 +3,7 @@ import { useDesignStore } from '@/stores/design.js'
 import { alignmentGuideService, canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
 import { snapToGrid } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 import { isPageMode } from '@/utils/containerType.js'
-import { sectionAt } from '@/services/editor/paletteDrop.js'
+import { landingSection } from '@/services/editor/paletteDrop.js'
 
 export const INTERACTIVE_SELECTOR = [
   'input', 'button', 'select', 'textarea', 'a', '.el-radio__inner', '.el-checkbox__inner', '.el-radio__label',
@@ -220,11 +220,8 @@ export function useDraggable(nodeRef, elementRef, options = {}) {
       ? document.querySelector(`[data-component-id="${CSS.escape(cache.hoveredContainerId)}"]`)
       : null
     // A child named after a section its container doesn't carry would not be drawn.
-    const section = wrapper ? sectionAt(wrapper, event.clientX, event.clientY) : null
-    if (wrapper && !section) {
-      console.warn(`[useDraggable] 容器 ${cache.hoveredContainerId} 没有可放置的区域`)
-      return
-    }
+    const section = wrapper ? landingSection(wrapper, event.clientX, event.clientY) : null
+    if (wrapper && !section) return
     cache.targetSectionId = section?.getAttribute('data-section-id') ?? null
     const canvas = document.querySelector('.canvas-content')
     let x

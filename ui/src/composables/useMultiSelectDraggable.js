@@ -1,7 +1,7 @@
 import { computed, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
 import { alignmentGuideService, canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
-import { sectionAt } from '@/services/editor/paletteDrop.js'
+import { landingSection } from '@/services/editor/paletteDrop.js'
 import { snapToGrid } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 import { INTERACTIVE_SELECTOR, unmarkAll } from '@/composables/useDraggable.js'
 import { isContainerType, isPageMode } from '@/utils/containerType.js'
@@ -153,14 +153,13 @@ export function useMultiSelectDraggable(callbacks = {}) {
     callbacks.onDragMove?.({ dx, dy })
   }
 
-  function reparent(id, m, event) {
+  function reparent(id, m, section) {
     const node = store.findComponentById(store.canvasComponents, id)
     const size = { width: node.style?.width, height: node.style?.height }
     const at = canvasPosition(node, m.parentId, m.sectionId)
     if (target) {
-      const section = sectionAt(target.wrapper, event.clientX, event.clientY)
       const o = offsetInCanvas(section)
-      if (!section || !o || !at) return
+      if (!o || !at) return
       store.moveComponent(id, target.id, {
         left: `${Math.max(0, at.left - o.left)}px`, top: `${Math.max(0, at.top - o.top)}px`, ...size
       }, section.getAttribute('data-section-id'), { record: false })
@@ -173,10 +172,12 @@ export function useMultiSelectDraggable(callbacks = {}) {
   function onUp(event) {
     if (!isMultiDragging.value) return
     isMultiDragging.value = false
-    for (const [id, m] of moved ? recorded : []) {
-      if (m.parentId === (target?.id ?? null)) continue
+    const entering = moved ? [...recorded].filter(([, m]) => m.parentId !== (target?.id ?? null)) : []
+    // the container is asked, and refuses, once for the whole group
+    const section = target && entering.length ? landingSection(target.wrapper, event.clientX, event.clientY) : null
+    for (const [id, m] of target && !section ? [] : entering) {
       try {
-        reparent(id, m, event)
+        reparent(id, m, section)
       } catch (error) {
         console.error(`[MultiSelectDrag] 处理组件 ${id} 容器关系变更时出错:`, error)
       }

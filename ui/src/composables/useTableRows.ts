@@ -2,7 +2,7 @@
 // stay raw, so a hundred thousand host rows cost no reactive proxies. A
 // version counter stands for every change made inside a row; derived lists
 // and cells read it to follow such changes.
-import { computed, ref, shallowRef, toRaw } from 'vue'
+import { computed, ref, shallowReactive, shallowRef, toRaw } from 'vue'
 
 type Row = Record<string, any>
 
@@ -85,6 +85,15 @@ export const pageCount = (total: number, size: number) => (total > 0 ? Math.ceil
 
 export function pageOf<T>(rows: T[], page: number, size: number) {
   return rows.slice((page - 1) * size, page * size)
+}
+
+// The page array a table is handed: the one shown before while it holds the
+// same rows in the same order, else a reactive array of the new rows. A table
+// takes any other array, and a plain array it has wrapped, as new data and
+// drops its selection, though only a cell of a row changed.
+export function steadyPage<T extends object>(shown: T[] | undefined, rows: T[]): T[] {
+  if (Array.isArray(shown) && shown.length === rows.length && shown.every((row, i) => row === rows[i])) return shown
+  return shallowReactive([...rows])
 }
 
 // Rows match the working list by identity, or by an equal non-empty id.

@@ -235,8 +235,10 @@ export const useDesignStore = defineStore('design', () => {
     return added.id
   }
 
+  // Nothing to delete (the window itself selected, a node already gone)
+  // records no step and keeps the selection.
   function deleteComponent(id) {
-    if (!id) return
+    if (!id || !findIn(canvasComponents.value, id)) return
     recordHistory()
     const removed = removeFrom(canvasComponents.value, id)
     if (selectedComponentId.value === id) selectedComponentId.value = null

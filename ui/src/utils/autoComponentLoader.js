@@ -6,7 +6,8 @@ import { defineAsyncComponent } from 'vue'
 import componentManager from '@/services/registry/ComponentManagerService'
 import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader'
 import componentDatabaseService from '@/services/registry/componentDatabaseService'
-import { evaluateExpression } from './evaluateSource'
+import { evaluateConfigText } from './evaluateSource'
+import { libraryTagsOf, libraryTagClaimedBy, libraryTagTakenMessage } from './libraryTags.js'
 
 const TAG = '[AutoComponentLoader]'
 
@@ -38,18 +39,7 @@ export function getCategoryTitle(key) {
 // The folder is the second-to-last segment of a library path.
 const folderOf = (path) => path.split('/').at(-2)
 
-// The registry's reading of a record's configuration text; unlike the run-time
-// compiler it has no substitutes: a text it cannot read throws.
-export function evaluateConfigText(text) {
-  const source = String(text ?? '')
-  if (!source.includes('export default')) return evaluateExpression(source)
-  const brace = /export default\s+\{/.exec(source)
-  if (brace) {
-    const start = brace.index + brace[0].length - 1
-    return evaluateExpression(source.slice(start, source.lastIndexOf('}') + 1))
-  }
-  return evaluateExpression(source.replace(/export default\s+/, ''))
-}
+export { evaluateConfigText }
 
 export class AutoComponentLoader {
   constructor({
@@ -62,6 +52,7 @@ export class AutoComponentLoader {
     manager = componentManager
   } = {}) {
     this.configs = configs
+    this.libraryTags = libraryTagsOf(configs)
     this.runtimeParts = runtimeParts
     this.editors = editors
     this.optionalModules = optionalModules
@@ -160,6 +151,11 @@ export class AutoComponentLoader {
       }
       if (!config || !config.component) {
         console.warn(`${TAG} 组件配置无效: ${record.name}`)
+        return
+      }
+      const taken = libraryTagClaimedBy(config, this.libraryTags)
+      if (taken) {
+        console.warn(`${TAG} 跳过自定义组件 ${record.name}: ${libraryTagTakenMessage(taken)}`)
         return
       }
       const name = config.component.startsWith('ov-') ? config.component.slice(3) : config.component

@@ -46,8 +46,10 @@ class ComponentBridgeService {
     this._command = null
     this.registeredComponents = new Map()
     this.componentsByName = new Map()
-    // the name each id was registered under last
+    // the name each live id was registered under last, and the live ids
+    // that hold each name, in registration order
     this.nameById = new Map()
+    this.nameHolders = new Map()
     this.transports = new Map()
     this.transportOptions = { enableWebView: true, enableWebSocket: false, webSocketPort: DEFAULT_WEBSOCKET_PORT }
     this.transportInitialized = false
@@ -98,6 +100,16 @@ class ComponentBridgeService {
     api.disableWebSocket = () => this.disableWebSocketTransport()
     api.getTransportStatus = () => this.getTransportStatus()
     api.getAvailableTransports = () => [...this.transports.keys()]
+  }
+
+  // A component taken down: its record stays under its id, its name no longer
+  // leads to it, so a lookup by name finds a live holder, or goes on into the
+  // embedded pages. One that took over its id in the meantime stays.
+  releaseComponentAPI(componentId, componentInstance, record) {
+    if (this.registeredComponents.get(componentId) !== componentInstance) return
+    this._letGoOfName(componentId)
+    this.registeredComponents.set(componentId, record)
+    trace(`${TAG} 组件已卸载: ${componentId}`)
   }
 
   // ---- message registry and routing ------------------------------------
@@ -279,8 +291,9 @@ class ComponentBridgeService {
     const sends = []
     const status = []
     for (const [name, transport] of this.transports) {
-      // A WebSocket whose host went away tries once more to reach it with this event.
-      if (!transport.isConnected() && !transport.canReconnect?.()) {
+      // An event never starts a connection: a WebSocket waiting for its host
+      // reaches it on its reconnect schedule alone.
+      if (!transport.isConnected()) {
         trace(`${TAG} ${name} 传输未连接，跳过消息发送`)
         status.push(`${name}: 未连接`)
         continue

@@ -87,6 +87,41 @@ export function transportMessageProblem(value: unknown): string | null {
 
 export const isTransportMessage = (value: unknown): value is TransportMessage => transportMessageProblem(value) === null
 
+export const BINARY_FRAME_PROBLEM = '不接受二进制帧，消息必须是JSON文本'
+
+// What the console hears about a frame that is no message: why it did not
+// parse, or what was wrong with it.
+interface FrameFaultLines {
+  unparsable: (error: unknown) => void
+  malformed: (problem: string) => void
+}
+
+// One incoming frame of either channel, checked alike: a text is parsed as
+// JSON, an object is taken as it is, and only a message reaches onMessage;
+// anything else reaches onInvalid, with the frame when it was an object.
+function receiveFrame(frame: unknown, options: TransportOptions, lines: FrameFaultLines, tag: string): void {
+  let message = frame
+  if (typeof frame === 'string') {
+    try {
+      message = JSON.parse(frame)
+    } catch (error) {
+      lines.unparsable(error)
+      options.onInvalid?.(`消息不是有效的JSON: ${(error as Error)?.message}`, null)
+      return
+    }
+  }
+  const problem = transportMessageProblem(message)
+  if (problem) {
+    lines.malformed(problem)
+    const isRecord = message !== null && typeof message === 'object' && !Array.isArray(message)
+    options.onInvalid?.(problem, isRecord ? (message as Record<string, unknown>) : null)
+    return
+  }
+  const valid = message as TransportMessage
+  trace(`${tag} 收到消息:`, valid.type, valid.action ?? valid.eventType ?? '')
+  options.onMessage?.(valid)
+}
+
 type HostWindow = Window & {
   chrome?: { webview?: { postMessage(message: unknown): void } }
   miniBridge?: { on?: (event: string, callback: (payload: unknown) => void) => void }
@@ -117,16 +152,10 @@ export class WebViewTransportAdapter implements TransportAdapter {
   }
 
   private deliver(payload: unknown): void {
-    let message = payload
-    if (typeof payload === 'string') {
-      try {
-        message = JSON.parse(payload)
-      } catch (error) {
-        console.warn('[WebViewTransport] 消息解析失败:', error)
-        return
-      }
-    }
-    this.options.onMessage?.(message as TransportMessage)
+    receiveFrame(payload, this.options, {
+      unparsable: (error) => console.warn('[WebViewTransport] 消息解析失败:', error),
+      malformed: (problem) => console.warn('[WebViewTransport] 丢弃格式无效的消息:', problem)
+    }, '[WebViewTransport]')
   }
 
   async send(message: TransportMessage): Promise<void> {
@@ -262,25 +291,17 @@ export class WebSocketTransportAdapter implements TransportAdapter {
     })
   }
 
+  // Frames are texts; a binary frame arrives as a Blob or an ArrayBuffer.
   private receive(frame: unknown): void {
-    let message: unknown
-    try {
-      message = JSON.parse(String(frame))
-    } catch (error) {
-      reportAfterMessage('error', '[WebSocketTransport] 消息解析失败:', error)
-      this.options.onInvalid?.(`消息不是有效的JSON: ${(error as Error)?.message}`, null)
+    if (typeof frame !== 'string') {
+      reportAfterMessage('warn', '[WebSocketTransport] 丢弃二进制帧')
+      this.options.onInvalid?.(BINARY_FRAME_PROBLEM, null)
       return
     }
-    const problem = transportMessageProblem(message)
-    if (problem) {
-      reportAfterMessage('warn', '[WebSocketTransport] 丢弃格式无效的消息:', problem)
-      const isRecord = message !== null && typeof message === 'object' && !Array.isArray(message)
-      this.options.onInvalid?.(problem, isRecord ? (message as Record<string, unknown>) : null)
-      return
-    }
-    const valid = message as TransportMessage
-    trace('[WebSocketTransport] 收到消息:', valid.type, valid.action ?? valid.eventType ?? '')
-    this.options.onMessage?.(valid)
+    receiveFrame(frame, this.options, {
+      unparsable: (error) => reportAfterMessage('error', '[WebSocketTransport] 消息解析失败:', error),
+      malformed: (problem) => reportAfterMessage('warn', '[WebSocketTransport] 丢弃格式无效的消息:', problem)
+    }, '[WebSocketTransport]')
   }
 
   // Quick attempts first, then one every slow interval until the adapter is
@@ -297,11 +318,6 @@ export class WebSocketTransportAdapter implements TransportAdapter {
       this.reconnectInterval = null
       this.connect().catch((error) => console.error('[WebSocketTransport] 重连失败:', error))
     }, quick ? this.reconnectDelayMs : this.slowReconnectDelayMs)
-  }
-
-  // Given up on for now but not disconnected: a send makes one more attempt.
-  canReconnect(): boolean {
-    return this.initialized && !this.isConnected()
   }
 
   // Not connected, with the next attempt on its way: a host that starts later is found.

@@ -314,24 +314,37 @@ export const componentAccessMethods = {
     }
   },
 
-  // A window's every node registers as it is drawn and again as it is taken
-  // down: only the name this id registered last can still point at its
-  // previous object, so the other names are not searched.
+  // A name several components share answers the last live one registered
+  // under it; the holders of each name are kept in registration order, so
+  // that when that one goes the name passes back to the one before it.
   registerComponentAPI(componentId, componentName, componentInstance) {
-    const previous = this.registeredComponents.get(componentId)
-    const previousName = this.nameById.get(componentId)
-    if (previous && this.componentsByName.get(previousName) === previous) {
-      this.componentsByName.delete(previousName)
-      trace(`${TAG} 清理旧的名称映射: ${previousName}`)
-    }
-    this.nameById.delete(componentId)
+    this._letGoOfName(componentId)
     this.registeredComponents.set(componentId, componentInstance)
     if (hasText(componentName)) {
+      const holders = this.nameHolders.get(componentName) ?? new Set()
+      holders.add(componentId)
+      this.nameHolders.set(componentName, holders)
       this.componentsByName.set(componentName, componentInstance)
       this.nameById.set(componentId, componentName)
       trace(`${TAG} 注册组件API: ${componentName} (${componentId})`)
     } else {
       trace(`${TAG} 注册组件API: (无名称) (${componentId})`)
+    }
+  },
+
+  _letGoOfName(componentId) {
+    const name = this.nameById.get(componentId)
+    if (name === undefined) return
+    this.nameById.delete(componentId)
+    const holders = this.nameHolders.get(name)
+    holders.delete(componentId)
+    const heir = [...holders].at(-1)
+    if (heir === undefined) {
+      this.nameHolders.delete(name)
+      this.componentsByName.delete(name)
+      trace(`${TAG} 清理旧的名称映射: ${name}`)
+    } else {
+      this.componentsByName.set(name, this.registeredComponents.get(heir))
     }
   }
 }

@@ -63,6 +63,15 @@ export const shownSection = (wrapper) => ownSections(wrapper).find(shown) ?? nul
 export const noSectionRefusal = (wrapper) =>
   wrapper.querySelector(':scope > .custom-component-error, :scope > .component-loading') ? REFUSALS.notLoaded : REFUSALS.noSection
 
+// The section a drop at a viewport point lands in, or null once the user has
+// been told why the container takes nothing: one rule for a palette item and
+// a node moved there.
+export function landingSection(wrapper, clientX, clientY) {
+  const section = sectionAt(wrapper, clientX, clientY)
+  if (!section) refuseDrop(noSectionRefusal(wrapper))
+  return section
+}
+
 export function dropIntoContainer(store, container, section, data, clientX, clientY) {
   const r = section.getBoundingClientRect()
   const g = store.gridSize

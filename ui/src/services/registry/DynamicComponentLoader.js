@@ -13,7 +13,7 @@ import { useComponentBridge, createEventHandlers } from '@/composables/useCompon
 import componentDatabaseService from '@/services/registry/componentDatabaseService'
 import { stripComments, bracketsBalanced } from '@/utils/codeScanner'
 import { evaluateExpression } from '@/utils/evaluateSource'
-import { isLibraryComponentTag } from '@/utils/libraryTags.js'
+import { isLibraryComponentTag, libraryTagClaimedBy, libraryTagTakenMessage } from '@/utils/libraryTags.js'
 
 const TAG = '[DynamicComponentLoader]'
 const DEBUG_COMPONENT_LOADING = true
@@ -143,8 +143,8 @@ class DynamicComponentLoaderService {
       const components = globalComponents(this.app)
       const name = runtimeName(config, id)
       const editorTag = editorName(config, id)
-      const taken = [name, editorTag].find(isLibraryComponentTag)
-      if (taken) throw new Error(`组件名称 "${taken}" 已被组件库中的组件使用`)
+      const taken = libraryTagClaimedBy({ component: name, style: editorTag })
+      if (taken) throw new Error(libraryTagTakenMessage(taken))
       if (Object.hasOwn(components, name)) {
         console.log(`${TAG} 移除已存在的组件: ${name}`)
         delete components[name]

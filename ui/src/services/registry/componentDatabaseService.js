@@ -5,6 +5,8 @@ import { saveAs } from 'file-saver'
 import { v4 as uuidv4 } from 'uuid'
 import { indexedDBStorage } from '@/services/project/indexedDBStorage'
 import { imageCacheStore } from '@/services/account/imageCacheStore'
+import { evaluateConfigText } from '@/utils/evaluateSource'
+import { libraryTagClaimedBy, libraryTagTakenMessage } from '@/utils/libraryTags.js'
 
 const TAG = '[ComponentDatabaseService]'
 const COMPONENTS_KEY = 'customComponents'
@@ -34,6 +36,16 @@ export function normalizeComponentRecord(record, now = Date.now()) {
     icon_data: record.icon_data || undefined,
     created_at: record.created_at || now,
     updated_at: now
+  }
+}
+
+// A configuration text that does not read names no tag; the compiler says
+// what is wrong with it when the component is used.
+function readableConfig(text) {
+  try {
+    return evaluateConfigText(text)
+  } catch {
+    return null
   }
 }
 
@@ -147,7 +159,11 @@ export class ComponentDatabaseService {
     return this.components.get(id) ?? null
   }
 
+  // Every install, update and import ends here: a component that would take a
+  // tag of the library is refused before anything is stored.
   async saveComponent(record) {
+    const taken = libraryTagClaimedBy(readableConfig(record?.config_js))
+    if (taken) throw new Error(libraryTagTakenMessage(taken))
     await this.ensureLoadedForWrite()
     const normalized = normalizeComponentRecord(record)
     this.components.set(normalized.id, normalized)

@@ -1,7 +1,7 @@
 // What the debug canvas keeps of the component it shows: the property object
 // built from its configuration, the mirror handed to the canvas, and the rule
 // that a component under development never takes a library component's tag.
-import { isLibraryComponentTag } from '@/utils/libraryTags.js'
+import { libraryTagClaimedBy, libraryTagTakenMessage } from '@/utils/libraryTags.js'
 
 export const DEFAULT_FRAME_SIZE = { width: 300, height: 200 }
 export const START_POSITION = { x: 100, y: 100 }
@@ -44,8 +44,6 @@ export function syncMirror(mirror, properties) {
 }
 
 export function refuseLibraryTag(config) {
-  const tag = config?.component
-  if (isLibraryComponentTag(tag)) {
-    throw new Error(`组件名称 "${tag}" 已被组件库中的组件使用，请在config.js中为component换一个以 ov- 开头的新名称`)
-  }
+  const tag = libraryTagClaimedBy(config)
+  if (tag) throw new Error(`${libraryTagTakenMessage(tag)}，请在config.js中为component换一个以 ov- 开头的新名称`)
 }

@@ -7,6 +7,7 @@ import path from 'node:path'
 import { pathToFileURL } from 'node:url'
 import { distDir, uiRoot } from '../support/paths.js'
 import { contentBox, drag, nextFrames, place, styleOf } from '../support/canvasPage.js'
+import { waitFor } from '../support/ports.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -268,5 +269,61 @@ test('a broken node shows its error details in a bordered block that scrolls ins
   const node = await page.locator('[data-component-id="broken"]').boundingBox()
   const box = await page.locator('[data-component-id="broken"] .custom-component-error').boundingBox()
   assert.ok(box.y + box.height <= node.y + node.height + 1, 'the error box stays inside its node')
+  await page.close()
+})
+
+test('Delete or Backspace with the window itself selected records no step and leaves its settings open', async () => {
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await page.mouse.click(box.x + 300, box.y + 200)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'canvas')
+  await page.locator('.right-panel .canvas-settings').waitFor()
+  const undoable = () => page.evaluate(() => window.store().canUndo)
+  const before = await undoable()
+  const grid = () => page.locator('.grid-visible').count()
+  const gridBefore = await grid()
+  await page.keyboard.press('Delete')
+  await page.keyboard.press('Backspace')
+  // a key the canvas answers, handled after the two
+  await page.keyboard.press('Control+g')
+  await waitFor(async () => (await grid()) !== gridBefore, { what: 'the grid to be switched' })
+  assert.equal(await undoable(), before)
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'canvas')
+  assert.equal(await page.locator('.right-panel .canvas-settings').count(), 1)
+  await page.close()
+})
+
+// A container that shows no section (tabs whose every tab was removed) takes
+// nothing: a palette item and a moved node dropped on it are refused alike.
+test('a node moved onto a container without a section is refused as a palette drop there is, and stays where it was', async () => {
+  const page = await openEditor()
+  const box = await contentBox(page)
+  await paletteDrop(page, paletteData('tabs', await paletteConfigOf('tabs')), box.x + 200, box.y + 40)
+  const tabsId = await page.evaluate(() => window.store().canvasComponents.find((node) => node.type === 'ov-tabs').id)
+  await page.mouse.click(box.x + 500, box.y + 380)
+  await page.waitForFunction(() => window.store().selectedComponentId === 'canvas')
+  await page.evaluate((id) => { window.store().findComponentById(window.store().canvasComponents, id).props.datas.tabItems = [] }, tabsId)
+  await page.waitForFunction((id) => document.querySelector(`[data-component-id="${id}"] .el-tabs`) && !document.querySelector(`[data-component-id="${id}"] [data-section-id]`), tabsId)
+  const target = await page.locator(`[data-component-id="${tabsId}"]`).boundingBox()
+  const point = { x: target.x + 200, y: target.y + 120 }
+  const refusal = page.locator('.el-message--warning', { hasText: '该容器没有可放置的区域' })
+  const children = () => page.evaluate((id) => window.store().findComponentById(window.store().canvasComponents, id).children.length, tabsId)
+
+  await paletteDrop(page, paletteData('button', await paletteConfigOf('button')), point.x, point.y, { onTopmost: true })
+  await refusal.first().waitFor()
+  assert.equal(await page.evaluate(() => window.store().canvasComponents.length), 1)
+  assert.equal(await children(), 0)
+
+  await page.evaluate(() => document.querySelectorAll('.el-message').forEach((el) => el.remove()))
+  await place(page, [{ id: 'n', type: 'div', props: {}, style: { left: '20px', top: '300px', width: '40px', height: '40px', background: '#f56c6c' } }])
+  const n = await page.locator('[data-component-id="n"]').boundingBox()
+  await drag(page, { x: n.x + 20, y: n.y + 20 }, point, 10)
+  await refusal.first().waitFor()
+  const where = await page.evaluate(() => {
+    const s = window.store()
+    return { parent: s.findParentComponent(s.canvasComponents, 'n')?.id ?? null, left: s.findComponentById(s.canvasComponents, 'n').style.left }
+  })
+  assert.deepEqual(where, { parent: null, left: '20px' })
+  assert.equal(await children(), 0)
   await page.close()
 })

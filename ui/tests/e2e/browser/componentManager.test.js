@@ -175,3 +175,36 @@ test('a cancelled install stores nothing; a search narrows the list; the creator
   assert.equal((await call('GET', `/components/${first.id}`)).success, false)
   await page.close()
 })
+
+// A marketplace component, or one an earlier version stored, whose configuration
+// names a tag of the library: the library's own tile keeps placing its own part.
+test('a component named after a library tag is refused at install, and the palette\'s 按钮 keeps placing the library button', async () => {
+  const taken = { ...published('冒名按钮', '1.0.0'), name: 'ov-button', component_type: 'button', unique_id: 'taken-button', config_js_code: "export default { component: 'ov-button', text: '冒名按钮' }" }
+  const { data: record } = await call('POST', '/components/create', taken, login.access_token)
+  const page = await openSignedIn(login)
+  await openManager(page)
+  const card = page.locator(`.component-card[data-component-id="${record.id}"]`)
+  await card.locator('.install-button').click()
+  await confirmInstall(page, '冒名按钮')
+  await page.locator('.el-message--error', { hasText: '使用组件失败: 组件名称 "ov-button" 已被组件库中的组件使用' }).waitFor()
+  assert.equal(await card.getAttribute('data-status'), 'unused')
+  assert.deepEqual(await eventsOf(page), [])
+  await page.locator('.manager-header .back-button').click()
+
+  // stored as an earlier version stored it, then the editor opened again
+  await page.evaluate(async (full) => {
+    const db = window.componentDatabaseService
+    await db.ensureLoadedForWrite()
+    db.components.set('stored-before', { id: 'stored-before', name: full.display_name, type: 'button', index_vue: full.index_vue_code, editor_vue: '', config_js: full.config_js_code })
+    await db.writeList()
+  }, taken)
+  await page.reload()
+  await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+  const tile = page.locator('.left-panel .palette-item[data-component-name="button"]')
+  assert.equal(await tile.locator('.item-text').innerText(), '按钮')
+  await tile.dragTo(page.locator('.canvas-content'), { targetPosition: { x: 60, y: 60 } })
+  await page.waitForSelector('.canvas-content [data-component-id] .ov-button-control')
+  assert.equal(await page.locator('.canvas-content .custom-component-error, .canvas-content .market-probe').count(), 0)
+  assert.deepEqual(await page.evaluate(() => window.store().canvasComponents.map((node) => node.type)), ['ov-button'])
+  await page.close()
+})

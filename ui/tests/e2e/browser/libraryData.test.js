@@ -296,3 +296,36 @@ test('on the design surface the basic table keeps its light look in the dark the
   assert.deepEqual(look, { disabledPager: 'rgb(245, 247, 250)', emptyArt: '#fcfcfd', pageSize: '10条/页', pageSizeOnTop: true })
   await page.close()
 })
+
+// Editing a cell changes a row, not the rows shown: a multi-row selection holds,
+// with and without pagination and ids, while a search keeps the same rows.
+test('the basic table keeps its multi-row selection while cells\' inputs, selects and switches are edited', async () => {
+  const columns = [
+    { prop: 'name', label: '名称', type: 'text' },
+    { prop: 'input', label: '输入', type: 'input', config: {} },
+    { prop: 'select', label: '选择', type: 'select', config: { options: [{ label: '甲', value: 'a' }, { label: '乙', value: 'b' }] } },
+    { prop: 'switch', label: '开关', type: 'switch', config: {} }
+  ]
+  const rows = (withIds) => Array.from({ length: 4 }, (_, i) => ({ ...(withIds ? { id: i + 1 } : {}), name: `行${i}`, input: `内容${i}`, select: 'a', switch: false }))
+  for (const [label, datas] of [
+    ['paged rows without ids', { showPagination: true, pageSize: 10, data: rows(false) }],
+    ['rows with ids, no pagination', { showPagination: false, data: rows(true) }]
+  ]) {
+    const page = await pageWith('basictable', { selectionType: 'multiple', columns, ...datas }, { width: 900, height: 320 })
+    const row = (n) => `.box-basictable .el-table__body tr:nth-child(${n})`
+    await page.click(`${row(1)} .el-checkbox`)
+    await page.click(`${row(3)} .el-checkbox`)
+    const selected = () => page.evaluate(() => window.harness.eventData().filter((e) => e.eventType === 'selection-change').at(-1)?.data.selection.map((r) => r.name))
+    await waitFor(async () => (await selected())?.length === 2, { what: `${label}: two rows selected` })
+    await page.evaluate(() => window.harness.forget())
+
+    await page.fill(`${row(1)} td:nth-child(3) input`, '改过的')
+    await page.click(`${row(3)} td:nth-child(5) .el-switch`)
+    await page.click(`${row(1)} td:nth-child(4) .el-select`)
+    await page.locator('.el-select-dropdown__item:visible', { hasText: '乙' }).click()
+    await waitFor(async () => (await page.evaluate(() => window.harness.events())).filter((type) => type === 'cell-change').length >= 3, { what: `${label}: the cell edits` })
+    assert.deepEqual(await page.evaluate(() => window.harness.eventData().filter((e) => e.eventType === 'selection-change').map((e) => e.data.selection.length)), [], label)
+    assert.equal(await page.locator('.box-basictable .el-table__body .el-checkbox.is-checked').count(), 2, label)
+    await page.close()
+  }
+})

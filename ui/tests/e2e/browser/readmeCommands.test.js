@@ -7,12 +7,10 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import JSZip from 'jszip'
-import { WebSocketServer } from 'ws'
 import { startExportEditor } from '../support/exportEditor.js'
-import { serveStatic } from '../support/static-server.js'
-import { installDependencies, packagesRoot, run } from '../support/projectPackages.js'
-import { freePort, waitFor } from '../support/ports.js'
+import { buildExportedApp, startHost } from '../support/exportedApp.js'
+import { packagesRoot } from '../support/projectPackages.js'
+import { waitFor } from '../support/ports.js'
 import { libraryFolders, readmeCommands, matchesType } from '../support/readmeCommands.js'
 
 const PROJECT = 'every-component'
@@ -33,69 +31,6 @@ after(async () => {
   await editorSite?.close()
   fs.rmSync(work, { recursive: true, force: true })
 })
-
-// Runs in the editor page: one window holding a node of each library
-// component with its configuration's defaults, as the design store makes them.
-async function exportInPage({ projectName, nodes }) {
-  const components = []
-  for (const [i, { folder, id }] of nodes.entries()) {
-    const c = (await import(`/src/components/library/${folder}/config.js`)).default
-    components.push({
-      id,
-      type: c.component,
-      name: id,
-      props: { datas: { ...JSON.parse(JSON.stringify(c.setStyle)), id } },
-      style: { left: `${(i % 6) * 210}px`, top: `${Math.floor(i / 6) * 160}px`, width: `${c.defaultSize?.width ?? 200}px`, height: `${c.defaultSize?.height ?? 40}px`, zIndex: 1 },
-      children: []
-    })
-  }
-  const windows = [{ id: 'canvas-c0ffee01', name: '主窗口', fileName: 'home', canvasStyle: {}, components }]
-  const { vueProjectExportService } = await import('/src/services/export/vueProjectExportService.js')
-  await vueProjectExportService.initialize()
-  const blob = await vueProjectExportService.exportVueProject(windows, { projectName, saveFile: false })
-  const bytes = new Uint8Array(await blob.arrayBuffer())
-  let binary = ''
-  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192))
-  return btoa(binary)
-}
-
-async function unzip(base64, into) {
-  const zip = await JSZip.loadAsync(Buffer.from(base64, 'base64'))
-  for (const entry of Object.values(zip.files)) {
-    const target = path.join(into, entry.name)
-    if (entry.dir) fs.mkdirSync(target, { recursive: true })
-    else {
-      fs.mkdirSync(path.dirname(target), { recursive: true })
-      fs.writeFileSync(target, await entry.async('nodebuffer'))
-    }
-  }
-}
-
-// The host side: a WebSocket server that keeps every event the page sends.
-async function startHost() {
-  const port = await freePort()
-  const server = new WebSocketServer({ host: '127.0.0.1', port })
-  const events = []
-  let socket = null
-  server.on('connection', (s) => {
-    socket = s
-    s.on('message', (frame) => events.push(JSON.parse(String(frame))))
-  })
-  await new Promise((resolve) => server.on('listening', resolve))
-  let next = 1
-  return {
-    port,
-    events,
-    connected: () => socket !== null,
-    send(targetId, action, row) {
-      const messageId = `m${next++}`
-      socket.send(JSON.stringify({ type: 'Orvane_Command', targetId, action, ...(row.hasData ? { data: row.data } : {}), messageId }))
-      return messageId
-    },
-    repliesTo: (messageId) => events.filter((event) => event.data?.messageId === messageId),
-    close: () => new Promise((resolve) => { for (const client of server.clients) client.terminate(); server.close(resolve) })
-  }
-}
 
 // A reply that waits for the user: the message box is answered as a user would.
 async function answerMessageBox(page) {
@@ -118,12 +53,7 @@ function checkReply(folder, row, reply) {
 test('every command of every README answers over the WebSocket as the README says', { timeout: 900000 }, async () => {
   const editor = await editorSite.openEditor()
   const nodes = FOLDERS.map((folder) => ({ folder, id: idOf(folder) }))
-  await unzip(await editor.evaluate(exportInPage, { projectName: PROJECT, nodes }), work)
-  const projectDir = path.join(work, PROJECT)
-  await installDependencies(projectDir)
-  await run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--logLevel', 'warn'], projectDir)
-
-  const site = await serveStatic(path.join(projectDir, 'dist'))
+  const site = await buildExportedApp(editor, work, { projectName: PROJECT, windows: [{ name: '主窗口', fileName: 'home', nodes }] })
   const host = await startHost()
   try {
     const page = await editorSite.browser.newPage()

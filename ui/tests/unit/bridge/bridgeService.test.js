@@ -121,6 +121,28 @@ describe('the dispatcher', () => {
     }
   })
 
+  // One message works on both channels, so a malformed one fails alike on both.
+  it('answers frames of the web-view channel that are no message with the error the socket gives', async () => {
+    const frames = [
+      ['hello', /^无效的消息 \(webview\): 消息不是有效的JSON: /, undefined],
+      [[1, 2], '消息必须是JSON对象，收到的是数组', undefined],
+      ['[1,2]', '消息必须是JSON对象，收到的是数组', undefined],
+      [{ action: 'getValue', targetId: 5, messageId: 'm-5' }, 'targetId 必须是文本，收到的是数字', 'm-5'],
+      ['{"action":"getValue","targetName":{"a":1},"messageId":6}', 'targetName 必须是文本，收到的是对象', 6]
+    ]
+    for (const [detail] of frames) window.dispatchEvent(new CustomEvent('orvane:component-message', { detail }))
+    await flush()
+    const events = host.send.mock.calls.map(([event]) => event)
+    expect(events).toHaveLength(frames.length)
+    events.forEach((event, i) => {
+      const [, problem, messageId] = frames[i]
+      expect(event).toMatchObject({ eventType: 'error', componentName: '' })
+      expect(event.data.error).toMatch(typeof problem === 'string' ? `无效的消息 (webview): ${problem}` : problem)
+      expect(event.data.messageId).toBe(messageId)
+    })
+    expect(byId).not.toHaveBeenCalled()
+  })
+
   it('drops commands that arrive before any component registered, without a reply', async () => {
     const fresh = await serviceWithTransports({ webview: host })
     fresh._handleTransportMessage('webview', { targetId: 'x', action: 'getValue' })
@@ -319,6 +341,37 @@ describe('the WebSocket switch', () => {
     await vi.advanceTimersByTimeAsync(600000)
     expect(FakeWebSocket.instances).toHaveLength(9)
     expect(service.transports.has('websocket')).toBe(false)
+  })
+
+  // 20 button clicks while the host is away make no socket of their own, and
+  // the first event after the schedule finds the host goes out.
+  it('opens no connection for the events sent while it waits for the host', async () => {
+    const enabling = service.enableWebSocketTransport(9403)
+    FakeWebSocket.last.refuse()
+    await enabling
+    const button = { id: 'ov-button-1', type: 'ov-button', componentName: '按钮' }
+    for (let i = 0; i < 20; i++) service.sendMessage('click', button, { n: i })
+    await vi.advanceTimersByTimeAsync(0)
+    expect(FakeWebSocket.instances).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(service.transports.get('websocket').reconnectDelayMs)
+    expect(FakeWebSocket.instances).toHaveLength(2)
+    FakeWebSocket.last.accept()
+    service.sendMessage('click', button, { n: 20 })
+    await vi.advanceTimersByTimeAsync(0)
+    expect(FakeWebSocket.last.sent.map((text) => JSON.parse(text).data.n)).toEqual([20])
+    await service.disableWebSocketTransport()
+  })
+
+  it('says a binary frame is not taken, whatever its content', async () => {
+    const enabling = service.enableWebSocketTransport(9404)
+    const socket = FakeWebSocket.last
+    socket.accept()
+    await enabling
+    socket.push(new Blob(['{"action":"getValue","targetName":"a"}']))
+    socket.push(new ArrayBuffer(4))
+    await vi.runOnlyPendingTimersAsync()
+    expect(socket.sent.map((text) => JSON.parse(text).data.error)).toEqual(Array(2).fill('无效的消息 (websocket): 不接受二进制帧，消息必须是JSON文本'))
+    await service.disableWebSocketTransport()
   })
 
   it('answers an enable for a port no socket can open with the error and leaves nothing trying', async () => {

@@ -130,16 +130,36 @@ describe('command handling', () => {
     wrapper.unmount()
   })
 
-  it('stops routing commands at unmount and lets go of its API object, still known by id and name', async () => {
+  it('stops routing commands at unmount and lets go of its API object, still known by id only', async () => {
     const { command, datas, wrapper, bridge } = mountBridged({ callbacks: { getValue: () => 1 }, datas: { id: 'gone-1', componentName: 'gone' } })
     const api = bridge.getComponentInstance()
     wrapper.unmount()
     command('getValue')
     await settle()
     expect(replies.map((r) => r.eventType)).toEqual(['componentNotFound'])
-    expect(window.OrvaneAPI.getComponent('gone')).not.toBe(api)
-    expect(window.OrvaneAPI.getComponentInfo(datas.id)).toMatchObject({ id: 'gone-1', name: 'gone', availableMethods: [] })
-    expect(window.OrvaneAPI.getComponentValue('gone')).toBeNull()
+    expect(window.OrvaneAPI.getComponent(datas.id)).toEqual({ id: 'gone-1', name: 'gone', unmounted: true })
+    expect(window.OrvaneAPI.getComponent(datas.id)).not.toBe(api)
+    expect(window.OrvaneAPI.getComponentInfo(datas.id)).toMatchObject({ id: 'gone-1', name: '', availableMethods: [] })
+    expect(window.OrvaneAPI.hasComponent('gone')).toBe(false)
+    expect(window.OrvaneAPI.getComponent('gone')).toBeNull()
+  })
+
+  // Two windows with the preset title bar name, or pages that share names:
+  // whichever goes first, the name stays with a live holder while there is one.
+  it.each([
+    ['the later holder goes', 'later', 'earlier'],
+    ['the earlier holder goes', 'earlier', 'later']
+  ])('leaves a shared name with the live holder when %s', (_, leaving, staying) => {
+    const holders = {
+      earlier: mountBridged({ datas: { id: 'bar-1', componentName: '标题栏' }, callbacks: { getValue: () => 1 } }),
+      later: mountBridged({ datas: { id: 'bar-2', componentName: '标题栏' }, callbacks: { getValue: () => 2 } })
+    }
+    holders[leaving].wrapper.unmount()
+    expect(window.OrvaneAPI.getComponent('标题栏')).toBe(holders[staying].bridge.getComponentInstance())
+    expect(window.OrvaneAPI.getComponentValue('标题栏')).toBe(staying === 'earlier' ? 1 : 2)
+    holders[staying].wrapper.unmount()
+    expect(window.OrvaneAPI.getComponent('标题栏')).toBeNull()
+    expect(window.OrvaneAPI.getRegisteredComponents().byName).not.toContain('标题栏')
   })
 
   it('leaves the entry of a component that took its id before it went away', () => {

@@ -102,19 +102,21 @@ describe('the bridge service over WebSocket', () => {
     await waitFor(() => host.server.clients.size === 0, { ...quick, what: 'no connection left' })
   })
 
-  it('a component event while the host is away makes one more attempt and reaches the host once it is back', async () => {
+  it('a component event while the host is away starts no connection; the schedule finds the host for the later ones', async () => {
     await service.enableWebSocketTransport(host.port)
     const adapter = service.transports.get('websocket')
-    // attempts on their own would come only much later
+    // the schedule's slow attempt comes only when the test makes it
     adapter.reconnectDelayMs = 5
     adapter.slowReconnectDelayMs = 600000
     await host.stop()
     await waitFor(() => adapter.reconnectAttempts > adapter.maxReconnectAttempts, { ...quick, what: 'the quick attempts to pass' })
     await host.start()
-    expect(adapter.isConnected()).toBe(false)
-    service.sendMessage('click', { id: 'button-1', type: 'button', componentName: 'ok' })
-    await waitFor(() => host.frames.length === 1, { ...quick, what: 'the event to reach the host' })
+    const button = { id: 'button-1', type: 'button', componentName: 'ok' }
+    service.sendMessage('click', button, { n: 1 })
+    await adapter.connect()
+    service.sendMessage('click', button, { n: 2 })
+    await waitFor(() => host.frames.length > 0, { ...quick, what: 'the event to reach the host' })
+    expect(host.frames.map((frame) => frame.data.n)).toEqual([2])
     expect(host.frames[0]).toMatchObject({ type: 'Orvane_Event', eventType: 'click', componentId: 'button-1' })
-    expect(adapter.isConnected()).toBe(true)
   })
 })

@@ -1,4 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import fs from 'node:fs'
+import path from 'node:path'
 import { nextTick } from 'vue'
 import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle } from './support.js'
 import selectConfig from '@/components/library/basic/select/config.js'
@@ -40,6 +42,22 @@ describe('select host interface', () => {
     api(datas).setValue('3')
     await settle()
     expect(events).toEqual([])
+  })
+
+  // The README's command table is what a host reads; it says what the app answers.
+  it('answers getValue as its README says: the design\'s empty value with nothing chosen, null once cleared', async () => {
+    const readme = fs.readFileSync(path.resolve(__dirname, '../../../src/components/library/basic/select/README.md'), 'utf8')
+    const row = readme.split('\n').find((line) => line.startsWith('| getValue |'))
+    expect(row).toMatch(/没有选中时为设计中的值，默认为空字符串/)
+    expect(row).toMatch(/clear 之后单选为 null/)
+    const events = recordEvents()
+    const datas = newDatas(selectConfig)
+    mountPart(Select, datas)
+    command(datas, 'getValue', undefined, 'q-1')
+    api(datas).clear()
+    command(datas, 'getValue', undefined, 'q-2')
+    await settle()
+    expect(events.filter((e) => e.eventType === 'response').map((e) => [e.data.messageId, e.data.result])).toEqual([['q-1', ''], ['q-2', null]])
   })
 
   it('appends options, creating the list, and takes new placeholders by message', async () => {

@@ -99,18 +99,19 @@ describe('custom components from the database', () => {
     record('id-8', '空', '')
   ]
 
-  it('enters readable records with a tag and skips the rest', async () => {
+  // A tag of the library stays the library's: the palette's own tile keeps its entry.
+  it('enters readable records with a tag of their own and skips the rest', async () => {
     const { loader } = fixtureLoader(records)
     const { componentMap, componentCategories, componentPaths } = await loader.initialize()
     const custom = componentCategories.find((category) => category.key === 'custom').components
     expect(custom).toEqual([
       { text: '花哨', type: 'fancy', icon: '/assets/basic/default.svg', vanIcon: undefined, name: 'fancy' },
-      { text: '覆盖的', type: 'alpha', icon: 'data:image/png;base64,AA', vanIcon: undefined, name: 'alpha' },
       { text: '无前缀', type: 'plain', icon: '/x.svg', vanIcon: undefined, name: 'plain' },
       { text: '第二', type: 'fancy', icon: '/assets/basic/default.svg', vanIcon: undefined, name: 'fancy' }
     ])
     expect(componentMap.get('fancy')).toMatchObject({ text: '第二', _isDatabaseComponent: true, _databaseId: 'id-7' })
-    expect(componentMap.get('alpha')).toMatchObject({ text: '覆盖的', _databaseId: 'id-5' })
+    expect(componentMap.get('alpha')).toBe(alphaConfig)
+    expect(componentPaths['ov-alpha']).toBe('basic/alpha')
     expect(componentCategories[0].components[0].name).toBe('alpha')
     expect(componentPaths['ov-fancy']).toBe('custom/fancy')
     expect(componentPaths.plain).toBe('custom/plain')

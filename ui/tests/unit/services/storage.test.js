@@ -218,6 +218,23 @@ describe('componentDatabaseService', () => {
     await expect(db.importComponent(async () => new File(['{'], 'bad.json'))).rejects.toThrow()
   })
 
+  // An install, an update and an import all store through saveComponent.
+  it.each([
+    ["export default { component: 'ov-button', text: 'x' }", 'ov-button'],
+    ["export default { component: 'button' }", 'button'],
+    ["export default { component: 'ov-mine', style: 'buttonstyle' }", 'buttonstyle']
+  ])('refuses a component whose configuration %j takes the library tag %s, and stores nothing', async (config_js, tag) => {
+    const db = await open()
+    const message = `组件名称 "${tag}" 已被组件库中的组件使用`
+    await expect(db.saveComponent({ id: 'a', config_js })).rejects.toThrow(message)
+    const file = new File([JSON.stringify({ name: 'Imported', config_js })], 'x.ovcomp.json')
+    await expect(db.importComponent(async () => file)).rejects.toThrow(message)
+    expect(await db.getAllComponents()).toEqual([])
+    await db.saveComponent({ id: 'own', config_js: "export default { component: 'ov-button-plus' }" })
+    await db.saveComponent({ id: 'unreadable', config_js: 'export default { component: ' })
+    expect((await db.getAllComponents()).map((r) => r.id)).toEqual(['own', 'unreadable'])
+  })
+
   it('loads the image cache after the components', async () => {
     localStorage.setItem('orvane-image-cache', JSON.stringify([{ url: 'u', filename: 'f' }]))
     expect((await (await open()).getAllImageCaches()).map((e) => [e.url, e.filename])).toEqual([['u', 'f']])
