@@ -47,6 +47,8 @@ class ComponentBridgeService {
     this._command = null
     // the host API's registry: component API objects by id and by name
     this.components = new NamedRegistry()
+    // the records of components taken down, kept under their ids
+    this._takenDown = new WeakSet()
     this.transports = new Map()
     this.transportOptions = { enableWebView: true, enableWebSocket: false, webSocketPort: DEFAULT_WEBSOCKET_PORT }
     this.transportInitialized = false
@@ -101,9 +103,12 @@ class ComponentBridgeService {
 
   // A component taken down: its record stays under its id, its name no longer
   // leads to it, so a lookup by name finds a live holder, or goes on into the
-  // embedded pages. One that took over its id in the meantime stays.
+  // embedded pages; so does a lookup by its id, which meets the record only
+  // when no live component answers. One that took over its id in the
+  // meantime stays.
   releaseComponentAPI(componentId, componentInstance, record) {
     if (this.components.byId.get(componentId) !== componentInstance) return
+    this._takenDown.add(record)
     // under its id alone
     this.components.set(componentId, '', record)
     trace(`${TAG} 组件已卸载: ${componentId}`)

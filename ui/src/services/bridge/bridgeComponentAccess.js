@@ -25,10 +25,17 @@ export function readPropertyPath(root, path) {
 const IFRAME_COMMAND_PATTERN = /^iframe_(\d+)_(.+)$/s
 
 export const componentAccessMethods = {
+  // A live component of this page, by name first.
   _findLocal(identifier) {
-    if (this.components.byName.has(identifier)) return this.components.byName.get(identifier)
-    if (this.components.byId.has(identifier)) return this.components.byId.get(identifier)
-    return null
+    const { byName, byId } = this.components
+    const found = byName.has(identifier) ? byName.get(identifier) : byId.get(identifier)
+    return found === undefined || this._takenDown.has(found) ? null : found
+  },
+
+  // The record a component taken down left under its id, or null.
+  _takenDownRecord(identifier) {
+    const record = this.components.byId.get(identifier)
+    return this._takenDown.has(record) ? record : null
   },
 
   _iframes() {
@@ -53,7 +60,7 @@ export const componentAccessMethods = {
   },
 
   getComponent(identifier) {
-    const found = this._findLocal(identifier) ?? this.getIframeComponent(identifier)
+    const found = this._findLocal(identifier) ?? this.getIframeComponent(identifier) ?? this._takenDownRecord(identifier)
     if (found) return found
     console.warn(`${TAG} 未找到组件: ${identifier}`)
     return null

@@ -23,6 +23,11 @@ const WINDOWS = [
       { folder: 'basic/title-bar', id: 'ov-title-bar-outer01' },
       { folder: 'basic/tabs', id: 'ov-tabs-fourth01', children: [{ folder: 'basic/title-bar', id: 'ov-title-bar-inner01', section: 'ov-tabs-fourth01-2' }] }
     ]
+  },
+  {
+    name: '嵌入窗口',
+    fileName: 'embedding',
+    nodes: [{ folder: 'basic/row', id: 'ov-row-embed0001', datas: { containerMode: 'page', targetPageName: 'second', width: '600px', height: '300px' } }]
   }
 ]
 
@@ -107,6 +112,20 @@ test('a host command by a shared name reaches the live holder after the other is
     await host.close()
     await page.close()
   }
+})
+
+// The second window shown first in the page, then embedded in another: what
+// it left under its ids in the page must not hide it where it lives now.
+test('a component taken down in the page leaves its id to the live one of an embedded page', { timeout: 600000 }, async () => {
+  const { page } = await openApp('/second')
+  const id = 'ov-title-bar-second01'
+  await registered(page, id)
+  await page.evaluate(() => { location.hash = '#/embedding' })
+  await waitFor(() => page.evaluate((id) => document.querySelector('.page-iframe')?.contentWindow?.OrvaneAPI?.hasComponent(id) === true, id),
+    { timeout: 60000, what: 'the embedded second window to register its title bar' })
+  assert.equal(await page.evaluate((id) => window.OrvaneAPI.getComponent(id)?.unmounted, id), undefined)
+  assert.equal(await page.evaluate((id) => window.OrvaneAPI.getComponentProperty(id, 'id'), id), id)
+  await page.close()
 })
 
 test('clicks while the host is away open no connection; the schedule finds the host when it starts', { timeout: 600000 }, async () => {

@@ -565,6 +565,24 @@ describe('embedded pages', () => {
     })
   })
 
+  // A window shown in this page, then embedded in the next one: what it left
+  // under its ids here must not hide it there.
+  it('looks past the record of a component taken down here to a live one with its id in an embedded page', () => {
+    const gone = {}
+    service.registerComponentAPI('bar-1', '标题栏', gone)
+    const record = Object.freeze({ id: 'bar-1', name: '标题栏', unmounted: true })
+    service.releaseComponentAPI('bar-1', gone, record)
+    expect(service.getComponent('bar-1')).toBe(record)
+    let stored = 'embedded'
+    const live = { getValue: () => stored, setValue: (value) => { stored = value } }
+    frame({ OrvaneAPI: embeddedAPI({ 'bar-1': live }) })
+    expect(service.getComponent('bar-1')).toBe(live)
+    expect(service.getComponentValue('bar-1')).toBe('embedded')
+    expect(service.setComponentValue('bar-1', 'set')).toBe(true)
+    expect(stored).toBe('set')
+    expect(service.getComponent('标题栏')).toBeNull()
+  })
+
   it('reads and sets through prefixed identifiers and refuses malformed ones', async () => {
     let stored = 1
     frame({ OrvaneAPI: embeddedAPI({ n: { getValue: () => stored, setValue: (value) => { stored = value } } }) })
