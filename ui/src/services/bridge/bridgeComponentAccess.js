@@ -161,8 +161,10 @@ export const componentAccessMethods = {
     }
   },
 
+  // Only a live component counts: a host waits on this for a window's
+  // components to be there, and a record of one taken down is not.
   hasComponent(identifier) {
-    if (this.components.byName.has(identifier) || this.components.byId.has(identifier)) return true
+    if (this._findLocal(identifier) !== null) return true
     return this._searchIframes((api) => (api.hasComponent?.(identifier) ? true : undefined)) === true
   },
 

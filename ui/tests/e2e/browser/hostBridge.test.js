@@ -73,9 +73,11 @@ test('a name shared by two windows leads to the live title bar after a route cha
   await page.evaluate(() => { location.hash = '#/third' })
   await registered(page, 'ov-text-third001')
   assert.deepEqual(await page.evaluate((name) => [window.OrvaneAPI.getComponent(name), window.OrvaneAPI.hasComponent(name)], TITLE), [null, false])
-  // the record of a title bar taken down stays under its id
+  // the record of a title bar taken down stays under its id, and does not
+  // pass for a component that is there
   assert.deepEqual(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-title-bar-second01')),
     { id: 'ov-title-bar-second01', name: TITLE, unmounted: true })
+  assert.equal(await page.evaluate(() => window.OrvaneAPI.hasComponent('ov-title-bar-second01')), false)
   await page.close()
 })
 

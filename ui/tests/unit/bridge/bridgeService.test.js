@@ -573,10 +573,12 @@ describe('embedded pages', () => {
     const record = Object.freeze({ id: 'bar-1', name: '标题栏', unmounted: true })
     service.releaseComponentAPI('bar-1', gone, record)
     expect(service.getComponent('bar-1')).toBe(record)
+    expect(service.hasComponent('bar-1')).toBe(false)
     let stored = 'embedded'
     const live = { getValue: () => stored, setValue: (value) => { stored = value } }
     frame({ OrvaneAPI: embeddedAPI({ 'bar-1': live }) })
     expect(service.getComponent('bar-1')).toBe(live)
+    expect(service.hasComponent('bar-1')).toBe(true)
     expect(service.getComponentValue('bar-1')).toBe('embedded')
     expect(service.setComponentValue('bar-1', 'set')).toBe(true)
     expect(stored).toBe('set')
