@@ -5,6 +5,7 @@
 import { DEFAULT_WEBSOCKET_PORT, COMPONENT_MESSAGE_EVENT } from './TransportAdapter.ts'
 import { componentAccessMethods, ownFunction, readPropertyPath, hasText } from './bridgeComponentAccess.js'
 import { transportMethods } from './bridgeTransports.js'
+import { NamedRegistry } from './bridgeNamedRegistry.js'
 import { trace, describeMessage, reportAfterMessage, setBridgeDebug, bridgeDebugOn, BRIDGE_TAG as TAG } from './bridgeTrace.js'
 
 export { ownFunction, readPropertyPath, trace }
@@ -38,18 +39,16 @@ const isAddressee = (componentData, command) =>
 
 class ComponentBridgeService {
   constructor() {
-    this._callbacks = new Map()
-    this._callbacksByName = new Map()
+    // the message registry: component callbacks by id and by name
+    this._callbacks = new NamedRegistry()
     this._messageHandler = null
     // The command whose callback is running: a reply its component sends
     // meanwhile answers it, and carries its messageId back.
     this._command = null
-    this.registeredComponents = new Map()
-    this.componentsByName = new Map()
-    // the name each live id was registered under last, and the live ids
-    // that hold each name, in registration order
-    this.nameById = new Map()
-    this.nameHolders = new Map()
+    // the host API's registry: component API objects by id and by name
+    this.components = new NamedRegistry()
+    // the records of components taken down, kept under their ids
+    this._takenDown = new WeakSet()
     this.transports = new Map()
     this.transportOptions = { enableWebView: true, enableWebSocket: false, webSocketPort: DEFAULT_WEBSOCKET_PORT }
     this.transportInitialized = false
@@ -104,54 +103,56 @@ class ComponentBridgeService {
 
   // A component taken down: its record stays under its id, its name no longer
   // leads to it, so a lookup by name finds a live holder, or goes on into the
-  // embedded pages. One that took over its id in the meantime stays.
+  // embedded pages; so does a lookup by its id, which meets the record only
+  // when no live component answers. One that took over its id in the
+  // meantime stays.
   releaseComponentAPI(componentId, componentInstance, record) {
-    if (this.registeredComponents.get(componentId) !== componentInstance) return
-    this._letGoOfName(componentId)
-    this.registeredComponents.set(componentId, record)
+    if (this.components.byId.get(componentId) !== componentInstance) return
+    this._takenDown.add(record)
+    // under its id alone
+    this.components.set(componentId, '', record)
     trace(`${TAG} 组件已卸载: ${componentId}`)
   }
 
   // ---- message registry and routing ------------------------------------
 
+  // A name several components share leads a command to the last live one
+  // registered under it, and passes back to the one before when that one
+  // goes; one that took over the id in the meantime keeps it.
   registerComponentCallback(componentId, callback, componentName) {
     this.createGlobalMessageReceiver()
-    const named = hasText(componentName)
-    if (componentId) this._callbacks.set(componentId, callback)
-    if (named) {
-      this._callbacksByName.set(componentName, callback)
-      trace(`${TAG} 注册组件回调 - ID: ${componentId}, 名称: ${componentName}`)
-    } else {
-      trace(`${TAG} 注册组件回调 - ID: ${componentId}`)
-    }
+    // without an id the callback is reached by its name alone
+    const key = componentId || Symbol('unidentified')
+    this._callbacks.set(key, componentName, callback)
+    if (hasText(componentName)) trace(`${TAG} 注册组件回调 - ID: ${componentId}, 名称: ${componentName}`)
+    else trace(`${TAG} 注册组件回调 - ID: ${componentId}`)
     return () => {
-      if (componentId) this._callbacks.delete(componentId)
-      if (named) this._callbacksByName.delete(componentName)
+      if (this._callbacks.byId.get(key) === callback) this._callbacks.delete(key)
     }
   }
 
+  // The id moves from the name it held to the new one; a name other live
+  // components hold stays theirs.
   updateComponentName(componentId, newName, oldName) {
-    const callback = this._callbacks.get(componentId)
+    const callback = this._callbacks.byId.get(componentId)
     if (!callback) {
       console.warn(`${TAG} 没有找到ID为 ${componentId} 的组件回调`)
       return
     }
-    if (oldName && this._callbacksByName.has(oldName)) {
-      this._callbacksByName.delete(oldName)
+    if (oldName && this._callbacks.nameOf(componentId) === oldName) {
+      this._callbacks.releaseName(componentId)
       console.log(`${TAG} 移除旧名称映射: ${oldName}`)
     }
     if (newName) {
-      this._callbacksByName.set(newName, callback)
+      this._callbacks.set(componentId, newName, callback)
       console.log(`${TAG} 更新组件名称映射 - ID: ${componentId}, 新名称: ${newName}`)
     }
   }
 
   getRegisteredComponents() {
-    return {
-      byId: [...this._callbacks.keys()],
-      byName: [...this._callbacksByName.keys()],
-      total: this._callbacks.size + this._callbacksByName.size
-    }
+    const byId = [...this._callbacks.byId.keys()].filter((key) => typeof key !== 'symbol')
+    const byName = [...this._callbacks.byName.keys()]
+    return { byId, byName, total: byId.length + byName.length }
   }
 
   initComponentBridge(element, componentData, options = {}) {
@@ -225,11 +226,11 @@ class ComponentBridgeService {
       const targetId = message.targetId || message.componentId
       const targetName = message.targetName || message.componentName
       let callback, foundBy
-      if (targetId && this._callbacks.has(targetId)) {
-        callback = this._callbacks.get(targetId)
+      if (targetId && this._callbacks.byId.has(targetId)) {
+        callback = this._callbacks.byId.get(targetId)
         foundBy = `ID: ${targetId}`
-      } else if (targetName && this._callbacksByName.has(targetName)) {
-        callback = this._callbacksByName.get(targetName)
+      } else if (targetName && this._callbacks.byName.has(targetName)) {
+        callback = this._callbacks.byName.get(targetName)
         foundBy = `名称: ${targetName}`
       }
       if (callback) {

@@ -25,10 +25,17 @@ export function readPropertyPath(root, path) {
 const IFRAME_COMMAND_PATTERN = /^iframe_(\d+)_(.+)$/s
 
 export const componentAccessMethods = {
+  // A live component of this page, by name first.
   _findLocal(identifier) {
-    if (this.componentsByName.has(identifier)) return this.componentsByName.get(identifier)
-    if (this.registeredComponents.has(identifier)) return this.registeredComponents.get(identifier)
-    return null
+    const { byName, byId } = this.components
+    const found = byName.has(identifier) ? byName.get(identifier) : byId.get(identifier)
+    return found === undefined || this._takenDown.has(found) ? null : found
+  },
+
+  // The record a component taken down left under its id, or null.
+  _takenDownRecord(identifier) {
+    const record = this.components.byId.get(identifier)
+    return this._takenDown.has(record) ? record : null
   },
 
   _iframes() {
@@ -53,7 +60,7 @@ export const componentAccessMethods = {
   },
 
   getComponent(identifier) {
-    const found = this._findLocal(identifier) ?? this.getIframeComponent(identifier)
+    const found = this._findLocal(identifier) ?? this.getIframeComponent(identifier) ?? this._takenDownRecord(identifier)
     if (found) return found
     console.warn(`${TAG} 未找到组件: ${identifier}`)
     return null
@@ -154,8 +161,10 @@ export const componentAccessMethods = {
     }
   },
 
+  // Only a live component counts: a host waits on this for a window's
+  // components to be there, and a record of one taken down is not.
   hasComponent(identifier) {
-    if (this.componentsByName.has(identifier) || this.registeredComponents.has(identifier)) return true
+    if (this._findLocal(identifier) !== null) return true
     return this._searchIframes((api) => (api.hasComponent?.(identifier) ? true : undefined)) === true
   },
 
@@ -165,16 +174,16 @@ export const componentAccessMethods = {
       return ''
     }
     let component, id, name, foundBy
-    if (this.componentsByName.has(identifier)) {
-      component = this.componentsByName.get(identifier)
+    if (this.components.byName.has(identifier)) {
+      component = this.components.byName.get(identifier)
       foundBy = 'name'
       name = identifier
-      id = firstKeyOf(this.registeredComponents, component)
-    } else if (this.registeredComponents.has(identifier)) {
-      component = this.registeredComponents.get(identifier)
+      id = firstKeyOf(this.components.byId, component)
+    } else if (this.components.byId.has(identifier)) {
+      component = this.components.byId.get(identifier)
       foundBy = 'id'
       id = identifier
-      name = firstKeyOf(this.componentsByName, component)
+      name = firstKeyOf(this.components.byName, component)
     } else {
       return null
     }
@@ -210,12 +219,12 @@ export const componentAccessMethods = {
 
   getGlobalRegisteredComponents() {
     const iframes = this._getIframeComponents()
-    const byName = [...this.componentsByName.keys()]
+    const byName = [...this.components.byName.keys()]
     return {
       byName,
-      byId: [...this.registeredComponents.keys()],
+      byId: [...this.components.byId.keys()],
       totalByName: byName.length,
-      totalById: this.registeredComponents.size,
+      totalById: this.components.byId.size,
       iframes,
       totalIframes: iframes.length,
       totalComponents: iframes.reduce((sum, frame) => sum + frame.totalByName, byName.length)
@@ -315,36 +324,10 @@ export const componentAccessMethods = {
   },
 
   // A name several components share answers the last live one registered
-  // under it; the holders of each name are kept in registration order, so
-  // that when that one goes the name passes back to the one before it.
+  // under it, and passes back to the one before when that one goes.
   registerComponentAPI(componentId, componentName, componentInstance) {
-    this._letGoOfName(componentId)
-    this.registeredComponents.set(componentId, componentInstance)
-    if (hasText(componentName)) {
-      const holders = this.nameHolders.get(componentName) ?? new Set()
-      holders.add(componentId)
-      this.nameHolders.set(componentName, holders)
-      this.componentsByName.set(componentName, componentInstance)
-      this.nameById.set(componentId, componentName)
-      trace(`${TAG} 注册组件API: ${componentName} (${componentId})`)
-    } else {
-      trace(`${TAG} 注册组件API: (无名称) (${componentId})`)
-    }
-  },
-
-  _letGoOfName(componentId) {
-    const name = this.nameById.get(componentId)
-    if (name === undefined) return
-    this.nameById.delete(componentId)
-    const holders = this.nameHolders.get(name)
-    holders.delete(componentId)
-    const heir = [...holders].at(-1)
-    if (heir === undefined) {
-      this.nameHolders.delete(name)
-      this.componentsByName.delete(name)
-      trace(`${TAG} 清理旧的名称映射: ${name}`)
-    } else {
-      this.componentsByName.set(name, this.registeredComponents.get(heir))
-    }
+    const freed = this.components.set(componentId, componentName, componentInstance)
+    if (freed !== undefined) trace(`${TAG} 清理旧的名称映射: ${freed}`)
+    trace(`${TAG} 注册组件API: ${hasText(componentName) ? componentName : '(无名称)'} (${componentId})`)
   }
 }

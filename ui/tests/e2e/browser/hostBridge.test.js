@@ -15,7 +15,20 @@ const TITLE = '标题栏'
 const WINDOWS = [
   { name: '主窗口', fileName: 'home', nodes: [{ folder: 'basic/title-bar', id: 'ov-title-bar-main0001' }, { folder: 'basic/button', id: 'ov-button-main0001' }] },
   { name: '第二窗口', fileName: 'second', nodes: [{ folder: 'basic/title-bar', id: 'ov-title-bar-second01' }] },
-  { name: '第三窗口', fileName: 'third', nodes: [{ folder: 'basic/text', id: 'ov-text-third001' }] }
+  { name: '第三窗口', fileName: 'third', nodes: [{ folder: 'basic/text', id: 'ov-text-third001' }] },
+  {
+    name: '第四窗口',
+    fileName: 'fourth',
+    nodes: [
+      { folder: 'basic/title-bar', id: 'ov-title-bar-outer01' },
+      { folder: 'basic/tabs', id: 'ov-tabs-fourth01', children: [{ folder: 'basic/title-bar', id: 'ov-title-bar-inner01', section: 'ov-tabs-fourth01-2' }] }
+    ]
+  },
+  {
+    name: '嵌入窗口',
+    fileName: 'embedding',
+    nodes: [{ folder: 'basic/row', id: 'ov-row-embed0001', datas: { containerMode: 'page', targetPageName: 'second', width: '600px', height: '300px' } }]
+  }
 ]
 
 fs.mkdirSync(packagesRoot, { recursive: true })
@@ -60,9 +73,60 @@ test('a name shared by two windows leads to the live title bar after a route cha
   await page.evaluate(() => { location.hash = '#/third' })
   await registered(page, 'ov-text-third001')
   assert.deepEqual(await page.evaluate((name) => [window.OrvaneAPI.getComponent(name), window.OrvaneAPI.hasComponent(name)], TITLE), [null, false])
-  // the record of a title bar taken down stays under its id
+  // the record of a title bar taken down stays under its id, and does not
+  // pass for a component that is there
   assert.deepEqual(await page.evaluate(() => window.OrvaneAPI.getComponent('ov-title-bar-second01')),
     { id: 'ov-title-bar-second01', name: TITLE, unmounted: true })
+  assert.equal(await page.evaluate(() => window.OrvaneAPI.hasComponent('ov-title-bar-second01')), false)
+  await page.close()
+})
+
+// A title bar in a tab and one beside the tabs share the preset name; the
+// host closes that tab, and its commands by the name still find a title bar.
+test('a host command by a shared name reaches the live holder after the other is taken down, and nobody once both are', { timeout: 600000 }, async () => {
+  const { page } = await openApp('/fourth')
+  await registered(page, 'ov-title-bar-inner01')
+  await registered(page, 'ov-title-bar-outer01')
+  const host = await startHost()
+  try {
+    const enabled = await page.evaluate((port) => window.OrvaneAPI.enableWebSocket(port), host.port)
+    assert.equal(enabled.connected, true, enabled.message)
+    let next = 1
+    const askByName = async () => {
+      const messageId = `by-name-${next++}`
+      host.sendFrame(JSON.stringify({ type: 'Orvane_Command', targetName: TITLE, action: 'getValue', messageId }))
+      return waitFor(() => host.repliesTo(messageId)[0], { what: `the reply to ${messageId}` })
+    }
+
+    host.send('ov-tabs-fourth01', 'removeTab', { hasData: true, data: '2' })
+    await waitFor(() => page.evaluate(() => window.OrvaneAPI.getComponent('ov-title-bar-inner01')?.unmounted === true),
+      { what: 'the title bar in the closed tab to be taken down' })
+    const reply = await askByName()
+    assert.equal(reply.eventType, 'response', JSON.stringify(reply))
+    assert.equal(reply.componentId, 'ov-title-bar-outer01')
+
+    await page.evaluate(() => { location.hash = '#/third' })
+    await registered(page, 'ov-text-third001')
+    const notFound = await askByName()
+    assert.equal(notFound.eventType, 'componentNotFound')
+    assert.equal(notFound.data.searchedName, TITLE)
+  } finally {
+    await host.close()
+    await page.close()
+  }
+})
+
+// The second window shown first in the page, then embedded in another: what
+// it left under its ids in the page must not hide it where it lives now.
+test('a component taken down in the page leaves its id to the live one of an embedded page', { timeout: 600000 }, async () => {
+  const { page } = await openApp('/second')
+  const id = 'ov-title-bar-second01'
+  await registered(page, id)
+  await page.evaluate(() => { location.hash = '#/embedding' })
+  await waitFor(() => page.evaluate((id) => document.querySelector('.page-iframe')?.contentWindow?.OrvaneAPI?.hasComponent(id) === true, id),
+    { timeout: 60000, what: 'the embedded second window to register its title bar' })
+  assert.equal(await page.evaluate((id) => window.OrvaneAPI.getComponent(id)?.unmounted, id), undefined)
+  assert.equal(await page.evaluate((id) => window.OrvaneAPI.getComponentProperty(id, 'id'), id), id)
   await page.close()
 })
 

@@ -10,24 +10,25 @@ import { installDependencies, run } from './projectPackages.js'
 import { freePort } from './ports.js'
 
 // Runs in the editor page: each window holds a node per entry of `nodes`
-// ({folder, id, datas}), with its configuration's defaults under `datas` as
-// the design store makes them.
+// ({folder, id, datas, children}), with its configuration's defaults under
+// `datas` as the design store makes them; a child names the section of its
+// container it lies in (`section`).
 async function exportInPage({ projectName, windows }) {
+  const nodesOf = (entries) => Promise.all(entries.map(async ({ folder, id, datas = {}, children = [], section }, i) => {
+    const c = (await import(`/src/components/library/${folder}/config.js`)).default
+    return {
+      id,
+      type: c.component,
+      name: id,
+      props: { datas: { ...JSON.parse(JSON.stringify(c.setStyle)), ...datas, id } },
+      style: { left: `${(i % 6) * 210}px`, top: `${Math.floor(i / 6) * 160}px`, width: `${c.defaultSize?.width ?? 200}px`, height: `${c.defaultSize?.height ?? 40}px`, zIndex: 1 },
+      ...(section ? { targetSectionId: section } : {}),
+      children: await nodesOf(children)
+    }
+  }))
   const canvasList = []
   for (const [w, { name, fileName, nodes }] of windows.entries()) {
-    const components = []
-    for (const [i, { folder, id, datas = {} }] of nodes.entries()) {
-      const c = (await import(`/src/components/library/${folder}/config.js`)).default
-      components.push({
-        id,
-        type: c.component,
-        name: id,
-        props: { datas: { ...JSON.parse(JSON.stringify(c.setStyle)), ...datas, id } },
-        style: { left: `${(i % 6) * 210}px`, top: `${Math.floor(i / 6) * 160}px`, width: `${c.defaultSize?.width ?? 200}px`, height: `${c.defaultSize?.height ?? 40}px`, zIndex: 1 },
-        children: []
-      })
-    }
-    canvasList.push({ id: `canvas-c0ffee${String(w).padStart(2, '0')}`, name, fileName, canvasStyle: {}, components })
+    canvasList.push({ id: `canvas-c0ffee${String(w).padStart(2, '0')}`, name, fileName, canvasStyle: {}, components: await nodesOf(nodes) })
   }
   const { vueProjectExportService } = await import('/src/services/export/vueProjectExportService.js')
   await vueProjectExportService.initialize()

@@ -167,11 +167,37 @@ describe('the dispatcher', () => {
     expect(byName).not.toHaveBeenCalled()
   })
 
-  it('unregisters the id and the name whatever they hold by then', () => {
+  // Two windows with the preset title bar name: whichever goes first, a
+  // command by the name reaches the one still there, and nobody once both are gone.
+  it.each([
+    ['the earlier holder goes', 'earlier', 'later'],
+    ['the later holder goes', 'later', 'earlier']
+  ])('keeps a shared name with the live holder when %s', async (_, leaving, staying) => {
+    const holders = { earlier: { callback: vi.fn() }, later: { callback: vi.fn() } }
+    for (const [id, holder] of Object.entries(holders)) holder.unregister = service.registerComponentCallback(id, holder.callback, '标题栏')
+    const byTitle = { targetName: '标题栏', action: 'getValue', messageId: 'm-t' }
+    holders[leaving].unregister()
+    service._handleTransportMessage('webview', byTitle)
+    expect(holders[staying].callback).toHaveBeenCalledOnce()
+    expect(holders[leaving].callback).not.toHaveBeenCalled()
+    expect(service.getRegisteredComponents()).toEqual({ byId: ['input-1', 'other', staying], byName: ['login', '标题栏'], total: 5 })
+    holders[staying].unregister()
+    service._handleTransportMessage('webview', byTitle)
+    await flush()
+    const [notFound] = host.send.mock.calls.at(-1)
+    expect(notFound).toMatchObject({ eventType: 'componentNotFound', data: { searchedName: '标题栏', messageId: 'm-t' } })
+    expect(holders[staying].callback).toHaveBeenCalledOnce()
+    expect(service.getRegisteredComponents().byName).toEqual(['login'])
+  })
+
+  it('leaves the id and the name to a component that took the id over before the earlier one unregistered', () => {
     const unregister = service.registerComponentCallback('c', vi.fn(), 'shared')
-    service.registerComponentCallback('d', vi.fn(), 'shared')
+    const successor = vi.fn()
+    service.registerComponentCallback('c', successor, 'shared')
     unregister()
-    expect(service.getRegisteredComponents()).toEqual({ byId: ['input-1', 'other', 'd'], byName: ['login'], total: 4 })
+    service._handleTransportMessage('webview', { targetName: 'shared', action: 'x' })
+    service._handleTransportMessage('webview', { targetId: 'c', action: 'x' })
+    expect(successor).toHaveBeenCalledTimes(2)
   })
 })
 
@@ -537,6 +563,26 @@ describe('embedded pages', () => {
       totalComponents: 1,
       iframes: [{ iframeIndex: 1, iframeSrc: 'page.html', byName: ['deep'], byId: [], totalByName: 1, totalById: 0 }]
     })
+  })
+
+  // A window shown in this page, then embedded in the next one: what it left
+  // under its ids here must not hide it there.
+  it('looks past the record of a component taken down here to a live one with its id in an embedded page', () => {
+    const gone = {}
+    service.registerComponentAPI('bar-1', '标题栏', gone)
+    const record = Object.freeze({ id: 'bar-1', name: '标题栏', unmounted: true })
+    service.releaseComponentAPI('bar-1', gone, record)
+    expect(service.getComponent('bar-1')).toBe(record)
+    expect(service.hasComponent('bar-1')).toBe(false)
+    let stored = 'embedded'
+    const live = { getValue: () => stored, setValue: (value) => { stored = value } }
+    frame({ OrvaneAPI: embeddedAPI({ 'bar-1': live }) })
+    expect(service.getComponent('bar-1')).toBe(live)
+    expect(service.hasComponent('bar-1')).toBe(true)
+    expect(service.getComponentValue('bar-1')).toBe('embedded')
+    expect(service.setComponentValue('bar-1', 'set')).toBe(true)
+    expect(stored).toBe('set')
+    expect(service.getComponent('标题栏')).toBeNull()
   })
 
   it('reads and sets through prefixed identifiers and refuses malformed ones', async () => {

@@ -149,17 +149,24 @@ describe('command handling', () => {
   it.each([
     ['the later holder goes', 'later', 'earlier'],
     ['the earlier holder goes', 'earlier', 'later']
-  ])('leaves a shared name with the live holder when %s', (_, leaving, staying) => {
+  ])('leaves a shared name with the live holder when %s', async (_, leaving, staying) => {
     const holders = {
       earlier: mountBridged({ datas: { id: 'bar-1', componentName: '标题栏' }, callbacks: { getValue: () => 1 } }),
       later: mountBridged({ datas: { id: 'bar-2', componentName: '标题栏' }, callbacks: { getValue: () => 2 } })
     }
+    const commandByName = () => componentBridgeService._handleTransportMessage('webview', { targetName: '标题栏', action: 'getValue', messageId: 'm-t' })
     holders[leaving].wrapper.unmount()
     expect(window.OrvaneAPI.getComponent('标题栏')).toBe(holders[staying].bridge.getComponentInstance())
     expect(window.OrvaneAPI.getComponentValue('标题栏')).toBe(staying === 'earlier' ? 1 : 2)
+    commandByName()
+    await settle()
+    expect(replies.map((r) => [r.eventType, r.componentData.id, r.data.result])).toEqual([['response', holders[staying].datas.id, staying === 'earlier' ? 1 : 2]])
     holders[staying].wrapper.unmount()
     expect(window.OrvaneAPI.getComponent('标题栏')).toBeNull()
     expect(window.OrvaneAPI.getRegisteredComponents().byName).not.toContain('标题栏')
+    commandByName()
+    await settle()
+    expect(replies.at(-1)).toMatchObject({ eventType: 'componentNotFound', data: { searchedName: '标题栏', messageId: 'm-t' } })
   })
 
   it('leaves the entry of a component that took its id before it went away', () => {
