@@ -1,20 +1,22 @@
 // find_asset of the largest embedded file against two bare roads to the same bytes, measured in
-// interleaved rounds: the brotli library decoding the stream in one call into a ready buffer,
-// and the `brotli -d` tool started directly (posix_spawn, no shell) writing to /dev/null.
-// Prints medians with quartiles, and the medians of the round-by-round ratios.
+// interleaved rounds whose order turns: the brotli library decoding the stream in one call into a
+// fresh buffer (allocated in the run, as find_asset's own answer is), and the `brotli -d` tool
+// started directly (posix_spawn, no shell) writing to /dev/null. Prints medians with their spread,
+// and the medians of the round-by-round ratios with theirs.
 #include <brotli/decode.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "config/embedded.h"
 
 extern char** environ;
@@ -32,21 +34,16 @@ double time_ms(const std::function<bool()>& run) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(double(values.size()) * q))];
-}
-
 void report(const char* label, const std::vector<double>& values) {
-    std::printf("%-30s median %8.3f ms (quartiles %.3f–%.3f)\n", label, quantile(values, 0.5), quantile(values, 0.25),
-                quantile(values, 0.75));
+    std::printf("%-30s median ", label);
+    bench::print_spread("%.3f", values);
+    std::printf(" ms\n");
 }
 
 void report_ratio(const char* label, const std::vector<double>& ours, const std::vector<double>& base) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / base[i]);
-    std::printf("%-30s ratio median %.2f (quartiles %.2f–%.2f)\n", label, quantile(ratios, 0.5), quantile(ratios, 0.25),
-                quantile(ratios, 0.75));
+    std::printf("%-30s ratio median ", label);
+    bench::print_spread("%.2f", bench::ratios(ours, base));
+    std::printf("\n");
 }
 
 bool run_tool(const char* file) {
@@ -80,24 +77,32 @@ int main() {
     close(fd);
 
     constexpr int kRounds = 41;
-    std::vector<uint8_t> buffer(served);
     std::vector<double> lookup, library, tool;
     for (int round = 0; round < kRounds; ++round) {
-        lookup.push_back(time_ms([&] { return orvane::find_asset(orvane::kEmbeddedAssets, key)->size() == served; }));
-        library.push_back(time_ms([&] {
-            size_t size = buffer.size();
-            return BrotliDecoderDecompress(largest->data_len, largest->data, &size, buffer.data()) ==
-                       BROTLI_DECODER_RESULT_SUCCESS &&
-                   size == served;
-        }));
-        tool.push_back(time_ms([&] { return run_tool(tmpl); }));
+        bench::in_turn(
+            round, {
+                       [&] {
+                           lookup.push_back(time_ms(
+                               [&] { return orvane::find_asset(orvane::kEmbeddedAssets, key)->size() == served; }));
+                       },
+                       [&] {
+                           library.push_back(time_ms([&] {
+                               const std::unique_ptr<uint8_t[]> fresh(new uint8_t[served]);
+                               size_t size = served;
+                               return BrotliDecoderDecompress(largest->data_len, largest->data, &size, fresh.get()) ==
+                                          BROTLI_DECODER_RESULT_SUCCESS &&
+                                      size == served;
+                           }));
+                       },
+                       [&] { tool.push_back(time_ms([&] { return run_tool(tmpl); })); },
+                   });
     }
     unlink(tmpl);
 
     std::printf("asset %s: %llu bytes stored, %zu bytes served; %d interleaved rounds\n", key.c_str(),
                 static_cast<unsigned long long>(largest->data_len), served, kRounds);
     report("find_asset", lookup);
-    report("brotli library, one call", library);
+    report("brotli library, fresh buffer", library);
     report("brotli -d, started directly", tool);
     report_ratio("find_asset / library", lookup, library);
     report_ratio("find_asset / brotli -d", lookup, tool);

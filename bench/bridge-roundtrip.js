@@ -1,8 +1,10 @@
 // Page-to-native-to-page round trip of check_file_exists through the real window, against a bare
 // host answering on the same kind of channel: bench_bare_host, one WebKitGTK window whose script
 // message handler echoes the text at once on its main thread (no worker, no decoding, no command
-// table). Both programs run side by side and are measured in interleaved blocks: sequential calls
-// give p50 and p99 of the per-call time, 10,000 calls at once the total time.
+// table), in the reply's message form as the program answers, with the same editor page shown
+// (the built UI read from disk). Both programs run side by side and are measured in interleaved
+// blocks: sequential calls give p50 and p99 of the per-call time, 10,000 calls at once the total
+// time.
 //
 // The page's clock ticks in whole steps (a millisecond in this engine) far coarser than one call,
 // so each call is timed on a finer clock: it starts right at a tick, and on its answer a spin loop
@@ -10,7 +12,7 @@
 import path from 'node:path'
 import { execFileSync } from 'node:child_process'
 import { launchApp, processorTicks } from '../ui/tests/e2e/support/webdriver.js'
-import { buildDir } from '../ui/tests/e2e/support/paths.js'
+import { buildDir, distDir } from '../ui/tests/e2e/support/paths.js'
 
 const BLOCKS = 20
 const CALLS_PER_BLOCK = 200
@@ -22,7 +24,7 @@ const measure = `const done = arguments[arguments.length - 1];
   const [road, mode, count] = arguments;
   const call = road === 'bridge'
     ? () => window.__ORVANE_INTERNALS__.invoke('check_file_exists', { filePath: '/' })
-    : () => window.webkit.messageHandlers.echo.postMessage('/');
+    : () => window.webkit.messageHandlers.echo.postMessage('/').then((value) => value, (reply) => reply.message);
   const clock = window.__fineClock || (window.__fineClock = (() => {
     const edge = () => { const s = performance.now(); let t; while ((t = performance.now()) === s); return t; };
     // Spins out the tick that the time s lies in: the one loop that calibration and measurement count with.
@@ -79,7 +81,7 @@ const spread = (values) => `${pct(values, 0.25).toFixed(2)}–${pct(values, 0.75
 const roads = {}
 try {
   roads.bridge = await launchApp()
-  roads.bare = await launchApp({ program: path.join(buildDir, 'bench', 'bench_bare_host') })
+  roads.bare = await launchApp({ program: path.join(buildDir, 'bench', 'bench_bare_host'), env: { BENCH_BARE_UI: distDir } })
   const run = async (road, mode, count) => {
     const result = await roads[road].session.executeAsync(measure, [road, mode, count])
     if (result.error) throw new Error(result.error)

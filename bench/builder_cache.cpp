@@ -3,13 +3,14 @@
 // from the cache against a bare `vite build` on a ready node_modules, and
 // against the cold build that installs; then the cache restore against
 // `cp -a` of the same node_modules tree. The cache-hit and bare builds
-// alternate; medians are printed with their ratios. npm stays offline: the
+// alternate, as do the restores and the copies, which of each pair goes first
+// turning round by round; medians are printed with their spread and the
+// round-by-round ratios with theirs. npm stays offline: the
 // packages come from npm's own cache, as in the main-road export test.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
 #include "commands/builder_npm.h"
@@ -28,6 +30,7 @@ using namespace orvane;
 namespace {
 
 constexpr int kRounds = 3;
+constexpr int kCopyRounds = 7;
 
 class DiscardEvents : public ipc::EventSink {
 public:
@@ -59,9 +62,14 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+void report(const char* label, const std::vector<double>& ours, const std::vector<double>& base) {
+    std::printf("%s:\n  ", label);
+    bench::print_spread("%.2f", ours);
+    std::printf(" s against ");
+    bench::print_spread("%.2f", base);
+    std::printf(" s\n  ratio round by round ");
+    bench::print_spread("%.2f", bench::ratios(ours, base));
+    std::printf("\n");
 }
 
 [[noreturn]] void give_up(const std::string& why) {
@@ -109,40 +117,53 @@ int main(int argc, char** argv) {
 
     std::vector<double> hits, bare;
     for (int round = 0; round < kRounds; ++round) {
-        const fs::path hit_project = dir / ("hit-" + std::to_string(round));
-        copy_sources(project, hit_project);
-        hits.push_back(build(hit_project, true));
-        fs::remove_all(hit_project);
-
-        fs::remove_all(cold_project / "dist");
-        bare.push_back(seconds([&] {
-            const process::Outcome built = process::run({(cold_project / "node_modules/.bin/vite").string(),
+        bench::in_turn(round, {[&] {
+                                   const fs::path hit_project = dir / ("hit-" + std::to_string(round));
+                                   copy_sources(project, hit_project);
+                                   hits.push_back(build(hit_project, true));
+                                   fs::remove_all(hit_project);
+                               },
+                               [&] {
+                                   fs::remove_all(cold_project / "dist");
+                                   bare.push_back(seconds([&] {
+                                       const process::Outcome built =
+                                           process::run({(cold_project / "node_modules/.bin/vite").string(),
                                                          {"build"},
                                                          cold_project,
                                                          {{"NODE_ENV", "production"}}},
                                                         [](std::string_view) {});
-            if (!built.succeeded()) give_up("vite build failed");
-        }));
+                                       if (!built.succeeded()) give_up("vite build failed");
+                                   }));
+                               }});
     }
 
     const fs::path node_modules = cold_project / "node_modules";
     const fs::path restored = dir / "restore";
+    const fs::path copied = dir / "cp-copy";
     copy_sources(project, restored);
-    double restore = 0, cp = 0;
-    {
+    std::vector<double> restores, copies;
+    for (int round = 0; round < kCopyRounds; ++round) {
         QuietStdout quiet;
-        restore = seconds([&] { commands::builder::restore_node_modules_cache(cache, restored); });
-        cp = seconds([&] {
-            process::run({"cp", {"-a", node_modules.string(), (dir / "cp-copy").string()}, {}, {}},
-                         [](std::string_view) {});
-        });
+        bench::in_turn(round, {[&] {
+                                   fs::remove_all(restored / "node_modules");
+                                   restores.push_back(seconds(
+                                       [&] { commands::builder::restore_node_modules_cache(cache, restored); }));
+                                   if (!fs::is_directory(restored / "node_modules"))
+                                       give_up("the cache entry was not restored");
+                               },
+                               [&] {
+                                   fs::remove_all(copied);
+                                   copies.push_back(seconds([&] {
+                                       process::run({"cp", {"-a", node_modules.string(), copied.string()}, {}, {}},
+                                                    [](std::string_view) {});
+                                   }));
+                               }});
     }
-    if (!fs::is_directory(restored / "node_modules")) give_up("the cache entry was not restored");
 
-    const double hit = median(hits), vite = median(bare);
-    std::printf("build with a cache hit / bare vite build:  %.2f s / %.2f s = %.2f\n", hit, vite, hit / vite);
-    std::printf("build with a cache hit / cold build:       %.2f s / %.2f s = %.2f\n", hit, cold, hit / cold);
-    std::printf("cache restore / cp -a of node_modules:     %.2f s / %.2f s = %.2f\n", restore, cp, restore / cp);
+    report("build with a cache hit / bare vite build", hits, bare);
+    std::printf("build with a cache hit / cold build (one cold build): %.2f s / %.2f s = %.2f\n", bench::median(hits),
+                cold, bench::median(hits) / cold);
+    report("cache restore / cp -a of node_modules", restores, copies);
     fs::remove_all(dir);
     return 0;
 }

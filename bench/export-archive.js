@@ -16,7 +16,7 @@ import { ExportArchive } from '@/utils/exportArchive'
 const WINDOWS = 20
 const COMPONENTS_PER_WINDOW = 50
 // the export may take at most this many times the packing alone
-const GOAL = 1.3
+const GOAL = 1.1
 const WARM_UP_ROUNDS = 6
 const ROUNDS = 41
 
@@ -144,7 +144,8 @@ it('export against packing alone', async () => {
     process.stdout.write(
       `${clock} time: export median ${median(exportTimes).toFixed(1)} ms; JSZip packing the same files alone: median ${median(packTimes).toFixed(1)} ms; ` +
         `ratio ${(median(exportTimes) / median(packTimes)).toFixed(2)} (goal ≤ ${GOAL.toFixed(2)}) ` +
-        `(run by run: median ${median(ratios).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)})\n`
+        `(run by run: median ${median(ratios).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)}, ` +
+        `lowest–highest ${quantile(ratios, 0).toFixed(2)}–${quantile(ratios, 1).toFixed(2)})\n`
     )
   }
 })

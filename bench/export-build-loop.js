@@ -2,7 +2,10 @@
 // WebKitWebDriver as a user goes: start the program, open a design, " 导出Vue项目 ",
 // export and build, and the copied dist rendered in Chromium. The baseline is
 // the bare commands on the same exported project: npm install from the same
-// npm cache, then vite build. Runs are interleaved; medians with their spread.
+// npm cache, then vite build. Each round has a first build (the program's
+// node_modules cache empty, as the bare install always is), a later build
+// (that cache filled by an earlier run) and the bare commands, in an order
+// that turns round by round; medians with their spread.
 // During each program run the web process's processor time is read from /proc
 // while the native build runs, and again while the finished dialog sits idle.
 // Run: node bench/export-build-loop.js [runs] (after ./scripts/build.sh; npm's
@@ -28,6 +31,12 @@ const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-loop-bench-'))
 // by the first run, as it is for a user's second build.
 const tempRoot = path.join(home, 'tmp')
 fs.mkdirSync(tempRoot)
+// A temporary root of its own for each first build: its node_modules cache is empty.
+const coldRoot = (run) => {
+  const root = path.join(home, `tmp-cold-${run}`)
+  fs.mkdirSync(root)
+  return root
+}
 const projectFile = path.join(home, 'loop.ovproject')
 const exportedZip = path.join(home, `${PROJECT}.zip`)
 
@@ -119,7 +128,7 @@ function clickScript(scope, text) {
   ]
 }
 
-async function programRun(browser, run) {
+async function programRun(browser, run, root) {
   const chosen = path.join(home, `builds-${run}`)
   fs.mkdirSync(chosen)
   const answers = path.join(home, `answers-${run}.txt`)
@@ -127,7 +136,7 @@ async function programRun(browser, run) {
   const dataHome = fs.mkdtempSync(path.join(home, 'profile-'))
   const start = performance.now()
   const marks = { start: Date.now() }
-  const app = await launchApp({ dataHome, env: { ORVANE_DIALOG_ANSWERS: answers, TMPDIR: tempRoot } })
+  const app = await launchApp({ dataHome, env: { ORVANE_DIALOG_ANSWERS: answers, TMPDIR: root } })
   try {
     const inPage = (body, args = []) => app.session.execute(body, args)
     const click = (scope, text) => inPage(...clickScript(scope, text))
@@ -210,10 +219,11 @@ function keepExportedArchive() {
 
 // A run whose program ended early is told and made again, at most twice.
 let ended = 0
-async function completedRun(browser, run) {
+async function completedRun(browser, run, root = () => tempRoot) {
   for (let attempt = 0; ; attempt += 1) {
+    const name = `${run}${attempt ? `-again${attempt}` : ''}`
     try {
-      return await programRun(browser, `${run}${attempt ? `-again${attempt}` : ''}`)
+      return await programRun(browser, name, root(name))
     } catch (error) {
       if (!(error instanceof ProgramGone) || attempt === 2) throw error
       ended += 1
@@ -227,24 +237,40 @@ try {
   await completedRun(browser, 'warm-up')
   keepExportedArchive()
   await bareRun('warm-up')
-  const program = []
-  const bare = []
-  for (let run = 0; run < RUNS; run += 1) {
-    program.push(await completedRun(browser, run))
-    bare.push(await bareRun(run))
-    const p = program.at(-1)
-    console.log(`run ${run + 1}: loop ${(p.loop / 1000).toFixed(1)} s, bare ${(bare.at(-1).ms / 1000).toFixed(1)} s, ` +
-      `web process ${p.build.toFixed(1)} % of a core during the build, ${p.idle.toFixed(1)} % idle`)
+  const sides = {
+    first: async (run) => {
+      try {
+        return await completedRun(browser, `${run}-first`, coldRoot)
+      } finally {
+        for (const name of fs.readdirSync(home)) if (name.startsWith('tmp-cold-')) fs.rmSync(path.join(home, name), { recursive: true, force: true })
+      }
+    },
+    later: (run) => completedRun(browser, run),
+    bare: (run) => bareRun(run)
   }
-  const ratios = program.map((p, i) => p.loop / bare[i].ms)
-  const loops = program.map((p) => p.loop / 1000)
-  const bares = bare.map((b) => b.ms / 1000)
+  const order = Object.keys(sides)
+  const runs = { first: [], later: [], bare: [] }
+  for (let run = 0; run < RUNS; run += 1) {
+    for (const side of run % 2 ? [...order].reverse() : order) runs[side].push(await sides[side](run))
+    const [first, later, bare] = [runs.first.at(-1), runs.later.at(-1), runs.bare.at(-1)]
+    console.log(`run ${run + 1}: first build loop ${(first.loop / 1000).toFixed(1)} s, later build loop ${(later.loop / 1000).toFixed(1)} s, ` +
+      `bare ${(bare.ms / 1000).toFixed(1)} s, web process ${later.build.toFixed(1)} % of a core during the build, ${later.idle.toFixed(1)} % idle`)
+  }
+  const program = runs.later
+  const bare = runs.bare
   const seconds = (xs) => { const s = xs.map((ms) => ms / 1000); return `${median(s).toFixed(1)} s (${spread(s)})` }
-  console.log(`steps of the loop: ${STEPS.map((step) => `${step} ${seconds(program.map((p) => p.steps[step]))}`).join(', ')}`)
+  for (const side of ['first', 'later']) {
+    console.log(`steps of the loop, ${side} build: ${STEPS.map((step) => `${step} ${seconds(runs[side].map((p) => p.steps[step]))}`).join(', ')}`)
+  }
   console.log(`bare steps: npm install ${seconds(bare.map((b) => b.install))}, vite build ${seconds(bare.map((b) => b.build))}`)
-  console.log(`whole loop through the UI ${median(loops).toFixed(1)} s (${spread(loops)}), ` +
-    `bare npm install + vite build ${median(bares).toFixed(1)} s (${spread(bares)}); ` +
-    `ratio ${median(ratios).toFixed(2)}× (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}), goal ≤ 1.2×`)
+  const bares = bare.map((b) => b.ms / 1000)
+  console.log(`bare npm install + vite build ${median(bares).toFixed(1)} s (${spread(bares)})`)
+  for (const [side, what] of [['first', 'first build (node_modules cache empty on both sides)'], ['later', 'later build (node_modules cache filled)']]) {
+    const loops = runs[side].map((p) => p.loop / 1000)
+    const ratios = runs[side].map((p, i) => p.loop / bare[i].ms)
+    console.log(`whole loop through the UI, ${what}: ${median(loops).toFixed(1)} s (${spread(loops)}); ` +
+      `ratio to bare ${median(ratios).toFixed(2)}× (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}), goal ≤ 1.2×`)
+  }
   const during = program.map((p) => p.build)
   const idle = program.map((p) => p.idle)
   console.log(`editor's web process while the build runs ${median(during).toFixed(1)} % of one core (${spread(during)}), ` +

@@ -1,13 +1,18 @@
 // The web process's memory over a long editing session in the real
 // program's window: edit cycles (add a component, drag it, edit a property,
 // undo, redo, delete) on a window of 40 controls, each step waiting for the
-// page to draw it. The proportional set size (PSS) of the program's web
-// process is read after 0, 500, 1,000 and 2,000 cycles, each time once the
-// page has come to rest (the page cannot ask the engine for a collection, so
-// a reading may fall before or after one: the collected garbage of a cycle is
-// a few megabytes); the figure is the growth after the first 500 cycles,
-// against the 20 MB budget, and the growth per cycle. A stretch without edits (the page only driven
-// through the same driver) gives the bare drift of the same process.
+// page to draw it. The anonymous part of the proportional set size
+// (Pss_Anon) of the program's web process is read after 0, 500, 1,000 and
+// 2,000 cycles: its own heap, not the shared library pages whose share
+// swings with other copies of the program running. Neither the page nor the
+// automation driver can ask the engine for a collection, so each mark is the
+// lowest of readings taken once a second over a rest of REST_SECONDS, which
+// the engine's own collections fall into (a single reading may fall before
+// or after one: the garbage of many cycles is tens of megabytes); the whole
+// PSS is printed beside it. The figure is the growth after the first 500
+// cycles, against the 20 MB budget, and the growth per cycle. A stretch
+// without edits (the page only driven through the same driver) gives the
+// bare drift of the same process.
 //
 //   node bench/memory-soak.js [cycles]     (after the build; default 2000)
 import fs from 'node:fs'
@@ -20,7 +25,12 @@ const MARKS = [0, 500, 1000, 2000].filter((n) => n <= CYCLES)
 const BATCH = 25
 const BUDGET_MB = 20
 
-const pssOf = (pid) => Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024
+const REST_SECONDS = 15
+const rollupOf = (pid) => {
+  const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]) / 1024
+  return { anon: field('Pss_Anon'), pss: field('Pss') }
+}
 const nameOf = (pid) => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() } catch { return '' } }
 
 // ---- in the page
@@ -72,16 +82,23 @@ try {
   await driver.run(openWindow, windowOf(40, datas))
   const rest = async () => {
     await app.session.execute('return true')
-    await new Promise((resolve) => setTimeout(resolve, 3000))
-    return pssOf(webProcess)
+    const readings = []
+    for (let second = 0; second < REST_SECONDS; second++) {
+      await new Promise((resolve) => setTimeout(resolve, 1000))
+      readings.push(rollupOf(webProcess))
+    }
+    const lowest = readings.reduce((low, reading) => (reading.anon < low.anon ? reading : low))
+    pssWhole.push(lowest.pss)
+    return lowest.anon
   }
+  const pssWhole = []
   const idleBefore = await rest()
   await driver.run(idleTurns, 500)
   const idleAfter = await rest()
   const pss = {}
   let done = 0
   pss[0] = await rest()
-  console.log(`cycle 0: ${pss[0].toFixed(1)} MB`)
+  console.log(`cycle 0: ${pss[0].toFixed(1)} MB anonymous (${pssWhole.at(-1).toFixed(1)} MB in all)`)
   const start = Date.now()
   while (done < CYCLES) {
     const count = Math.min(BATCH, CYCLES - done)
@@ -90,12 +107,12 @@ try {
     done += count
     if (MARKS.includes(done)) {
       pss[done] = await rest()
-      console.log(`cycle ${done}: ${pss[done].toFixed(1)} MB (${((Date.now() - start) / 1000).toFixed(0)} s)`)
+      console.log(`cycle ${done}: ${pss[done].toFixed(1)} MB anonymous (${pssWhole.at(-1).toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s)`)
     }
   }
   const last = MARKS.at(-1)
   const growth = pss[last] - pss[500]
-  console.log(`real window, web process PSS over ${CYCLES} edit cycles: ${MARKS.map((n) => `${n}: ${pss[n].toFixed(1)} MB`).join(', ')}`)
+  console.log(`real window, web process anonymous PSS (lowest over ${REST_SECONDS} s at rest) over ${CYCLES} edit cycles: ${MARKS.map((n) => `${n}: ${pss[n].toFixed(1)} MB`).join(', ')}`)
   console.log(`growth after the first 500 cycles: ${growth.toFixed(1)} MB (/ budget ${BUDGET_MB} MB: ${(growth / BUDGET_MB).toFixed(2)}), ${((1024 * growth) / (last - 500)).toFixed(1)} kB per cycle`)
   console.log(`the same process driven without edits for the time of 500 cycles: ${(idleAfter - idleBefore).toFixed(1)} MB`)
 } catch (error) {

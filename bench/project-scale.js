@@ -4,7 +4,8 @@
 // lowest and highest):
 //   - opening the file through the toolbar, to the first window drawn: the
 //     time and the longest stretch the page was held (no turn of its event
-//     loop), against JSON.parse of the same text in the page;
+//     loop), against JSON.parse of the same text in the page, and the time
+//     against that parse plus a bare read of the file from a process;
 //   - a return visit to the first window: the longest stretch held;
 //   - a save through the toolbar, against JSON.stringify of the same document
 //     plus the plain write of that text through the same command;
@@ -149,6 +150,7 @@ const answers = path.join(home, 'answers.txt')
 fs.writeFileSync(answers, `${file}\n`.repeat(RUNS + 2))
 const count = PER_WINDOW + 1
 const results = { open: [], openHeld: [], parse: [], returnHeld: [], save: [], bareSave: [], autoSaveHeld: [] }
+const bareReads = []
 let app
 try {
   const launched = await launchEditor({ env: { ORVANE_DIALOG_ANSWERS: answers }, ...(PROGRAM && { program: PROGRAM }) })
@@ -171,6 +173,9 @@ try {
     const openHeld = await driver.run(stopHoldProbe)
     await settle()
     const parse = await driver.run(timedParse)
+    const readStart = performance.now()
+    fs.readFileSync(file, 'utf8')
+    if (run > 0) bareReads.push(performance.now() - readStart)
     await driver.run(visit, 1)
     await until((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, PER_WINDOW, 'the second window drawn')
     await settle()
@@ -199,6 +204,8 @@ try {
   const ratioText = (values) => `${median(values).toFixed(2)}× (${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)})`
   console.log(`real window, ${WINDOWS * PER_WINDOW} components in ${WINDOWS} windows and a table of ${TABLE_ROWS} rows, ${(text.length / 1e6).toFixed(1)} MB; medians of ${RUNS} runs (lowest–highest)`)
   console.log(`open to the first window drawn: ${spread(results.open)}; JSON.parse of the file ${spread(results.parse)}`)
+  console.log(`open to the first window drawn / (JSON.parse + a bare read of the file, ${spread(bareReads)}): ` +
+    `${ratioText(results.open.map((open, i) => open / (results.parse[i] + bareReads[i])))}; goal: drawn within 1,000 ms`)
   console.log(`longest stretch held while opening: ${spread(results.openHeld)} (budget 100 ms + JSON.parse: ${ratioText(results.openHeld.map((held, i) => held / (100 + results.parse[i])))})`)
   console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
   console.log(`save: ${spread(results.save)}; JSON.stringify + plain write ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×)`)

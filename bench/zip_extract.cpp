@@ -2,7 +2,9 @@
 // deflated entry of 200 MB, one stored entry of 100 MB, and an archive laid
 // out like an export: 6,000 files, about 100 MB with its assets. Each run is a child process
 // of its own, so that its peak memory is measured apart; the runs of the two
-// alternate. Prints the medians of time and peak memory and their ratios.
+// alternate, and which goes first turns round by round. Prints the medians of
+// time and peak memory, and the median of the round-by-round time ratios,
+// each with its spread.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,13 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "bench_stats.h"
 #include "commands/zip_extract.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 struct Run {
     double seconds;
@@ -45,12 +48,6 @@ Run measure(const std::function<int()>& child) {
         std::exit(1);
     }
     return {seconds, usage.ru_maxrss};
-}
-
-template <class T>
-T median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Text-like bytes: words from a small vocabulary, so that deflate has real
@@ -120,34 +117,41 @@ bool zip_tree(const fs::path& tree, const fs::path& archive, const char* level) 
 }
 
 void compare(const char* label, const fs::path& archive, const fs::path& work) {
-    std::vector<double> ours_time, bsdtar_time;
-    std::vector<long> ours_peak, bsdtar_peak;
+    std::vector<double> ours_time, bsdtar_time, ours_peak, bsdtar_peak;
+    const fs::path ours = work / "ours";
+    const fs::path theirs = work / "bsdtar";
     for (int round = 0; round < kRounds; ++round) {
-        const fs::path ours = work / "ours";
-        const fs::path theirs = work / "bsdtar";
-        const Run a = measure(
-            [&] { return orvane::commands::extract_zip_archive(archive.string(), ours.string()).ok() ? 0 : 1; });
-        const Run b = measure([&] {
-            fs::create_directories(theirs);
-            ::execlp("bsdtar", "bsdtar", "-xf", archive.c_str(), "-C", theirs.c_str(), nullptr);
-            return 127;
-        });
-        ours_time.push_back(a.seconds);
-        ours_peak.push_back(a.peak_kib);
-        bsdtar_time.push_back(b.seconds);
-        bsdtar_peak.push_back(b.peak_kib);
-        fs::remove_all(ours);
-        fs::remove_all(theirs);
+        bench::in_turn(
+            round, {[&] {
+                        const Run a = measure([&] {
+                            return orvane::commands::extract_zip_archive(archive.string(), ours.string()).ok() ? 0 : 1;
+                        });
+                        ours_time.push_back(a.seconds);
+                        ours_peak.push_back(double(a.peak_kib));
+                        fs::remove_all(ours);
+                    },
+                    [&] {
+                        const Run b = measure([&] {
+                            fs::create_directories(theirs);
+                            ::execlp("bsdtar", "bsdtar", "-xf", archive.c_str(), "-C", theirs.c_str(), nullptr);
+                            return 127;
+                        });
+                        bsdtar_time.push_back(b.seconds);
+                        bsdtar_peak.push_back(double(b.peak_kib));
+                        fs::remove_all(theirs);
+                    }});
     }
-    const double t = median(ours_time), tb = median(bsdtar_time);
-    const long m = median(ours_peak), mb = median(bsdtar_peak);
-    std::vector<double> ratios;
-    for (int round = 0; round < kRounds; ++round) ratios.push_back(ours_time[round] / bsdtar_time[round]);
-    std::sort(ratios.begin(), ratios.end());
-    std::printf(
-        "%s: extract_zip %.3f s, peak %ld KiB; bsdtar -xf %.3f s, peak %ld KiB; time ratio %.2f "
-        "(round by round %.2f–%.2f), peak difference %+ld KiB\n",
-        label, t, m, tb, mb, t / tb, ratios.front(), ratios.back(), m - mb);
+    std::printf("%s, %d rounds:\n  extract_zip ", label, kRounds);
+    bench::print_spread("%.3f", ours_time);
+    std::printf(" s, peak ");
+    bench::print_spread("%.0f", ours_peak);
+    std::printf(" KiB\n  bsdtar -xf  ");
+    bench::print_spread("%.3f", bsdtar_time);
+    std::printf(" s, peak ");
+    bench::print_spread("%.0f", bsdtar_peak);
+    std::printf(" KiB\n  time ratio round by round ");
+    bench::print_spread("%.2f", bench::ratios(ours_time, bsdtar_time));
+    std::printf(", peak difference %+.0f KiB\n", bench::median(ours_peak) - bench::median(bsdtar_peak));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "asset_table_builder.h"
@@ -24,7 +25,7 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
-std::string as_string(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
+std::string as_string(std::span<const uint8_t> v) { return {v.begin(), v.end()}; }
 
 std::vector<std::pair<std::string, fs::path>> dist_files() {
     std::vector<std::pair<std::string, fs::path>> out;
@@ -182,6 +183,28 @@ TEST(AssetRequest, ContentTypeBySignatureThenExtension) {
     }
 }
 
+// An entry whose recorded size is not its stream's (a table out of step with
+// its blob) gives nothing rather than a cut or padded file.
+TEST(AssetTable, AFileIsServedOnlyAtTheSizeItsEntryRecords) {
+    const std::string text = "hello, assets";
+    std::vector<uint8_t> stream(64);
+    size_t len = stream.size();
+    ASSERT_TRUE(BrotliEncoderCompress(11, 22, BROTLI_MODE_TEXT, text.size(),
+                                      reinterpret_cast<const uint8_t*>(text.data()), &len, stream.data()));
+    const std::string key = "/a.txt";
+    const auto table = tools::build_perfect_hash({key});
+    std::vector<Displacement> disps;
+    for (auto [d1, d2] : table.displacements) disps.push_back({d1, d2});
+    for (const auto& [recorded, served] : std::vector<std::pair<size_t, bool>>{
+             {text.size(), true}, {text.size() - 1, false}, {text.size() + 1, false}, {0, false}}) {
+        const AssetEntry entry{key.data(), key.size(), stream.data(), len, recorded};
+        const AssetStore store{disps, {&entry, 1}, table.hash_key, {}};
+        const auto body = find_asset(store, key);
+        EXPECT_EQ(bool(body), served) << recorded;
+        if (body) EXPECT_EQ(as_string(*body), text);
+    }
+}
+
 TEST(AssetRequest, EmptyFileIsServedEmpty) {
     uint8_t stream[16];
     size_t len = sizeof stream;
@@ -194,7 +217,7 @@ TEST(AssetRequest, EmptyFileIsServedEmpty) {
     std::vector<AssetEntry> entries(keys.size());
     for (size_t slot = 0; slot < entries.size(); ++slot) {
         const std::string& k = keys[table.slots[slot]];
-        entries[slot] = {k.data(), k.size(), stream, len};
+        entries[slot] = {k.data(), k.size(), stream, len, 0};
     }
     const AssetStore store{disps, entries, table.hash_key, {}};
     const auto r = host::resolve_asset_request(store, "/assets/empty.css");

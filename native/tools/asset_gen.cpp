@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
         for (size_t slot = 0; slot < table.slots.size(); ++slot) {
             const File& f = files[table.slots[slot]];
             out << "    {" << c_literal(f.key) << ", " << f.key.size() << "u, orvane_asset_blob + "
-                << offsets[table.slots[slot]] << "u, " << f.compressed.size() << "u},\n";
+                << offsets[table.slots[slot]] << "u, " << f.compressed.size() << "u, " << f.content.size() << "u},\n";
         }
-        if (table.slots.empty()) out << "    {\"\", 0u, nullptr, 0u},\n";
+        if (table.slots.empty()) out << "    {\"\", 0u, nullptr, 0u, 0u},\n";
         out << "};\n\n";
 
         std::vector<const File*> scripts;

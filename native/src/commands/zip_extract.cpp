@@ -31,8 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Large reads keep the reader's own copying and the system calls few.
-constexpr size_t kReadBlockSize = 1 << 20;
+// A block of the archive is read, checked and written while it is still in the
+// processor's cache: blocks of 64 KiB extract a large entry faster than blocks
+// of 1 MiB did, and the many small files of an export no slower.
+constexpr size_t kReadBlockSize = 1 << 16;
 
 struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }

@@ -24,27 +24,20 @@ std::optional<size_t> asset_slot(const AssetStore& store, std::string_view key) 
     return asset_slot(store.displacements, store.entries.size(), store.hash_key, key);
 }
 
-std::optional<std::vector<uint8_t>> find_asset(const AssetStore& store, std::string_view key) {
+std::optional<AssetBytes> find_asset(const AssetStore& store, std::string_view key) {
     const auto slot = asset_slot(store, key);
     if (!slot) return std::nullopt;
     const AssetEntry& e = store.entries[*slot];
     if (e.key_len != key.size() || std::memcmp(e.key, key.data(), key.size()) != 0) return std::nullopt;
 
-    std::vector<uint8_t> out;
-    BrotliDecoderState* dec = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    if (!dec) return std::nullopt;
-    size_t avail_in = e.data_len;
-    const uint8_t* next_in = e.data;
-    uint8_t buf[64 * 1024];
-    BrotliDecoderResult r;
-    do {
-        size_t avail_out = sizeof buf;
-        uint8_t* next_out = buf;
-        r = BrotliDecoderDecompressStream(dec, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-        out.insert(out.end(), buf, next_out);
-    } while (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-    BrotliDecoderDestroyInstance(dec);
-    if (r != BROTLI_DECODER_RESULT_SUCCESS) return std::nullopt;
+    // The table knows the decoded size: one call decodes straight into the answer.
+    AssetBytes out(e.size);
+    uint8_t none = 0;
+    size_t decoded = out.size();
+    if (BrotliDecoderDecompress(e.data_len, e.data, &decoded, out.empty() ? &none : out.data()) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
+        decoded != e.size)
+        return std::nullopt;
     return out;
 }
 

@@ -45,12 +45,12 @@ std::string path_of_uri(const char* uri) {
     return rest;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const std::string& type, std::vector<uint8_t> body,
+void finish(WebKitURISchemeRequest* request, int status, const std::string& type, AssetBytes body,
             const char* allow_origin, const char* policy = nullptr) {
-    auto* bytes = new std::vector<uint8_t>(std::move(body));
+    auto* bytes = new AssetBytes(std::move(body));
     GInputStream* stream = g_memory_input_stream_new_from_data(bytes->data(), gssize(bytes->size()), [](gpointer) {});
     g_object_set_data_full(G_OBJECT(stream), "orvane-body", bytes,
-                           [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); });
+                           [](gpointer p) { delete static_cast<AssetBytes*>(p); });
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(bytes->size()));
     webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());

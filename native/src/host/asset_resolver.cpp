@@ -60,12 +60,12 @@ std::string utf8_lossy(const std::string& s) {
     return out;
 }
 
-bool starts_with(const std::vector<uint8_t>& b, std::string_view sig) {
+bool starts_with(std::span<const uint8_t> b, std::string_view sig) {
     return b.size() >= sig.size() && std::memcmp(b.data(), sig.data(), sig.size()) == 0;
 }
 
 // Binary signatures only; text content falls through to the extension.
-const char* sniff(const std::vector<uint8_t>& b) {
+const char* sniff(std::span<const uint8_t> b) {
     using namespace std::string_view_literals;
     if (starts_with(b, "\x89PNG\r\n\x1A\n"sv)) return "image/png";
     if (starts_with(b, "\xFF\xD8\xFF"sv)) return "image/jpeg";
@@ -91,7 +91,7 @@ std::string_view extension_of(std::string_view key) {
 
 }  // namespace
 
-std::string content_type_for(std::string_view key, const std::vector<uint8_t>& body) {
+std::string content_type_for(std::string_view key, std::span<const uint8_t> body) {
     const std::string_view ext = extension_of(key);
     if (ext == "svg") return "image/svg+xml";
     if (const char* sniffed = sniff(body)) return sniffed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@ namespace orvane::host {
 struct AssetResponse {
     int status = 200;
     std::string content_type;
-    std::vector<uint8_t> body;
+    AssetBytes body;
     std::vector<std::string> tried;  // fallback keys, for debug lines
 };
 
@@ -23,6 +24,6 @@ AssetResponse resolve_asset_request(const AssetStore& store, std::string_view re
 // The page key a request path maps to, before any fallback.
 std::string asset_key_for_path(std::string_view request_path);
 
-std::string content_type_for(std::string_view key, const std::vector<uint8_t>& body);
+std::string content_type_for(std::string_view key, std::span<const uint8_t> body);
 
 }  // namespace orvane::host

@@ -1,6 +1,7 @@
 // The virtualized table's size. It follows its box, or in fixed-size mode (a
 // size in the design, or too many resize-observer loops) takes the box's size
-// when the box is measured and at most every 100 ms after it changes.
+// when the box is measured and at most every 100 ms after it changes; where
+// the page has no resize observer, the box's size once, after the first layout.
 //
 // The table is built once its box has been measured: built at mount, it would
 // be built at the 400 x 200 floor and again at the box's size a frame later,
@@ -41,8 +42,19 @@ export function useTableSizing({ tag, datas, container }: { tag: string, datas: 
 
   let observer: ResizeObserver | null = null
   let timer: ReturnType<typeof setTimeout> | undefined
+  let frame = 0
   onMounted(() => {
     if (datas.fixed || datas.width || datas.height) useFixedSize.value = true
+    // An engine without the observer gets no notice at all: the table takes
+    // its box's size once, after the first layout, and keeps it.
+    if (typeof ResizeObserver === 'undefined') {
+      useFixedSize.value = true
+      frame = requestAnimationFrame(() => {
+        measured.value = true
+        updateTableSize()
+      })
+      return
+    }
     // Called after layout: the box's size costs no layout of its own here.
     observer = new ResizeObserver(() => {
       if (!measured.value) {
@@ -58,6 +70,7 @@ export function useTableSizing({ tag, datas, container }: { tag: string, datas: 
   onUnmounted(() => {
     observer?.disconnect()
     clearTimeout(timer)
+    cancelAnimationFrame(frame)
   })
 
   return { measured, useFixedSize, fixedWidth, fixedHeight, updateTableSize, switchToFixedSizeMode }

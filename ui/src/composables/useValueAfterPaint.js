@@ -24,16 +24,24 @@ export function useAfterPaint(fn) {
 }
 
 // `source`'s value, taken over only once the frame in which it changed is
-// painted. Changes in between collapse into the last one.
-export function useValueAfterPaint(source) {
+// painted. Changes in between collapse into the last one. With `emptyAfter`,
+// an empty value (null or undefined) is taken over only once it has stood
+// that many milliseconds: one that a value follows at once (a drop clears the
+// selection and gives it back) leaves what is shown as it was.
+export function useValueAfterPaint(source, { emptyAfter = 0 } = {}) {
   const value = shallowRef(typeof source === 'function' ? source() : source.value)
   let latest = value.value
+  let emptyTimer = 0
   const takeOver = useAfterPaint(() => {
     value.value = latest
   })
+  if (getCurrentScope()) onScopeDispose(() => clearTimeout(emptyTimer))
   watch(source, (next) => {
     latest = next
-    takeOver()
+    clearTimeout(emptyTimer)
+    emptyTimer = 0
+    if (next == null && emptyAfter > 0) emptyTimer = setTimeout(takeOver, emptyAfter)
+    else takeOver()
   })
   return value
 }

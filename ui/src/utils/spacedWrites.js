@@ -1,11 +1,14 @@
 // The dev server's file watcher drops a change of a file that comes within
 // about 50 ms of the change it last reported for it, so a second write of a
-// file soon after the first is never served. Writes of one file are kept in
-// order and at least this far apart; a write still waiting when a newer one
-// of the same file arrives is merged into it.
+// file soon after the first is never served. Only a write that follows the
+// last one of its file within this window (twice that, for a busy machine)
+// waits, until the window has passed; any other write starts at once, so the
+// spacing adds nothing to an edit's way to the page. Writes of one file stay
+// in order; a write still waiting when a newer one of the same file arrives
+// is merged into it.
 import { pause } from './pause.js'
 
-export const SAME_FILE_WRITE_GAP = 250
+export const SAME_FILE_WRITE_GAP = 100
 
 // `write` (path, text) as a function that spaces and merges writes per path.
 // A merged write resolves once the write that replaced it is done.

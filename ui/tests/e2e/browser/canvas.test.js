@@ -183,6 +183,28 @@ test('a palette drop snaps to the grid, takes the fallback size and becomes the 
   await page.close()
 })
 
+// A drop clears the selection and selects its node again a moment later.
+test('a node dragged about keeps its property editor as it was set up, and stays selected', async () => {
+  const page = await openEditor()
+  await place(page, [{ id: 'kept', type: 'div', props: {}, style: { left: '40px', top: '40px', width: '60px', height: '40px', background: '#409eff' } }])
+  await page.evaluate(() => window.store().selectComponent('kept'))
+  await page.waitForSelector('.right-panel .node-section')
+  await page.evaluate(() => {
+    window.editorsTakenDown = 0
+    new MutationObserver((records) => {
+      for (const record of records) for (const gone of record.removedNodes) if (gone.classList?.contains('node-section')) window.editorsTakenDown += 1
+    }).observe(document.querySelector('.right-panel'), { childList: true, subtree: true })
+  })
+  for (const dx of [60, -40, 30]) {
+    const at = await page.locator('[data-component-id="kept"]').boundingBox()
+    await drag(page, { x: at.x + 20, y: at.y + 15 }, { x: at.x + 20 + dx, y: at.y + 15 }, 5)
+  }
+  assert.equal((await styleOf(page, 'kept')).left, '90px')
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'kept')
+  assert.equal(await page.evaluate(() => window.editorsTakenDown), 0)
+  await page.close()
+})
+
 test('a node dragged inside a card section lands where the guide against its neighbour put it', async () => {
   const page = await openEditor()
   const box = await contentBox(page)

@@ -73,6 +73,26 @@ test('a table comes in two turns: toolbar and pagination in the one that places 
   await page.close()
 })
 
+// An engine without ResizeObserver gives the table no notice of its box.
+test('without ResizeObserver the table is drawn at its box\'s size, in both sizing modes, with no page error', async () => {
+  const modes = [['fixed size (the defaults)', { fixed: true, width: '100%', height: '100%' }], ['automatic size', { fixed: false, width: '', height: '' }]]
+  for (const [mode, sizing] of modes) {
+    const page = await suite.browser.newPage()
+    const errors = []
+    page.on('pageerror', (error) => errors.push(error.message))
+    await page.addInitScript(() => { delete window.ResizeObserver })
+    await page.goto(suite.urls.page + '/')
+    await page.waitForFunction(() => window.harness)
+    assert.equal(await page.evaluate(() => typeof window.ResizeObserver), 'undefined', mode)
+    await page.evaluate(([datas, size]) => window.harness.place('table', datas, size), [{ ...PAGED_TABLE, ...sizing }, TABLE_SIZE])
+    await waitFor(() => page.evaluate(() => [...document.querySelectorAll('.box-table .table-cell-text')].some((cell) => cell.textContent === '行0')), { what: `row 0 drawn, ${mode}` })
+    const width = await page.evaluate(() => document.querySelector('.box-table .el-table-v2').getBoundingClientRect().width)
+    assert.equal(width, TABLE_SIZE.width, mode)
+    assert.deepEqual(errors, [], mode)
+    await page.close()
+  }
+})
+
 // The page-size select is built the first time it is opened; until then the
 // pagination holds no dropdown of it.
 test('the page size is chosen from the pagination by pointer and by keyboard, its dropdown built when first opened', async () => {

@@ -35,6 +35,20 @@ describe('spaced writes of one file', () => {
     expect(writes.at(-1).at - start).toBe(SAME_FILE_WRITE_GAP * 5)
   })
 
+  // live debug writes a page again 200 ms after an update, when edits came meanwhile
+  it('a write that follows the last of its file after the watcher\'s window goes out at once', async () => {
+    vi.useFakeTimers()
+    const { writes, write } = disk()
+    const spaced = spacedWriter(write)
+    const start = Date.now()
+    await spaced('/p/Page.vue', 'update')
+    await vi.advanceTimersByTimeAsync(200)
+    const trailing = spaced('/p/Page.vue', 'trailing update')
+    await vi.advanceTimersByTimeAsync(0)
+    expect(writes.map((w) => [w.text, w.at - start])).toEqual([['update', 0], ['trailing update', 200]])
+    await trailing
+  })
+
   it('merges writes that wait into the newest, and every caller learns when it is on disk', async () => {
     vi.useFakeTimers()
     const { writes, write } = disk()
