@@ -87,6 +87,57 @@ test('arrow keys step, snap onto a guide and step off it again', async () => {
   await page.close()
 })
 
+// A library control placed as the palette places it.
+const libraryNode = async (id, folder, style) => {
+  const { default: config } = await import(`../../../src/components/library/basic/${folder}/config.js`)
+  return { id, type: `ov-${folder}`, name: id, props: { datas: structuredClone(config.setStyle) }, style }
+}
+
+test('a control that took the keys gives them back on Escape or a press on the canvas, and its pop-up opens on the canvas in the light look', async () => {
+  const page = await openEditor()
+  await place(page, [
+    await libraryNode('field', 'input', { left: '100px', top: '100px', width: '200px', height: '32px' }),
+    await libraryNode('choice', 'select', { left: '400px', top: '200px', width: '200px', height: '32px' })
+  ])
+  const input = page.locator('[data-component-id="field"] input')
+  await input.waitFor()
+  const leftOf = async (id) => (await styleOf(page, id)).left
+  const box = await contentBox(page)
+
+  await input.click()
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'field')
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('field'), '100px', 'the focused field keeps its arrow keys')
+  await page.keyboard.press('Escape')
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('field'), '101px')
+
+  await input.click()
+  await page.mouse.click(box.x + 500, box.y + 350)
+  await page.evaluate(() => window.store().selectComponent('field'))
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('field'), '102px', 'a press on the canvas gives the keys back')
+
+  await page.locator('.custom-titlebar .theme-button').click()
+  await page.waitForFunction(() => document.documentElement.classList.contains('dark'))
+  await page.locator('[data-component-id="choice"] .el-select__wrapper').click()
+  const list = page.locator('.el-select-dropdown').locator('visible=true')
+  await list.waitFor()
+  const look = await list.evaluate((el) => ({
+    onCanvas: Boolean(el.closest('.canvas-content')),
+    background: getComputedStyle(el.closest('.el-popper')).backgroundColor
+  }))
+  assert.deepEqual(look, { onCanvas: true, background: 'rgb(255, 255, 255)' })
+  await page.locator('.el-select-dropdown__item').locator('visible=true').nth(1).click()
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'choice', 'a choice in the list keeps the node selected')
+  await page.keyboard.press('Escape')
+  await page.mouse.move(box.x + 500, box.y + 350)
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('choice'), '401px')
+  await page.locator('.custom-titlebar .theme-button').click()
+  await page.close()
+})
+
 test('bring to front from the context menu tops every top-level node', async () => {
   const page = await openEditor()
   await place(page, [
