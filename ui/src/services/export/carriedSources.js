@@ -31,6 +31,7 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useComponentBridge.ts',
   'useComponentRenderer.ts',
   'useContainerInteraction.ts',
+  'useDesignSurface.ts',
   'useDraggable.ts',
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
