@@ -244,3 +244,21 @@ test('at the default window size no label of a library editor breaks in two, and
   assert.deepEqual(row, { sameLine: true, inPanel: true })
   await page.close()
 })
+
+test('the column dialog of the table shows each empty choice in full', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const { default: config } = await import(new URL('../../../src/components/library/basic/table/config.js', import.meta.url))
+  await page.evaluate((datas) => {
+    window.store().addComponent({ id: 't1', type: 'ov-table', name: 't1', props: { datas }, style: { left: '10px', top: '10px', width: '300px', height: '150px' } })
+    window.store().selectComponent('t1')
+  }, structuredClone(config.setStyle))
+  await page.locator('.right-panel button', { hasText: '管理表格列' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '编辑表格列配置' })
+  await dialog.waitFor()
+  await page.waitForFunction(() => document.querySelectorAll('.el-dialog .el-select__placeholder').length > 0)
+  const cut = await dialog.evaluate((root) => [...root.querySelectorAll('.el-select__placeholder')]
+    .filter((el) => el.offsetParent && el.scrollWidth > el.clientWidth).map((el) => el.textContent.trim()))
+  assert.deepEqual(cut, [])
+  await page.close()
+})
