@@ -446,3 +446,26 @@ test('Ctrl+click adds a node to the single selection', async () => {
   assert.deepEqual(selection, { multi: true, ids: ['a', 'b'] })
   await page.close()
 })
+
+test('the preview shows the whole of an 800 × 600 window at the default window size and at the smallest', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => window.store().updateCanvasSize({ width: 800, height: 600 }))
+  await place(page, [{ id: 'corner', type: 'div', props: {}, style: { left: '760px', top: '560px', width: '40px', height: '40px' } }])
+  for (const [width, height] of [[1050, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height })
+    await page.locator('.project-toolbar-right button', { hasText: '预览' }).click()
+    await page.locator('.preview-dialog .preview-renderer > .preview-component').waitFor()
+    const seen = await page.evaluate(() => {
+      const design = document.querySelector('.preview-dialog .preview-container').getBoundingClientRect()
+      const body = document.querySelector('.preview-dialog .preview-body').getBoundingClientRect()
+      const corner = document.querySelector('.preview-dialog .preview-renderer > .preview-component').getBoundingClientRect()
+      const inside = (r, box) => r.left >= box.left - 0.5 && r.top >= box.top - 0.5 && r.right <= box.right + 0.5 && r.bottom <= box.bottom + 0.5
+      const windowBox = { left: 0, top: 0, right: innerWidth, bottom: innerHeight }
+      return { inBody: inside(design, body), inWindow: inside(design, windowBox), cornerSeen: inside(corner, windowBox) && inside(corner, design) }
+    })
+    assert.deepEqual(seen, { inBody: true, inWindow: true, cornerSeen: true }, `${width} × ${height}`)
+    await page.locator('.preview-dialog button', { hasText: '关闭' }).click()
+    await page.locator('.preview-dialog').waitFor({ state: 'hidden' })
+  }
+  await page.close()
+})
