@@ -1,5 +1,6 @@
 // The canvas's keys while the pointer is over it: grid, delete, undo and redo,
-// copy and paste, and arrow moves that the guides may pull onto a line.
+// copy and paste, and arrow moves that the guides may pull onto a line; and
+// the hand-back of the keys from a control on the canvas that took the focus.
 import { onBeforeUnmount, onMounted, ref } from 'vue'
 import { useDesignStore } from '@/stores/design.js'
 import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
@@ -18,7 +19,18 @@ function ifNotInput(event, action) {
   action()
 }
 
-export function useCanvasKeyboard({ selected, isGroupSelected, moveGroup, suggestIn }) {
+// A control on the canvas that took the focus (an input, a select's field)
+// keeps its own keys until the user hands them back: Escape, or a press on
+// the canvas, on another node or on the frame of its own node (the node's
+// wrapper outside the control, its drag tab, the resize handles). Presses in
+// the surface's pop-ups belong to the control.
+function pressHandsKeysBack(target, focused) {
+  if (target.closest('.surface-popups')) return false
+  const pressedNode = target.closest('.rendered-component')
+  return pressedNode !== focused.closest('.rendered-component') || target === pressedNode || Boolean(target.closest('.drag-handle'))
+}
+
+export function useCanvasKeyboard({ selected, isGroupSelected, moveGroup, suggestIn, surface }) {
   const store = useDesignStore()
   const gridShown = ref(true)
   const pointerInside = ref(false)
@@ -47,6 +59,21 @@ export function useCanvasKeyboard({ selected, isGroupSelected, moveGroup, sugges
     store.updateComponentStyle(id, { left: `${left}px`, top: `${top}px` })
     clearTimeout(keyboardTimer)
     keyboardTimer = setTimeout(() => alignmentGuideService.endKeyboardMove(), KEYBOARD_IDLE_MS)
+  }
+
+  const focusedControl = () => {
+    const focused = document.activeElement
+    return isInput(focused) && surface.value?.contains(focused) ? focused : null
+  }
+
+  function releaseControl(event) {
+    const focused = focusedControl()
+    if (focused && pressHandsKeysBack(event.target, focused)) focused.blur()
+  }
+
+  // Before the control sees it: a select keeps its Escape to itself.
+  function handleEscape(event) {
+    if (event.key === 'Escape' && focusedControl() === event.target) event.target.blur()
   }
 
   function handleKeyDown(event) {
@@ -80,10 +107,14 @@ export function useCanvasKeyboard({ selected, isGroupSelected, moveGroup, sugges
     alignmentGuideService.endKeyboardMove()
   }
 
-  onMounted(() => window.addEventListener('keydown', handleKeyDown))
+  onMounted(() => {
+    window.addEventListener('keydown', handleKeyDown)
+    window.addEventListener('keydown', handleEscape, true)
+  })
   onBeforeUnmount(() => {
     window.removeEventListener('keydown', handleKeyDown)
+    window.removeEventListener('keydown', handleEscape, true)
     clearTimeout(keyboardTimer)
   })
-  return { gridShown, pointerInside, leaveCanvas }
+  return { gridShown, pointerInside, leaveCanvas, releaseControl }
 }

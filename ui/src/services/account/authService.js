@@ -22,13 +22,21 @@ function told(error, text) {
   return error
 }
 
-const failureWords = (error, fallback) => (error?.response ? getErrorMessage(error) : fallback)
+// Without an answer the cause is the network, which the user is told as such:
+// their name and password were never judged.
+export const NO_ANSWER_TEXT = '网络连接失败，请检查网络设置'
+const unanswered = (error) => Boolean(error?.isAxiosError) && !error.response
+
+function failureWords(error, fallback) {
+  if (error?.response) return getErrorMessage(error)
+  return unanswered(error) ? NO_ANSWER_TEXT : fallback
+}
 
 const bodyText = (body, ...keys) => keys.map((key) => body?.[key]).find((value) => typeof value === 'string' && value !== '')
 
 export function loginFailureText(error) {
   const response = error?.response
-  if (!response) return '登录失败，请检查用户名和密码'
+  if (!response) return unanswered(error) ? NO_ANSWER_TEXT : '登录失败，请检查用户名和密码'
   const { status, data } = response
   if (status === 401) return bodyText(data, 'message', 'detail') ?? '用户名或密码错误'
   if (status === 422) return '请求数据格式错误，请检查输入信息'
@@ -105,7 +113,7 @@ export class AuthService {
     console.log('🔐 用户登录:', credentials?.username)
     let body
     try {
-      body = (await this.client.getInstance().post('/auth/login', credentials)).data
+      body = (await this.client.getInstance().post('/auth/login', credentials, QUIET)).data
     } catch (error) {
       throw told(error, loginFailureText(error))
     }

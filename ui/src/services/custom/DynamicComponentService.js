@@ -10,7 +10,7 @@ import ElementPlus from 'element-plus'
 import * as ElementPlusIcons from '@element-plus/icons-vue'
 import { deepClone } from '@/utils/deepClone'
 import { deepEqual } from '@/utils/deepEqual'
-import { extractComponentOptions, extractSetupOptions, extractStandardVueComponent } from './dynamicComponent/componentOptions'
+import { extractComponentOptions, extractSetupOptions, extractStandardVueComponent, scriptFailureOf } from './dynamicComponent/componentOptions'
 import { compileStyle, scopeClassOf } from './dynamicComponent/scopeStyle'
 
 const TAG = '[DynamicComponentService]'
@@ -38,6 +38,13 @@ const isObject = (value) => value !== null && typeof value === 'object'
 
 // What a mounted app lets the renderer change: the `datas` its component sees.
 const appControls = new WeakMap()
+
+// Options standing in for a script that failed set up by throwing that
+// failure: the canvas shows it as a failed render, as it does a template's.
+function failingWithScript(options) {
+  const failure = scriptFailureOf(options)
+  return failure ? { ...options, setup() { throw failure } } : options
+}
 
 const ERROR_STYLE = { padding: '10px', border: '1px solid #f56c6c', color: '#f56c6c', background: '#fef0f0' }
 
@@ -93,7 +100,7 @@ export class DynamicComponentService {
       const render = this.createRenderFunction(parsed.template)
       const componentId = nextComponentId()
       const { styleElement } = this.compileStyle(parsed.style, componentId)
-      const component = this.createComponentDefinition(options, render, parsed.template)
+      const component = this.createComponentDefinition(failingWithScript(options), render, parsed.template)
       if (styleElement) document.head.appendChild(styleElement)
       return { component, styleElement, componentId }
     } catch (error) {

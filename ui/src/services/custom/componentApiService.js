@@ -45,6 +45,12 @@ function saveBlob(blob, fileName) {
   URL.revokeObjectURL(url)
 }
 
+// The empty list of a marketplace that is not there: empty like any other,
+// yet the page must not read it as "there are none".
+const UNAVAILABLE = Symbol('unavailable')
+const unavailableList = () => Object.defineProperty([], UNAVAILABLE, { value: true })
+export const isUnavailableList = (list) => Array.isArray(list) && list[UNAVAILABLE] === true
+
 export class ComponentApiService {
   constructor(client = httpClient) {
     this.client = client
@@ -79,7 +85,7 @@ export class ComponentApiService {
     } catch (error) {
       if (isUnavailable(error)) {
         console.warn(`${TAG} ${unavailableLine}`)
-        return []
+        return unavailableList()
       }
       const text = messageOf(error) || failureText
       console.error(`${TAG} ${failureText}:`, text)

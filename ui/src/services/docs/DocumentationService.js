@@ -28,11 +28,25 @@ export const DOCUMENT_GROUPS = Object.freeze([
 const EXCERPT_CONTEXT = 50
 const EXCERPT_HEAD = 150
 
+const WORD_CHARACTER = /[A-Za-z0-9_]/
+
+// Where an excerpt around a hit at `at` begins: the context before it, less
+// a word the cut would start inside of, as long as another word follows
+// before the hit.
+function excerptStart(source, at) {
+  const start = Math.max(0, at - EXCERPT_CONTEXT)
+  if (start === 0 || !WORD_CHARACTER.test(source[start - 1]) || !WORD_CHARACTER.test(source[start])) return start
+  let next = start
+  while (next < at && WORD_CHARACTER.test(source[next])) next++
+  while (next < at && /\s/.test(source[next])) next++
+  return next < at ? next : start
+}
+
 export function extractExcerpt(text, query) {
   const source = String(text ?? '')
   const at = source.toLowerCase().indexOf(String(query ?? '').toLowerCase())
   if (at < 0) return `${source.slice(0, EXCERPT_HEAD)}...`
-  return `${source.slice(Math.max(0, at - EXCERPT_CONTEXT), Math.min(source.length, at + query.length + EXCERPT_CONTEXT))}...`
+  return `${source.slice(excerptStart(source, at), Math.min(source.length, at + query.length + EXCERPT_CONTEXT))}...`
 }
 
 // One record per library component configuration, in path order.

@@ -16,6 +16,11 @@ const UTILITIES = import.meta.glob(['/src/utils/sanitizeMarkup.js', '/src/utils/
   import: 'default'
 })
 
+// The editor's own pictures, which library defaults name by their root
+// address (the title bar's logo "/images/logo-ov.svg"): every export ships
+// them under the same address.
+const EDITOR_PICTURES = import.meta.glob('/public/images/*.svg', { query: '?raw', import: 'default' })
+
 const COMPOSABLES = import.meta.glob('/src/composables/*.{js,ts}', { query: '?raw', import: 'default' })
 
 // The composables an export ships, under these file names whatever the
@@ -26,6 +31,7 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useComponentBridge.ts',
   'useComponentRenderer.ts',
   'useContainerInteraction.ts',
+  'useDesignSurface.ts',
   'useDraggable.ts',
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
@@ -74,4 +80,10 @@ export async function loadComposableSources() {
       return { fileName, text: load ? await load() : null }
     })
   )
+}
+
+// {"images/logo-ov.svg": text, ...}: the address below the site's root.
+export async function loadEditorPictures() {
+  const sources = await loadAll(EDITOR_PICTURES)
+  return Object.fromEntries(Object.entries(sources).map(([path, text]) => [path.slice('/public/'.length), text]))
 }

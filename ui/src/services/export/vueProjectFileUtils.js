@@ -6,7 +6,7 @@
 // that writes to disk.
 import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
 import { bytesOfBase64 } from '@/utils/bytesOfBase64'
-import { loadBridgeRuntimeSources, loadComposableSources, loadUtilitySources, SHIPPED_UTILITIES } from './carriedSources.js'
+import { loadBridgeRuntimeSources, loadComposableSources, loadEditorPictures, loadUtilitySources, SHIPPED_UTILITIES } from './carriedSources.js'
 import { formatPageName } from './pageGenerator.js'
 import { PROJECT_NAME_MAX_LENGTH, checkProjectName } from '@/utils/projectName'
 import { renameOwnComponent, restoreExportImports, replaceGlobalApi, exportedServicePaths } from './componentSourceRewrite.js'
@@ -94,12 +94,14 @@ export class VueProjectFileUtils {
     registry = autoComponentLoader,
     loadBridgeSources = loadBridgeRuntimeSources,
     loadComposables = loadComposableSources,
-    loadUtilities = loadUtilitySources
+    loadUtilities = loadUtilitySources,
+    loadPictures = loadEditorPictures
   } = {}) {
     this.registry = registry
     this.loadBridgeSources = loadBridgeSources
     this.loadComposables = loadComposables
     this.loadUtilities = loadUtilities
+    this.loadPictures = loadPictures
     this.rewritten = new Map()
   }
 
@@ -208,6 +210,7 @@ export class VueProjectFileUtils {
     try {
       archive.file(`${root}/public/robots.txt`, ROBOTS_TXT)
       archive.file(`${root}/src/assets/variables.css`, VARIABLES_CSS)
+      for (const [address, text] of Object.entries(await this.loadPictures())) archive.file(`${root}/public/${address}`, text)
       if (!images?.length) return
       archive.folder(`${root}/src/assets/images`)
       for (const image of images) {

@@ -93,6 +93,14 @@ export function pictureOf(row) {
 }
 
 // Ids to delete: those selected that the current filter still shows.
+// The list view's table reports the ticks of its current page only: the ids
+// selected on other pages stay, those of this page become what is ticked.
+export function withPageTicks(selected, pageRows, ticked) {
+  const onPage = new Set(pageRows.map((row) => row.id))
+  const tickedIds = ticked.map((row) => row.id)
+  return [...selected.filter((id) => !onPage.has(id) && !tickedIds.includes(id)), ...tickedIds]
+}
+
 export function deletableIds(selected, rows) {
   const shown = new Set(rows.map((row) => row.id))
   return selected.filter((id) => shown.has(id))

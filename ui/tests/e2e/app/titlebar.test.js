@@ -113,6 +113,33 @@ test('pressing on the title and moving the pointer carries the window along', as
   assert.deepEqual(await session.windowRect(), expected)
 })
 
+// The point of a page element on the screen.
+async function screenPoint(selector) {
+  const rect = await session.windowRect()
+  const box = await session.execute('const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }', [selector])
+  return { x: Math.round(rect.x + box.x), y: Math.round(rect.y + box.y) }
+}
+
+const hintShown = (text) => session.execute(
+  'return [...document.querySelectorAll(".el-popper")].some((tip) => tip.textContent.trim() === arguments[0] && getComputedStyle(tip).display !== "none")', [text])
+
+test('the hint of a title-bar button goes once the button is clicked and its dialog opens under the pointer', async () => {
+  for (const [button, hint, dialog, close] of [
+    ['.update-settings-button', '更新设置', '.el-dialog', '.el-dialog__headerbtn'],
+    ['.help-button', '帮助与欢迎', '.welcome-dialog', '.welcome-dialog .el-dialog__headerbtn']
+  ]) {
+    const point = await screenPoint(`.custom-titlebar ${button}`)
+    xdotool('mousemove', point.x, point.y)
+    await waitFor(() => hintShown(hint), { what: `the hint ${hint}` })
+    xdotool('click', 1)
+    await waitFor(() => session.execute('return [...document.querySelectorAll(arguments[0])].some((el) => el.getBoundingClientRect().width > 0)', [dialog]), { what: `the dialog of ${hint}` })
+    await waitFor(async () => !(await hintShown(hint)), { what: `the hint ${hint} to go` })
+    await session.execute('[...document.querySelectorAll(arguments[0])].find((el) => el.getBoundingClientRect().width > 0).click()', [close])
+    await waitFor(() => session.execute('return ![...document.querySelectorAll(".el-overlay")].some((el) => getComputedStyle(el).display !== "none")'), { what: `the dialog of ${hint} to close` })
+    xdotool('mousemove', point.x, point.y + 300)
+  }
+})
+
 // The driver's own click waits for the page to draw again, which a minimised page never does,
 // so the last two buttons are pressed from inside the page.
 const press = (selector) => session.execute('document.querySelector(arguments[0]).click()', [selector])

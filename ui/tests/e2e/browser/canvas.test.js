@@ -291,6 +291,9 @@ test('a broken node shows its error details in a bordered block that scrolls ins
   const node = await page.locator('[data-component-id="broken"]').boundingBox()
   const box = await page.locator('[data-component-id="broken"] .custom-component-error').boundingBox()
   assert.ok(box.y + box.height <= node.y + node.height + 1, 'the error box stays inside its node')
+  // the message above the details is what tells the user the cause
+  const title = await page.locator('[data-component-id="broken"] .custom-component-error .el-alert').boundingBox()
+  assert.ok(title.y >= box.y, `the message starts inside the box (${title.y} < ${box.y})`)
   await page.close()
 })
 

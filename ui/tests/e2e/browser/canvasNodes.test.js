@@ -87,6 +87,57 @@ test('arrow keys step, snap onto a guide and step off it again', async () => {
   await page.close()
 })
 
+// A library control placed as the palette places it.
+const libraryNode = async (id, folder, style) => {
+  const { default: config } = await import(`../../../src/components/library/basic/${folder}/config.js`)
+  return { id, type: `ov-${folder}`, name: id, props: { datas: structuredClone(config.setStyle) }, style }
+}
+
+test('a control that took the keys gives them back on Escape or a press on the canvas, and its pop-up opens on the canvas in the light look', async () => {
+  const page = await openEditor()
+  await place(page, [
+    await libraryNode('field', 'input', { left: '100px', top: '100px', width: '200px', height: '32px' }),
+    await libraryNode('choice', 'select', { left: '400px', top: '200px', width: '200px', height: '32px' })
+  ])
+  const input = page.locator('[data-component-id="field"] input')
+  await input.waitFor()
+  const leftOf = async (id) => (await styleOf(page, id)).left
+  const box = await contentBox(page)
+
+  await input.click()
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'field')
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('field'), '100px', 'the focused field keeps its arrow keys')
+  await page.keyboard.press('Escape')
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('field'), '101px')
+
+  await input.click()
+  await page.mouse.click(box.x + 500, box.y + 350)
+  await page.evaluate(() => window.store().selectComponent('field'))
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('field'), '102px', 'a press on the canvas gives the keys back')
+
+  await page.locator('.custom-titlebar .theme-button').click()
+  await page.waitForFunction(() => document.documentElement.classList.contains('dark'))
+  await page.locator('[data-component-id="choice"] .el-select__wrapper').click()
+  const list = page.locator('.el-select-dropdown').locator('visible=true')
+  await list.waitFor()
+  const look = await list.evaluate((el) => ({
+    onCanvas: Boolean(el.closest('.canvas-content')),
+    background: getComputedStyle(el.closest('.el-popper')).backgroundColor
+  }))
+  assert.deepEqual(look, { onCanvas: true, background: 'rgb(255, 255, 255)' })
+  await page.locator('.el-select-dropdown__item').locator('visible=true').nth(1).click()
+  assert.equal(await page.evaluate(() => window.store().selectedComponentId), 'choice', 'a choice in the list keeps the node selected')
+  await page.keyboard.press('Escape')
+  await page.mouse.move(box.x + 500, box.y + 350)
+  await page.keyboard.press('ArrowRight')
+  assert.equal(await leftOf('choice'), '401px')
+  await page.locator('.custom-titlebar .theme-button').click()
+  await page.close()
+})
+
 test('bring to front from the context menu tops every top-level node', async () => {
   const page = await openEditor()
   await place(page, [
@@ -403,6 +454,29 @@ test('a plain control is drawn as large as its node', async () => {
   for (const [i, type] of types.entries()) {
     const own = await page.locator(`[data-component-id="n${i}"] > :not(.drag-handle)`).first().boundingBox()
     assert.deepEqual([Math.round(own.width), Math.round(own.height)], [200, 70], type)
+  }
+  await page.close()
+})
+
+test('the preview shows the whole of an 800 × 600 window at the default window size and at the smallest', async () => {
+  const page = await openEditor()
+  await page.evaluate(() => window.store().updateCanvasSize({ width: 800, height: 600 }))
+  await place(page, [{ id: 'corner', type: 'div', props: {}, style: { left: '760px', top: '560px', width: '40px', height: '40px' } }])
+  for (const [width, height] of [[1050, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height })
+    await page.locator('.project-toolbar-right button', { hasText: '预览' }).click()
+    await page.locator('.preview-dialog .preview-renderer > .preview-component').waitFor()
+    const seen = await page.evaluate(() => {
+      const design = document.querySelector('.preview-dialog .preview-container').getBoundingClientRect()
+      const body = document.querySelector('.preview-dialog .preview-body').getBoundingClientRect()
+      const corner = document.querySelector('.preview-dialog .preview-renderer > .preview-component').getBoundingClientRect()
+      const inside = (r, box) => r.left >= box.left - 0.5 && r.top >= box.top - 0.5 && r.right <= box.right + 0.5 && r.bottom <= box.bottom + 0.5
+      const windowBox = { left: 0, top: 0, right: innerWidth, bottom: innerHeight }
+      return { inBody: inside(design, body), inWindow: inside(design, windowBox), cornerSeen: inside(corner, windowBox) && inside(corner, design) }
+    })
+    assert.deepEqual(seen, { inBody: true, inWindow: true, cornerSeen: true }, `${width} × ${height}`)
+    await page.locator('.preview-dialog button', { hasText: '关闭' }).click()
+    await page.locator('.preview-dialog').waitFor({ state: 'hidden' })
   }
   await page.close()
 })

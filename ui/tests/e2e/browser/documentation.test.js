@@ -56,6 +56,20 @@ test('search finds guides by their text, shows excerpts, and a query without hit
   await page.close()
 })
 
+test('a search hit opens its document at the words searched for', async () => {
+  const page = await openDocumentationFromToolbar(suite.browser, suite.urls.editor)
+  await page.locator('.doc-search input').fill('WebSocket')
+  await page.locator('.doc-sidebar .search-hit').first().click()
+  await page.waitForFunction(() => window.getSelection().toString().toLowerCase() === 'websocket')
+  const place = await page.evaluate(() => {
+    const shown = window.getSelection().getRangeAt(0).getBoundingClientRect()
+    const view = document.querySelector('.doc-content').getBoundingClientRect()
+    return { inView: shown.top >= view.top && shown.bottom <= view.bottom, inContent: Boolean(window.getSelection().anchorNode.parentElement.closest('.markdown-content')) }
+  })
+  assert.deepEqual(place, { inView: true, inContent: true })
+  await page.close()
+})
+
 test('copy buttons copy their block once each, and a failed copy is told', async () => {
   await suite.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.urls.editor })
   const page = await openDocumentationFromToolbar(suite.browser, suite.urls.editor)

@@ -81,3 +81,20 @@ test('the five media components drop from the palette, draw, edit, preview and r
   assert.deepEqual(errors, [])
   await page.close()
 })
+
+// The index of the slide a carousel under `root` shows.
+const activeSlide = (page, root) => page.evaluate((r) =>
+  [...document.querySelectorAll(`${r} .carousel-component .el-carousel__item`)].findIndex((item) => item.classList.contains('is-active')), root)
+
+test('a carousel stands still on the canvas and plays in the preview', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.dragAndDrop('.palette-item[data-component-name="carousel"]', '.canvas-content', { targetPosition: { x: 20, y: 20 } })
+  await page.waitForFunction(() => document.querySelector('.canvas-content .carousel-component .el-carousel__item.is-active'))
+  const id = await page.evaluate(() => window.store().canvasComponents[0].id)
+  // a short interval, so the preview's carousel moves on soon; the canvas's has run longer still
+  await page.evaluate((nodeId) => Object.assign(window.store().findComponentById(window.store().canvasComponents, nodeId).props.datas, { autoplay: true, interval: 300 }), id)
+  await page.locator('.project-toolbar-right button', { hasText: '预览' }).click()
+  await page.waitForFunction(() => [...document.querySelectorAll('.preview-dialog .el-carousel__item')].findIndex((item) => item.classList.contains('is-active')) >= 2)
+  assert.equal(await activeSlide(page, '.canvas-content'), 0)
+  await page.close()
+})

@@ -191,3 +191,74 @@ test('the fields of a node clicked on the canvas belong to no form, so dropping 
   assert.equal(await page.locator('.right-panel .node-basic .el-form-item__label').first().textContent(), 'ID')
   await page.close()
 })
+
+// Runs in the page: the texts under `selector` that the browser lays out over
+// more than one line.
+function brokenTexts(selector) {
+  const lines = (el) => {
+    const tops = new Set()
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT)
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.data.trim()) continue
+      const range = document.createRange()
+      range.selectNodeContents(node)
+      for (const rect of range.getClientRects()) tops.add(Math.round(rect.top))
+    }
+    return tops.size
+  }
+  return [...document.querySelectorAll(selector)].filter((el) => el.offsetParent && lines(el) > 1).map((el) => el.textContent.trim())
+}
+
+test('at the default window size no label of a library editor breaks in two, and the snap distance keeps its unit beside it', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const fs = await import('node:fs')
+  const root = new URL('../../../src/components/library/basic/', import.meta.url)
+  const broken = {}
+  for (const folder of fs.readdirSync(root).sort()) {
+    if (!fs.existsSync(new URL(`${folder}/config.js`, root))) continue
+    const { default: config } = await import(new URL(`${folder}/config.js`, root))
+    await page.evaluate(([name, datas]) => {
+      window.store().addComponent({ id: `n-${name}`, type: `ov-${name}`, name, props: { datas }, style: { left: '10px', top: '10px', width: '100px', height: '60px' } })
+      window.store().selectComponent(`n-${name}`)
+    }, [folder, structuredClone(config.setStyle ?? {})])
+    await page.waitForSelector(`.right-panel .library-editor > *`)
+    const texts = await page.evaluate(brokenTexts, '.right-panel .library-editor .el-form-item__label')
+    if (texts.length) broken[folder] = texts
+    await page.evaluate((name) => window.store().deleteComponent(`n-${name}`), folder)
+    await page.waitForSelector(`.right-panel .library-editor`, { state: 'detached' })
+  }
+  assert.deepEqual(broken, {})
+
+  await page.evaluate(() => {
+    window.store().addComponent({ id: 'box-00000001', type: 'div', name: '盒子', props: {}, style: { left: '20px', top: '20px', width: '100px', height: '40px' } })
+    window.store().selectComponent('canvas')
+  })
+  await page.waitForSelector('.right-panel [data-field="guides"]')
+  if (!(await page.locator('.right-panel [data-field="threshold"]').count())) await page.locator('.right-panel [data-field="guides"]').click()
+  const row = await page.locator('.right-panel [data-field="threshold"]').evaluate((field) => {
+    const unit = field.parentElement.querySelector('.unit').getBoundingClientRect()
+    const box = field.getBoundingClientRect()
+    return { sameLine: unit.top < box.bottom && unit.bottom > box.top, inPanel: unit.right <= document.querySelector('.right-panel').getBoundingClientRect().right }
+  })
+  assert.deepEqual(row, { sameLine: true, inPanel: true })
+  await page.close()
+})
+
+test('the column dialog of the table shows each empty choice in full', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const { default: config } = await import(new URL('../../../src/components/library/basic/table/config.js', import.meta.url))
+  await page.evaluate((datas) => {
+    window.store().addComponent({ id: 't1', type: 'ov-table', name: 't1', props: { datas }, style: { left: '10px', top: '10px', width: '300px', height: '150px' } })
+    window.store().selectComponent('t1')
+  }, structuredClone(config.setStyle))
+  await page.locator('.right-panel button', { hasText: '管理表格列' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '编辑表格列配置' })
+  await dialog.waitFor()
+  await page.waitForFunction(() => document.querySelectorAll('.el-dialog .el-select__placeholder').length > 0)
+  const cut = await dialog.evaluate((root) => [...root.querySelectorAll('.el-select__placeholder')]
+    .filter((el) => el.offsetParent && el.scrollWidth > el.clientWidth).map((el) => el.textContent.trim()))
+  assert.deepEqual(cut, [])
+  await page.close()
+})

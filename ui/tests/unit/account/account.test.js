@@ -95,6 +95,16 @@ describe('the account against the loopback web API', () => {
     expect(Object.fromEntries(storage.map)).toEqual(stored)
   })
 
+  it('offline, signing in and registering each say once that the network failed', async () => {
+    const { store } = account(memoryStorage(), `http://127.0.0.1:${await closedPort()}/api/v1`)
+    const errors = () => ElMessage.error.mock.calls.map(([text]) => text)
+    expect(await store.login({ username: 'ann', password: 'secret1' })).toBe(false)
+    expect(errors()).toEqual(['网络连接失败，请检查网络设置'])
+    vi.clearAllMocks()
+    expect(await store.register({ username: 'ann', email: 'ann@example.test', password: 'secret1' })).toBe(false)
+    expect(errors()).toEqual(['网络连接失败，请检查网络设置'])
+  })
+
   it('a renewal the server refuses signs the store out with the stored keys', async () => {
     const { store, storage } = account()
     expect(await store.login(await registered(store))).toBe(true)

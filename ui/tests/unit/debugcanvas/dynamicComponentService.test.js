@@ -132,22 +132,37 @@ export default {
 })
 
 describe('option extraction', () => {
-  it.each([
-    ['a setup that throws', "import { ref } from 'vue'\nexport default { setup() { throw new Error('boom') } }", '组件setup执行失败: boom'],
-    ['a setup that returns a render function', "import { h } from 'vue'\nexport default { setup() { return () => h('b') } }", 'setup返回值无效']
-  ])('%s shows its content instead', async (_name, script) => {
+  it('a setup that returns a render function shows its content instead', async () => {
+    const script = "import { h } from 'vue'\nexport default { setup() { return () => h('b') } }"
     const { container } = await show(sfc({ template: '<div class="probe">{{ content }}</div>', script }))
-    expect(container.querySelector('.probe').textContent).toMatch(/组件setup执行失败: boom|setup返回值无效/)
+    expect(container.querySelector('.probe').textContent).toBe('setup返回值无效')
   })
 
-  it('reads a plain default export, and falls back to the stock setup for a script it cannot run', async () => {
+  it('reads a plain default export', () => {
     expect(service.extractComponentOptions("export default { name: 'plain', data: () => ({ n: 1 }) }").name).toBe('plain')
     expect(service.extractComponentOptions('')).toEqual({})
+  })
+
+  // A script error shows where the component would be, as a template error
+  // does, never a stand-in that looks like the component working.
+  it.each([
+    ['a syntax error in setup', "export default { name: 'broken', setup(props) { const x = ; return { x } } }", /^组件渲染失败: 脚本求值失败: /],
+    ['a syntax error with a Vue import', "import { ref } from 'vue'\nexport default { setup() { return { x: ref( } } }", /^组件渲染失败: 脚本求值失败: /],
+    ['a syntax error outside the default export', "const broken = ;\nexport default { props: { datas: Object } }", /^组件渲染失败: 脚本求值失败: /],
+    ['a throw while the export is evaluated', 'export default { data: missingName }', /^组件渲染失败: 脚本求值失败: missingName is not defined/],
+    ['a setup that throws', "import { ref } from 'vue'\nexport default { setup() { throw new Error('boom') } }", /^组件渲染失败: 组件setup执行失败: boom$/]
+  ])('%s shows "组件渲染失败" with the cause', async (_name, script, shown) => {
+    const { container } = await show(sfc({ template: '<div class="probe">{{ content }}</div>', script }), { text: '回退文本' })
+    expect(container.querySelector('.probe')).toBeNull()
+    expect(container.querySelector('.dynamic-component-error').textContent).toMatch(shown)
+  })
+
+  it('a multi-line import from Vue is no syntax error', async () => {
     const { container } = await show(sfc({
-      template: '<div class="probe">{{ content }}</div>',
-      script: "export default { name: 'broken', setup(props) { const x = ; return { x } } }"
-    }), { text: '回退文本' })
-    expect(container.querySelector('.probe').textContent).toBe('回退文本')
+      template: '<div class="probe">{{ label }}</div>',
+      script: "import {\n  ref,\n  computed\n} from 'vue'\nexport default { setup() { const n = ref(2); return { label: computed(() => n.value * 2) } } }"
+    }))
+    expect(container.querySelector('.probe').textContent).toBe('4')
   })
 })
 

@@ -97,7 +97,10 @@ describe('search', () => {
   test.each([
     ['abcdef'.repeat(30), 'zzz', `${'abcdef'.repeat(30).slice(0, 150)}...`],
     ['按钮组件说明', '按钮', '按钮组件说明...'],
-    [`${'x'.repeat(100)}Hit${'y'.repeat(100)}`, 'hit', `${'x'.repeat(50)}Hit${'y'.repeat(50)}...`]
+    [`${'x'.repeat(100)}Hit${'y'.repeat(100)}`, 'hit', `${'x'.repeat(50)}Hit${'y'.repeat(50)}...`],
+    // a cut inside "words" drops the part of the word and starts at the next one
+    [`${'words '.repeat(20)}Hit tail`, 'hit', `${'words '.repeat(8)}Hit tail...`],
+    [`${'words '.repeat(10)}组件的Hit`, 'hit', `${'words '.repeat(7)}组件的Hit...`]
   ])('excerpt of %#', (text, query, excerpt) => {
     expect(extractExcerpt(text, query)).toBe(excerpt)
   })

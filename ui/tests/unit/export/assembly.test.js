@@ -177,7 +177,7 @@ describe('bridge run-time and composables', () => {
       expect(shipped, fileName).not.toMatch(/['"]@\/(services|utils)\//)
     }
     expect(await text(zip, 'demo/src/composables/useComponentBridge.ts')).toContain("from '../services/ComponentBridgeService'")
-    expect(SHIPPED_COMPOSABLES).toHaveLength(14)
+    expect(SHIPPED_COMPOSABLES).toHaveLength(15)
   })
 
   it('rewrites both quote forms to single quotes', async () => {
@@ -214,7 +214,7 @@ describe('static assets', () => {
       { filename: '../escape.png', data: PNG },
       { data: PNG }
     ])
-    expect(listing(zip).filter((name) => !name.endsWith('/'))).toEqual([
+    expect(listing(zip).filter((name) => !name.endsWith('/') && !name.startsWith('demo/public/images/'))).toEqual([
       'demo/public/robots.txt', 'demo/src/assets/images/a.png', 'demo/src/assets/images/b.png', 'demo/src/assets/variables.css'
     ])
     expect([...(await zip.file('demo/src/assets/images/a.png').async('uint8array'))]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])
@@ -234,6 +234,23 @@ describe('static assets', () => {
     const bare = new JSZip()
     await utils.copyStaticAssets(bare, 'demo')
     expect(bare.files['demo/src/assets/images/']).toBeUndefined()
+  })
+
+  // A picture a library default names by its root address would be a broken
+  // image in the exported app unless the export serves it at that address.
+  it('ships every picture a library default names, at the address it names', async () => {
+    const configs = Object.values(import.meta.glob('/src/components/library/*/*/config.js', { eager: true, import: 'default' }))
+    const addresses = []
+    const collect = (value) => {
+      if (typeof value === 'string' && /^\/[^/].*\.(svg|png|jpe?g|gif|webp)$/i.test(value)) addresses.push(value)
+      else if (value && typeof value === 'object') Object.values(value).forEach(collect)
+    }
+    // The top-level icon is the palette's own, never part of a design.
+    for (const { icon, ...config } of configs) collect(config)
+    expect(addresses).toContain('/images/logo-ov.svg')
+    const zip = new JSZip()
+    await new VueProjectFileUtils().copyStaticAssets(zip, 'demo')
+    for (const address of addresses) expect(await text(zip, `demo/public${address}`), address).toMatch(/^<svg|^\S/)
   })
 
   it('never fails', async () => {

@@ -100,13 +100,16 @@ describe('ExternalDevDialog', () => {
     expect(texts(toasts.error)).toEqual(['创建示例组件失败: 1 个文件未能写入: readme.md（写入文件失败: Permission denied (os error 13)）'])
   })
 
-  it('uses only the saved folder for the sample', async () => {
+  it('uses only the saved folder for the sample, and asks for a save while the typed one differs', async () => {
     const disk = fakeDisk()
     await openDialog()
     directoryInput().value = DEV
     directoryInput().dispatchEvent(new Event('input'))
     await click('.create-sample')
-    expect(texts(toasts.error)).toEqual(['创建示例组件失败: 未设置组件开发目录'])
+    saved({ devDirectory: '/home/ana/older' })
+    await click('.create-sample')
+    expect(texts(toasts.warning)).toEqual(['请先保存配置', '请先保存配置'])
+    expect(texts(toasts.error)).toEqual([])
     expect(disk.commandsCalled('create_directory')).toEqual([])
   })
 

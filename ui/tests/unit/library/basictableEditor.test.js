@@ -69,4 +69,16 @@ describe('the basic table editor', () => {
     await nextTick()
     expect(datas.columns.map((column) => column.prop)).toEqual(['name', 'age', 'status'])
   })
+
+  it('the data manager shows the design\'s columns that hold data, and one "操作" column of its own', async () => {
+    const datas = newDatas(config)
+    expect(datas.columns.some((column) => column.type === 'button' && column.label === '操作')).toBe(true)
+    const wrapper = mountEditor(Editor, datas)
+    await wrapper.findAll('button').find((found) => found.text().startsWith('管理表格数据') || found.text().includes('数据管理')).trigger('click')
+    await nextTick()
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    const headers = [...document.querySelectorAll('.basictable-dialog .manager-table thead th')].map((th) => th.textContent.trim()).filter(Boolean)
+    expect(headers.filter((text) => text === '操作')).toHaveLength(1)
+    expect(headers).toEqual(expect.arrayContaining(datas.columns.filter((column) => column.type !== 'button').map((column) => column.label)))
+  })
 })

@@ -1,7 +1,10 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, vi } from 'vitest'
 import ComponentManager from '@/views/ComponentManager/ComponentManager.vue'
-import { componentApiService } from '@/services/custom/componentApiService.js'
+import net from 'node:net'
+import { ComponentApiService, componentApiService } from '@/services/custom/componentApiService.js'
+import { HttpClient } from '@/services/account/httpClient.js'
+import { memoryStorage } from '../services/memoryStorage.js'
 import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 import { mountWith, flushPromises, quiet, typeOnly, withFreshEditor } from '../panels/support.js'
 
@@ -52,5 +55,21 @@ describe('ComponentManager', () => {
     await flushPromises()
     expect(fetchFull).not.toHaveBeenCalled()
     expect(document.body.textContent).toContain('使用组件失败: 组件代码只能通过HTTPS地址下载')
+  })
+
+  it('offline, says once that the network failed and that the list could not be loaded, not that there are none', async () => {
+    quiet()
+    const server = net.createServer()
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+    const { port } = server.address()
+    await new Promise((resolve) => server.close(resolve))
+    const offline = new ComponentApiService(new HttpClient({ baseURL: `http://127.0.0.1:${port}/api/v1`, storage: memoryStorage() }))
+    vi.spyOn(componentDatabaseService, 'getAllComponents').mockResolvedValue([])
+    vi.spyOn(componentApiService, 'getAllComponents').mockImplementation((params) => offline.getAllComponents(params))
+    const wrapper = await mountWith(ComponentManager, editor)
+    await vi.waitFor(() => expect(wrapper.find('.el-empty').exists()).toBe(true))
+    expect(wrapper.find('.el-empty').text()).toBe('加载自定义组件失败')
+    const toasts = [...document.querySelectorAll('.el-message')].map((toast) => toast.textContent.trim())
+    expect(toasts).toEqual(['网络连接失败，请检查网络设置'])
   })
 })

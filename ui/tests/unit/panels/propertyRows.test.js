@@ -1,7 +1,7 @@
 import { describe, it, expect } from 'vitest'
 import {
-  documentIdOf, editorNameOf, fieldFromStyle, genericRowsOf, isDatabaseNode, listEditorsOf, positionFromFields,
-  readRowValue, sizeFromFields, writtenRowValue
+  documentIdOf, editorNameOf, FIELD_LENGTHS, fieldFromStyle, genericRowsOf, isDatabaseNode, lengthFromField, listEditorsOf,
+  readRowValue, writtenRowValue
 } from '@/components/panels/RightPanel/propertyRows.js'
 import { getComponentConfig } from '@/config/propertySchema.js'
 
@@ -91,35 +91,36 @@ describe('generic rows', () => {
 
 describe('position and size fields', () => {
   it.each([
-    [12, 0, 12], ['40px', 0, 40], ['40.5px', 0, 40.5], ['50%', 0, 0], [undefined, 0, 0],
-    ['0px', 100, 100], ['abc', 32, 32], [0, 100, 100], ['250px', 100, 250]
+    [12, 0, 12], ['40px', 0, 40], ['40.5px', 0, 40.5], ['50%', 0, '50%'], ['100%', 100, '100%'], [undefined, 0, 0],
+    ['0px', 100, 100], ['abc', 32, 32], [0, 100, 100], ['250px', 100, 250], ['auto', 32, 32]
   ])('style %o (fallback %o) shows %o', (value, fallback, shown) => {
     expect(fieldFromStyle(value, fallback)).toBe(shown)
   })
 
   it.each([
-    ['10', '20', false, { left: 10, top: 20 }],
-    ['-5', '7', false, { left: 0, top: 7 }],
-    ['1.5', '2', false, { left: 1.5, top: 2 }],
-    ['-', '7', false, null],
-    ['', '7', false, null],
-    ['12a', '7', false, null],
-    ['-', '7', true, { left: 0, top: 7 }],
-    ['abc', '', true, { left: 0, top: 0 }]
-  ])('X %o Y %o (final %s) writes %o', (x, y, final, expected) => {
-    expect(positionFromFields(x, y, final)).toEqual(expected)
-  })
-
-  it.each([
-    ['150', '40', false, { width: 150, height: 40 }],
-    ['0.5', '40', false, { width: 1, height: 40 }],
-    ['abc', '40', false, null],
-    ['0', '40', false, null],
-    ['', '40', false, null],
-    ['abc', '40', true, { width: 100, height: 40 }],
-    ['150', '0', true, { width: 150, height: 32 }],
-    ['-3', '40', true, { width: 1, height: 40 }]
-  ])('W %o H %o (final %s) writes %o', (w, h, final, expected) => {
-    expect(sizeFromFields(w, h, final)).toEqual(expected)
+    ['x', '10', false, '10px'],
+    ['x', '-5', false, '0px'],
+    ['x', '1.5', false, '1.5px'],
+    ['x', '-', false, null],
+    ['x', '', false, null],
+    ['x', '12a', false, null],
+    ['x', '-', true, '0px'],
+    ['y', 'abc', true, '0px'],
+    ['x', '50%', false, '50%'],
+    ['x', '-10%', false, '0%'],
+    ['w', '150', false, '150px'],
+    ['w', '0.5', false, '1px'],
+    ['w', 'abc', false, null],
+    ['w', '0', false, null],
+    ['w', '', false, null],
+    ['w', 'abc', true, '100px'],
+    ['h', '0', true, '32px'],
+    ['w', '-3', true, '1px'],
+    ['w', '100%', false, '100%'],
+    ['w', ' 50 % ', true, '50%'],
+    ['w', '0%', true, '100px'],
+    ['h', '100%%', true, '32px']
+  ])('field %s with %o (final %s) writes %o', (key, text, final, expected) => {
+    expect(lengthFromField(text, { ...FIELD_LENGTHS[key], final })).toBe(expected)
   })
 })

@@ -172,7 +172,7 @@ describe('RightPanel: basic form', () => {
     expect(nodeOf('b1').style.width).toBe('150px')
     await width.trigger('blur')
     await flushPromises()
-    expect(style.mock.calls.at(-1)[1]).toEqual({ width: '100px', height: '40px' })
+    expect(style.mock.calls.at(-1)[1]).toEqual({ width: '100px' })
     expect(style.mock.calls.length).toBe(calls + 1)
     expect(width.element.value).toBe('100')
 
@@ -181,6 +181,33 @@ describe('RightPanel: basic form', () => {
     store.updateComponentStyle('b1', { height: '55px' })
     // The fields follow a change once the frame showing it is painted.
     await vi.waitFor(() => expect(wrapper.find('.field-h input').element.value).toBe('55'))
+  })
+
+  it('leaves a field the user did not type in as the design holds it and takes a percentage typed in', async () => {
+    const { store } = editor
+    store.addComponent({ ...button('b1'), name: 'n', style: { left: '0px', top: '0px', width: '100%', height: 'auto' } })
+    store.selectComponent('b1')
+    const wrapper = await panel()
+    const style = vi.spyOn(store, 'updateComponentStyle')
+    const width = wrapper.find('.field-w input')
+    expect(width.element.value).toBe('100%')
+    for (const key of ['x', 'y', 'w', 'h']) {
+      const field = wrapper.find(`.field-${key} input`)
+      await field.trigger('focus')
+      await field.trigger('keyup', { key: 'Enter' })
+      await field.trigger('blur')
+    }
+    await flushPromises()
+    expect(style).not.toHaveBeenCalled()
+    expect(nodeOf('b1').style).toMatchObject({ width: '100%', height: 'auto' })
+
+    await type(wrapper, '.field-w', '240')
+    await type(wrapper, '.field-w', '100%')
+    await width.trigger('blur')
+    await flushPromises()
+    expect(nodeOf('b1').style).toMatchObject({ width: '100%', height: 'auto' })
+    expect(width.element.value).toBe('100%')
+    expect(wrapper.find('.field-w').text()).not.toContain('px')
   })
 
   it('does not move a locked node', async () => {

@@ -48,6 +48,19 @@ describe('CanvasTabs', () => {
     wrapper.unmount()
   })
 
+  it('Enter in the name field adds the window once, as the button does', async () => {
+    const wrapper = mountTabs()
+    await flushPromises()
+    await wrapper.find('.el-tabs__new-tab').trigger('click')
+    await flushPromises()
+    const field = document.querySelector('.el-dialog input')
+    field.dispatchEvent(new KeyboardEvent('keyup', { key: 'Enter', bubbles: true }))
+    field.dispatchEvent(new KeyboardEvent('keyup', { key: 'Enter', bubbles: true }))
+    await flushPromises()
+    expect(useDesignStore().canvasList.map((c) => c.name)).toEqual([expect.any(String), '窗口2'])
+    wrapper.unmount()
+  })
+
   it('refuses an empty name', async () => {
     const wrapper = mountTabs()
     await flushPromises()

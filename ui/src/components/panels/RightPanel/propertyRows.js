@@ -88,46 +88,54 @@ export const selectOptionsOf = (row) =>
 
 // ---- the position and size fields of the basic form
 
+// A percentage is a length of its own: a full-width title bar stays "100%".
+const PERCENT = /^(-?\d+(?:\.\d+)?)\s*%$/
+const percentOf = (text) => {
+  const match = PERCENT.exec(String(text).trim())
+  return match ? Number(match[1]) : null
+}
+
 // A style value as the fields show it: a number as it is, a "px" text as its
-// number, anything else 0; a size that reads 0 shows its fallback.
+// number, a percentage as itself ("100%"), anything else 0; a size that reads
+// 0 shows its fallback.
 export function fieldFromStyle(value, fallback = 0) {
+  if (typeof value === 'string' && percentOf(value) !== null) return `${percentOf(value)}%`
   let n = 0
   if (typeof value === 'number') n = value
   else if (typeof value === 'string' && value.endsWith('px')) n = textAsNumber(value)
   return n === 0 && fallback ? fallback : n
 }
 
-// A field's text as a number, or null while it does not read as one.
+// A field's text as a number, as a percentage text ("50%"), or null while it
+// reads as neither.
 export function parseField(text) {
   if (typeof text === 'number') return Number.isFinite(text) ? text : null
   const trimmed = String(text ?? '').trim()
   if (trimmed === '') return null
+  const percent = percentOf(trimmed)
+  if (percent !== null) return `${percent}%`
   const n = Number(trimmed)
   return Number.isFinite(n) ? n : null
 }
 
 export const SIZE_FALLBACK = Object.freeze({ width: 100, height: 32 })
 
-// The numbers the X and Y fields write, or null while one does not parse;
-// `final` (blur, Enter) takes an unreadable field as 0.
-export function positionFromFields(x, y, final = false) {
-  const read = (text) => {
-    const n = parseField(text)
-    return n === null ? (final ? 0 : null) : Math.max(0, n)
-  }
-  const left = read(x)
-  const top = read(y)
-  return left === null || top === null ? null : { left, top }
+// What one field writes to its style key: a number becomes px, a percentage
+// stays one; both are raised to `least`. An unreadable field writes nothing
+// while typing and `fallback` once final (blur, Enter); a size of 0 counts as
+// unreadable. Null: nothing to write.
+export function lengthFromField(text, { least, fallback, final = false }) {
+  const value = parseField(text)
+  const number = typeof value === 'string' ? percentOf(value) : value
+  if (number === null || (least > 0 && number === 0)) return final ? `${fallback}px` : null
+  const raised = Math.max(least, number)
+  return typeof value === 'string' ? `${raised}%` : `${raised}px`
 }
 
-// W and H: unreadable or 0 falls back to 100 and 32, but only when final.
-export function sizeFromFields(w, h, final = false) {
-  const read = (text, fallback) => {
-    const n = parseField(text)
-    if (n === null || n === 0) return final ? fallback : null
-    return Math.max(1, n)
-  }
-  const width = read(w, SIZE_FALLBACK.width)
-  const height = read(h, SIZE_FALLBACK.height)
-  return width === null || height === null ? null : { width, height }
-}
+// The style key, lowest value and fallback behind each field.
+export const FIELD_LENGTHS = Object.freeze({
+  x: { styleKey: 'left', least: 0, fallback: 0 },
+  y: { styleKey: 'top', least: 0, fallback: 0 },
+  w: { styleKey: 'width', least: 1, fallback: SIZE_FALLBACK.width },
+  h: { styleKey: 'height', least: 1, fallback: SIZE_FALLBACK.height }
+})

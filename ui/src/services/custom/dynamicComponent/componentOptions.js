@@ -2,7 +2,8 @@
 // shown on the debug canvas. The script's default export is evaluated with a
 // sandbox of names in scope: the whole Vue namespace and the bridge helpers.
 // Imports of other modules are never executed. A script that cannot be read
-// falls back to a stock component that still shows its `datas.text`.
+// falls back to a stock component, and the failure stays with the options:
+// the debug canvas shows it where the component would be (`scriptFailureOf`).
 import * as Vue from 'vue'
 import { matchingBrace } from '@/utils/codeScanner'
 import { evaluateExpression } from '@/utils/evaluateSource'
@@ -75,19 +76,47 @@ export function defaultExportObjectText(script) {
   return script.slice(open, open + endings.at(-1).index + 1)
 }
 
+// Why the script of the options could not be used, for options that stand in
+// for it.
+const scriptFailures = new WeakMap()
+
+function failedScript(options, error) {
+  scriptFailures.set(options, new Error('脚本求值失败: ' + (error?.message ?? String(error)), { cause: error }))
+  return options
+}
+
+export const scriptFailureOf = (options) => (options && typeof options === 'object' ? scriptFailures.get(options) ?? null : null)
+
+// A throw in the component's own setup ends its setup with the message, so
+// whoever renders it shows the failure rather than a component that works.
 function guardSetup(options) {
   if (typeof options?.setup !== 'function') return options
   const own = options.setup
   return {
     ...options,
     setup(props, context) {
+      let result
       try {
-        const result = own(props, context)
-        return result !== null && typeof result === 'object' ? result : { content: Vue.ref('setup返回值无效') }
+        result = own(props, context)
       } catch (error) {
-        return { content: Vue.ref('组件setup执行失败: ' + error.message) }
+        throw new Error('组件setup执行失败: ' + (error?.message ?? String(error)), { cause: error })
       }
+      return result !== null && typeof result === 'object' ? result : { content: Vue.ref('setup返回值无效') }
     }
+  }
+}
+
+// A syntax error anywhere in the script, imports aside (they are never run);
+// the readings below would otherwise skip the broken part unseen.
+function syntaxErrorOf(script) {
+  const body = script
+    .replace(/^[ \t]*import\s[\s\S]*?(['"])[^'"\n]+\1[ \t]*;?/gm, '')
+    .replace('export default', 'return ')
+  try {
+    void new Function(body)
+    return null
+  } catch (error) {
+    return error
   }
 }
 
@@ -109,7 +138,7 @@ export function extractStandardVueComponent(script) {
     return guardSetup(options)
   } catch (error) {
     console.warn(`${TAG} 标准组件解析失败，使用备用读取:`, error.message)
-    return extractSetupOptions(script)
+    return failedScript(extractSetupOptions(script), error)
   }
 }
 
@@ -182,6 +211,11 @@ export function extractComponentOptions(script) {
   try {
     const text = String(script ?? '').trim()
     if (!text) return {}
+    const syntaxError = syntaxErrorOf(text)
+    if (syntaxError) {
+      console.warn(`${TAG} 脚本求值失败，使用备用读取:`, syntaxError.message)
+      return failedScript(extractSetupOptions(text), syntaxError)
+    }
     if (/\bimport\b/.test(text) && /from\s*(['"])vue\1/.test(text)) return extractStandardVueComponent(text)
     if (/setup\s?\(/.test(text)) return extractSetupOptions(text)
     try {
@@ -189,7 +223,7 @@ export function extractComponentOptions(script) {
       return result !== null && typeof result === 'object' ? guardSetup(result) : {}
     } catch (error) {
       console.warn(`${TAG} 脚本求值失败，使用备用读取:`, error.message)
-      return extractSetupOptions(text)
+      return failedScript(extractSetupOptions(text), error)
     }
   } catch (error) {
     console.error(`${TAG} 提取组件选项失败:`, error)
