@@ -21,12 +21,14 @@ export class ApiAdapter {
   // One call after another, each with about PROJECT_FILE_PIECE characters of
   // the text `pieces` make together: a single call carrying a large
   // project's whole text holds the page while it is packed for the host. No
-  // call's text ends between the two halves of a character.
+  // call's text ends between the two halves of a character. The first call
+  // answers the save's id, which names the later ones as pieces of this save.
   static async saveProjectFileInPieces(filePath, pieces) {
-    let first = true
+    let saveId = null
     const send = async (group, last) => {
-      await invoke('save_project_file_piece', { filePath, content: group.join(''), first, last })
-      first = false
+      const content = group.join('')
+      const answer = await invoke('save_project_file_piece', saveId === null ? { filePath, content, first: true, last } : { filePath, content, first: false, last, saveId })
+      saveId ??= answer
     }
     let group = []
     let size = 0

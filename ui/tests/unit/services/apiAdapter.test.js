@@ -95,13 +95,14 @@ describe('ApiAdapter', () => {
       sent.push([cmd, args])
       await new Promise((resolve) => setTimeout(resolve, 0))
       busy = false
-      return null
+      return 'save-7'
     }
     await ApiAdapter.saveProjectFileInPieces('/p.ovproject', pieces)
-    expect(sent.map(([cmd, { filePath, first, last }]) => [cmd, filePath, first, last])).toEqual([
-      ['save_project_file_piece', '/p.ovproject', true, false],
-      ['save_project_file_piece', '/p.ovproject', false, false],
-      ['save_project_file_piece', '/p.ovproject', false, true]
+    // the first piece's answer names the save the later pieces belong to
+    expect(sent.map(([cmd, { filePath, first, last, saveId }]) => [cmd, filePath, first, last, saveId])).toEqual([
+      ['save_project_file_piece', '/p.ovproject', true, false, undefined],
+      ['save_project_file_piece', '/p.ovproject', false, false, 'save-7'],
+      ['save_project_file_piece', '/p.ovproject', false, true, 'save-7']
     ])
     expect(sent[0][1].content).toBe('a'.repeat(piece - 1))
     expect(sent.map(([, { content }]) => content).join('')).toBe(text)

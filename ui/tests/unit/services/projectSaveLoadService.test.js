@@ -36,7 +36,7 @@ function fakeHost() {
           await host.writeHeld
           host.partial = (args.first ? '' : host.partial) + args.content
           if (args.last) host.files.set(args.filePath, host.partial)
-          return null
+          return 'save-1'
         case 'read_binary_file':
           if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
           return Buffer.from(host.files.get(args.filePath)).toString('base64')

@@ -1,0 +1,113 @@
+#include "commands/pieced_save.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "commands/file_io.h"
+#include "commands/random_name.h"
+#include "common/os_error.h"
+
+namespace orvane::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPartialExtension = ".partial";
+constexpr std::size_t kSaveIdLength = 16;
+
+// The partial file stays open, and locked, from the first piece to the last: no clean-up of
+// this or another program window takes it away meanwhile.
+struct PiecedSave {
+    std::string id;
+    fs::path partial;
+    int fd = -1;
+};
+
+struct SavesOfFile {
+    std::mutex turn;
+    std::optional<PiecedSave> latest;
+};
+
+std::mutex g_files_mutex;
+std::map<std::string, std::shared_ptr<SavesOfFile>> g_files;
+
+SavesOfFile& saves_of(const fs::path& file) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    const std::string key = (ec ? file : absolute).lexically_normal().string();
+    std::lock_guard lock(g_files_mutex);
+    std::shared_ptr<SavesOfFile>& saves = g_files[key];
+    if (!saves) saves = std::make_shared<SavesOfFile>();
+    return *saves;
+}
+
+void drop(std::optional<PiecedSave>& save) {
+    if (!save) return;
+    ::unlink(save->partial.c_str());
+    ::close(save->fd);
+    save.reset();
+}
+
+Error failure_dropping(std::optional<PiecedSave>& save, int code) {
+    drop(save);
+    return fail(os_error_text(code));
+}
+
+Result<PiecedSave> open_partial(const fs::path& file) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path partial = unique_name_beside(file, kPartialExtension);
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        ::flock(fd, LOCK_EX);
+        struct stat old {};
+        if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+        return PiecedSave{random_alphanumeric(kSaveIdLength), partial, fd};
+    }
+    return fail(os_error_text(errno));
+}
+
+}  // namespace
+
+Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
+                                     const std::optional<std::string>& save_id) {
+    SavesOfFile& saves = saves_of(file);
+    std::lock_guard turn(saves.turn);
+    std::optional<PiecedSave>& save = saves.latest;
+    if (first) {
+        drop(save);
+        remove_abandoned_partials(file);
+        Result<PiecedSave> opened = open_partial(file);
+        if (!opened) return fail(opened.error());
+        save = std::move(opened).value();
+    } else if (!save || save_id != save->id) {
+        return fail(std::string(kSupersededText));
+    }
+    if (!write_all(save->fd, data) || (last && ::fsync(save->fd) != 0)) return failure_dropping(save, errno);
+    const std::string id = save->id;
+    if (last) {
+        if (::rename(save->partial.c_str(), file.c_str()) != 0) return failure_dropping(save, errno);
+        ::close(save->fd);
+        save.reset();
+    }
+    return id;
+}
+
+Status write_file_whole(const fs::path& file, std::string_view data) {
+    SavesOfFile& saves = saves_of(file);
+    std::lock_guard turn(saves.turn);
+    drop(saves.latest);
+    if (Status saved = replace_file_atomically(file, data); !saved) return saved;
+    remove_abandoned_partials(file);
+    return nullptr;
+}
+
+void remove_abandoned_partials(const fs::path& file) { remove_abandoned_beside(file, kPartialExtension); }
+
+}  // namespace orvane::commands
