@@ -135,6 +135,25 @@ TEST(PiecedSave, LeftoverPartialFilesGoWhenTheProjectIsReadOrSaved) {
     }
 }
 
+// Saves begun and never finished (a page reloaded half-way) do not pile up: past a stated number
+// under way the one begun first gives way, its partial file goes, and its later pieces fail.
+TEST(PiecedSave, UnfinishedSavesGiveWayOnceManyAreUnderWay) {
+    ScratchDir dir;
+    std::vector<std::string> ids;
+    for (int n = 0; n < 40; ++n) {
+        const Answer begun = piece(dir / (std::to_string(n) + ".ovproject"), "x", false);
+        ASSERT_TRUE(begun.ok) << begun.text;
+        ids.push_back(id_of(begun));
+    }
+    const std::size_t partials = names_in(dir.path()).size();
+    EXPECT_GT(partials, 0u);
+    EXPECT_LT(partials, 40u);
+    EXPECT_EQ(piece(dir / "0.ovproject", "y", true, ids.front()).text, kOvertaken);
+    const Answer newest = piece(dir / "39.ovproject", "y", true, ids.back());
+    EXPECT_TRUE(newest.ok) << newest.text;
+    EXPECT_EQ(read_file(dir / "39.ovproject"), "xy");
+}
+
 TEST(PiecedSave, ANulInTheFileNameIsRefusedNotCut) {
     ScratchDir dir;
     const std::string cut = (dir / "p.ovproject").string();

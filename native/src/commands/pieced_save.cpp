@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,8 +36,14 @@ struct SavesOfFile {
     std::optional<PiecedSave> latest;
 };
 
+// Each pieced save under way holds a descriptor. Past this many the one begun first gives way,
+// so saves never finished (a page reloaded half-way) cannot use up the program's descriptors.
+constexpr std::size_t kSavesUnderWayAtMost = 16;
+
 std::mutex g_files_mutex;
 std::map<std::string, std::shared_ptr<SavesOfFile>> g_files;
+// the files whose pieced save is under way, the one begun first in front (under g_files_mutex)
+std::deque<SavesOfFile*> g_under_way;
 
 SavesOfFile& saves_of(const fs::path& file) {
     std::error_code ec;
@@ -54,8 +62,32 @@ void drop(std::optional<PiecedSave>& save) {
     save.reset();
 }
 
-Error failure_dropping(std::optional<PiecedSave>& save, int code) {
-    drop(save);
+void ended(SavesOfFile& saves) {
+    std::lock_guard lock(g_files_mutex);
+    std::erase(g_under_way, &saves);
+}
+
+// Called before `saves` takes its turn: the oldest save of another file is dropped in that file's
+// turn, never while holding one of our own.
+void make_room_for(SavesOfFile& saves) {
+    SavesOfFile* oldest = nullptr;
+    {
+        std::lock_guard lock(g_files_mutex);
+        std::erase(g_under_way, &saves);
+        if (g_under_way.size() >= kSavesUnderWayAtMost) {
+            oldest = g_under_way.front();
+            g_under_way.pop_front();
+        }
+        g_under_way.push_back(&saves);
+    }
+    if (!oldest) return;
+    std::lock_guard turn(oldest->turn);
+    drop(oldest->latest);
+}
+
+Error failure_dropping(SavesOfFile& saves, int code) {
+    drop(saves.latest);
+    ended(saves);
     return fail(os_error_text(code));
 }
 
@@ -78,23 +110,28 @@ Result<PiecedSave> open_partial(const fs::path& file) {
 Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
                                      const std::optional<std::string>& save_id) {
     SavesOfFile& saves = saves_of(file);
+    if (first) make_room_for(saves);
     std::lock_guard turn(saves.turn);
     std::optional<PiecedSave>& save = saves.latest;
     if (first) {
         drop(save);
         remove_abandoned_partials(file);
         Result<PiecedSave> opened = open_partial(file);
-        if (!opened) return fail(opened.error());
+        if (!opened) {
+            ended(saves);
+            return fail(opened.error());
+        }
         save = std::move(opened).value();
     } else if (!save || save_id != save->id) {
         return fail(std::string(kSupersededText));
     }
-    if (!write_all(save->fd, data) || (last && ::fsync(save->fd) != 0)) return failure_dropping(save, errno);
+    if (!write_all(save->fd, data) || (last && ::fsync(save->fd) != 0)) return failure_dropping(saves, errno);
     const std::string id = save->id;
     if (last) {
-        if (::rename(save->partial.c_str(), file.c_str()) != 0) return failure_dropping(save, errno);
+        if (::rename(save->partial.c_str(), file.c_str()) != 0) return failure_dropping(saves, errno);
         ::close(save->fd);
         save.reset();
+        ended(saves);
     }
     return id;
 }
@@ -103,6 +140,7 @@ Status write_file_whole(const fs::path& file, std::string_view data) {
     SavesOfFile& saves = saves_of(file);
     std::lock_guard turn(saves.turn);
     drop(saves.latest);
+    ended(saves);
     if (Status saved = replace_file_atomically(file, data); !saved) return saved;
     remove_abandoned_partials(file);
     return nullptr;
