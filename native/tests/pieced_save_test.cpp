@@ -115,6 +115,9 @@ TEST(PiecedSave, LeftoverPartialFilesGoWhenTheProjectIsReadOrSaved) {
             return send("read_project_file", {{"filePath", file.string()}});
         },
         [&] {
+            return send("read_binary_file", {{"filePath", file.string()}});
+        },
+        [&] {
             return send("save_project_file", {{"filePath", file.string()}, {"content", "{}"}});
         },
         [&] { return piece(file, "{}", true); }};
