@@ -208,6 +208,8 @@ export class ProjectSaveLoadService {
     let chosen
     let built = null
     try {
+      // an auto-save of the same file still being written would be overtaken and fail
+      await this.autoSaving
       chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`, folderOf(this.currentProjectPath))
       if (!chosen) return false
       this.projectName = projectNameFromPath(chosen)

@@ -687,6 +687,26 @@ describe('the open file and the unsaved mark', () => {
     expect(service.getHasUnsavedChanges()).toBe(true)
   })
 
+  it('a save as waits for an auto-save still being written, so neither overtakes the other', async () => {
+    store.createCanvas('a')
+    await service.saveProject('/p/a.ovproject')
+    store.createCanvas('b')
+    const release = holdWrites()
+    const autoSaving = service.autoSaveProject()
+    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === 'save_project_file_piece')).toBe(true))
+    let autoSaveWrittenWhenAsked = null
+    Object.defineProperty(host, 'saveDialogAnswer', {
+      get: () => {
+        autoSaveWrittenWhenAsked = namesIn('/p/a.ovproject').includes('b')
+        return '/p/a.ovproject'
+      }
+    })
+    const savingAs = service.saveProjectAs()
+    release()
+    await Promise.all([autoSaving, savingAs])
+    expect(autoSaveWrittenWhenAsked).toBe(true)
+  })
+
   it('follows whether the design shown is the one saved, through undo and redo', async () => {
     store.createCanvas('a')
     store.addComponent({ id: 'one', type: 'ov-button' })
