@@ -87,6 +87,16 @@ test('a design saved to a file opens again and saves back to that file', async (
   assert.equal(again.createdAt, saved.updatedAt)
 })
 
+// The toolbar's mark, which the close question follows, is whether the design shown is the one in the file.
+test('an undo past the save marks the project unsaved, and a redo back to the saved design clears the mark', async () => {
+  const marked = () => inPage(`return Boolean(document.querySelector('.project-commands .unsaved-mark'))`)
+  assert.equal(await marked(), false)
+  await inPage('store.undo()')
+  await waitFor(marked, { what: 'the unsaved mark after the undo' })
+  await inPage('store.redo()')
+  await waitFor(async () => !(await marked()), { what: 'the mark gone after the redo' })
+})
+
 test('an export saves from the folder the last export went to', async () => {
   const DIALOG = '.vue-project-export-dialog'
   assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
