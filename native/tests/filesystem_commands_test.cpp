@@ -212,27 +212,28 @@ TEST_F(FileCommands, AProjectSavedInPiecesReplacesTheFileAtTheLastPiece) {
     const fs::path target = scratch / "p.ovproject";
     write_file(target, "old content");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    const auto begun = cmd::save_project_file_piece(target.string(), "{\n  \"a\"", true, false, std::nullopt);
+    const auto begun =
+        cmd::save_project_file_piece(target.string(), "{\n  \"a\"", true, false, std::nullopt, std::nullopt);
     ASSERT_TRUE(begun.ok());
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), ": 1", false, false, *begun).ok());
+    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), ": 1", false, false, *begun, std::nullopt).ok());
     EXPECT_EQ(read_file(target), "old content");
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "\n}", false, true, *begun).ok());
+    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "\n}", false, true, *begun, std::nullopt).ok());
     EXPECT_EQ(read_file(target), "{\n  \"a\": 1\n}");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(
-        cmd::save_project_file_piece((scratch / "new" / "q.ovproject").string(), "whole", true, true, std::nullopt)
-            .ok());
+    ASSERT_TRUE(cmd::save_project_file_piece((scratch / "new" / "q.ovproject").string(), "whole", true, true,
+                                             std::nullopt, std::nullopt)
+                    .ok());
     EXPECT_EQ(read_file(scratch / "new" / "q.ovproject"), "whole");
 
-    const auto late = cmd::save_project_file_piece(target.string(), "tail", false, true, *begun);
+    const auto late = cmd::save_project_file_piece(target.string(), "tail", false, true, *begun, std::nullopt);
     ASSERT_FALSE(late.ok());
     EXPECT_TRUE(starts_with(late.error(), "保存文件失败: ")) << late.error();
     write_file(scratch / "elsewhere", "keep");
     write_file(scratch / ".p.ovproject.partial", "the user's own");
-    const auto next = cmd::save_project_file_piece(target.string(), "x", true, false, std::nullopt);
+    const auto next = cmd::save_project_file_piece(target.string(), "x", true, false, std::nullopt, std::nullopt);
     ASSERT_TRUE(next.ok());
     EXPECT_EQ(read_file(target), "{\n  \"a\": 1\n}");
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "y", false, true, *next).ok());
+    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "y", false, true, *next, std::nullopt).ok());
     EXPECT_EQ(read_file(target), "xy");
     EXPECT_EQ(read_file(scratch / ".p.ovproject.partial"), "the user's own");
     std::set<std::string> names;

@@ -40,6 +40,17 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
+// A later piece that carries its place in the save.
+Answer numbered(const fs::path& file, const std::string& content, bool last, const std::string& save_id,
+                std::uint32_t index) {
+    return send("save_project_file_piece", {{"filePath", file.string()},
+                                            {"content", content},
+                                            {"first", false},
+                                            {"last", last},
+                                            {"saveId", save_id},
+                                            {"index", index}});
+}
+
 const std::string kOvertaken = "保存文件失败: 此文件的另一次保存已经开始，这次保存没有写完";
 
 TEST(PiecedSave, ASaveOvertakenByAnotherOfTheSameFileFailsAndTheFileIsTheOtherWhole) {
@@ -168,6 +179,65 @@ TEST(PiecedSave, ANulInTheFileNameIsRefusedNotCut) {
         EXPECT_EQ(answer.text, "保存文件失败: file name contained an unexpected NUL byte");
     }
     EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// Pieces sent without waiting for each other's answers are read in any order: each is written in
+// its place, and a save whose pieces do not make one whole sequence fails and leaves the file be.
+TEST(PiecedSave, NumberedPiecesAreWrittenInTheirOrderWhateverOrderTheyComeIn) {
+    ScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    const std::string kOutOfOrder = "保存文件失败: 文件片段的次序有误，这次保存没有写完";
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> middle;  // the middle pieces' indexes, in the order they are sent
+        std::uint32_t last;
+        std::string written;  // the file afterwards
+    };
+    const std::vector<Case> cases = {
+        {"in order", {1, 2, 3}, 4, "P0P1P2P3P4"},
+        {"backwards", {3, 2, 1}, 4, "P0P1P2P3P4"},
+        {"shuffled", {2, 5, 1, 4, 3}, 6, "P0P1P2P3P4P5P6"},
+        {"one given twice", {1, 1}, 2, "old"},
+        {"one missing", {1, 3}, 4, "old"},
+        {"the last before another", {2}, 3, "old"},
+        {"one far ahead", {1000}, 1001, "old"},
+    };
+    for (const Case& c : cases) {
+        write_file(file, "old");
+        const Answer first = piece(file, "P0", false);
+        ASSERT_TRUE(first.ok) << first.text;
+        const std::string id = id_of(first);
+        bool refused = false;
+        for (std::uint32_t index : c.middle) {
+            const Answer a = numbered(file, "P" + std::to_string(index), false, id, index);
+            if (!a.ok && !refused) EXPECT_EQ(a.text, kOutOfOrder) << c.what;
+            refused = refused || !a.ok;
+        }
+        const Answer last = numbered(file, "P" + std::to_string(c.last), true, id, c.last);
+        EXPECT_EQ(last.ok, c.written != "old") << c.what << ": " << last.text;
+        if (!refused && !last.ok) EXPECT_EQ(last.text, kOutOfOrder) << c.what;
+        EXPECT_EQ(read_file(file), c.written) << c.what;
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"p.ovproject"}) << c.what;
+    }
+}
+
+// The page's way: the middle pieces all sent at once, read on several workers together.
+TEST(PiecedSave, PiecesSentTogetherMakeTheFileWhole) {
+    ScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    const Answer first = piece(file, "0,", false);
+    ASSERT_TRUE(first.ok) << first.text;
+    const std::string id = id_of(first);
+    std::string wanted = "0,";
+    std::vector<std::future<Answer>> answers;
+    for (std::uint32_t index = 1; index < 60; ++index) {
+        wanted += std::to_string(index) + ",";
+        answers.push_back(std::async(
+            std::launch::async, [&, index] { return numbered(file, std::to_string(index) + ",", false, id, index); }));
+    }
+    for (std::future<Answer>& answer : answers) EXPECT_TRUE(answer.get().ok);
+    ASSERT_TRUE(numbered(file, "end", true, id, 60).ok);
+    EXPECT_EQ(read_file(file), wanted + "end");
 }
 
 }  // namespace

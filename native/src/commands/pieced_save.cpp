@@ -29,6 +29,9 @@ struct PiecedSave {
     std::string id;
     fs::path partial;
     int fd = -1;
+    // the index of the piece to write next, and pieces read before their turn came
+    std::uint32_t next = 1;
+    std::map<std::uint32_t, std::string> early;
 };
 
 struct SavesOfFile {
@@ -39,6 +42,8 @@ struct SavesOfFile {
 // Each pieced save under way holds a descriptor. Past this many the one begun first gives way,
 // so saves never finished (a page reloaded half-way) cannot use up the program's descriptors.
 constexpr std::size_t kSavesUnderWayAtMost = 16;
+// How far ahead of the piece to write next a piece may come: the page keeps a few in flight.
+constexpr std::uint32_t kPiecesAheadAtMost = 64;
 
 std::mutex g_files_mutex;
 std::map<std::string, std::shared_ptr<SavesOfFile>> g_files;
@@ -100,7 +105,7 @@ Result<PiecedSave> open_partial(const fs::path& file) {
         ::flock(fd, LOCK_EX);
         struct stat old {};
         if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-        return PiecedSave{random_alphanumeric(kSaveIdLength), partial, fd};
+        return PiecedSave{random_alphanumeric(kSaveIdLength), partial, fd, 1, {}};
     }
     return fail(os_error_text(errno));
 }
@@ -108,7 +113,7 @@ Result<PiecedSave> open_partial(const fs::path& file) {
 }  // namespace
 
 Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
-                                     const std::optional<std::string>& save_id) {
+                                     const std::optional<std::string>& save_id, std::optional<std::uint32_t> index) {
     SavesOfFile& saves = saves_of(file);
     if (first) make_room_for(saves);
     std::lock_guard turn(saves.turn);
@@ -125,7 +130,30 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
     } else if (!save || save_id != save->id) {
         return fail(std::string(kSupersededText));
     }
-    if (!write_all(save->fd, data) || (last && ::fsync(save->fd) != 0)) return failure_dropping(saves, errno);
+    if (first) {
+        if (!write_all(save->fd, data)) return failure_dropping(saves, errno);
+    } else {
+        const std::uint32_t at = index.value_or(save->next);
+        // A piece given twice, one too far ahead, or a last piece before all the others leaves no
+        // file that could be trusted.
+        if (at < save->next || at - save->next > kPiecesAheadAtMost || save->early.contains(at) ||
+            (last && (at != save->next || !save->early.empty()))) {
+            drop(save);
+            ended(saves);
+            return fail(std::string(kPieceOrderText));
+        }
+        if (at > save->next) {
+            save->early.emplace(at, std::string(data));
+            return save->id;
+        }
+        if (!write_all(save->fd, data)) return failure_dropping(saves, errno);
+        for (auto waiting = save->early.find(++save->next); waiting != save->early.end();
+             waiting = save->early.find(++save->next)) {
+            if (!write_all(save->fd, waiting->second)) return failure_dropping(saves, errno);
+            save->early.erase(waiting);
+        }
+    }
+    if (last && ::fsync(save->fd) != 0) return failure_dropping(saves, errno);
     const std::string id = save->id;
     if (last) {
         if (::rename(save->partial.c_str(), file.c_str()) != 0) return failure_dropping(saves, errno);

@@ -57,12 +57,12 @@ Status save_project_file(std::string file_path, std::string content) {
 }
 
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
-                                            std::optional<std::string> save_id) {
+                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index) {
     if (holds_nul(file_path)) return fail(kNulInName);
     if (first) {
         if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
     }
-    Result<std::string> saved = write_file_piece(file_path, content, first, last, save_id);
+    Result<std::string> saved = write_file_piece(file_path, content, first, last, save_id, index);
     if (!saved) return fail("保存文件失败: " + saved.error());
     if (last) log_line("项目文件已保存: " + file_path);
     return saved;

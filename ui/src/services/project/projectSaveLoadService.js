@@ -148,6 +148,7 @@ export class ProjectSaveLoadService {
 
   // `inSlices` writes the text between frames (auto-save: the editor never
   // freezes on a large project); a save the user asked for is one quick pass.
+  // Either text goes to the host in pieces, a few under way at once.
   // Gives null when nothing was written: edits kept overtaking the slices, or
   // another project was opened before the text was whole. The file is the
   // one the open project had when the save began, whatever opens meanwhile.
@@ -177,7 +178,7 @@ export class ProjectSaveLoadService {
       offerDownload(pieces.join(''), this.projectName)
     } else {
       try {
-        await (inSlices ? ApiAdapter.saveProjectFileInPieces(target, pieces) : ApiAdapter.saveProjectFile(target, pieces[0]))
+        await ApiAdapter.saveProjectFileInPieces(target, pieces)
       } catch (error) {
         return this.saveFailed(error)
       }

@@ -407,7 +407,7 @@ describe('saving', () => {
   })
 
   it.each([
-    ['the write', () => service.saveProject('/p/new.ovproject'), { save_project_file: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
+    ['the write', () => service.saveProject('/p/new.ovproject'), { save_project_file_piece: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
     ['the save-as write', () => service.saveProjectAs(), { save_project_file: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
     ['the save dialog', () => service.saveProjectAs(), { save_project_dialog: '保存文件对话框失败: no display' }, '保存项目失败: 保存文件对话框失败: no display']
   ])('reports a failure of %s and keeps the project as it was', async (_, save, failures, message) => {
@@ -673,14 +673,14 @@ describe('the open file and the unsaved mark', () => {
   })
 
   it.each([
-    ['save', () => service.saveProject('/p/s.ovproject')],
-    ['save as', () => service.saveProjectAs()]
-  ])('an edit made while the %s is written keeps the project unsaved', async (_, save) => {
+    ['save', () => service.saveProject('/p/s.ovproject'), 'save_project_file_piece'],
+    ['save as', () => service.saveProjectAs(), 'save_project_file']
+  ])('an edit made while the %s is written keeps the project unsaved', async (_, save, command) => {
     host.saveDialogAnswer = '/p/s.ovproject'
     store.createCanvas('a')
     const release = holdWrites()
     const saving = save()
-    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === 'save_project_file')).toBe(true))
+    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === command)).toBe(true))
     store.addComponent({ id: 'late', type: 'ov-button' })
     release()
     expect(await saving).toBe(true)
