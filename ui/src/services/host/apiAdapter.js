@@ -5,14 +5,15 @@
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 import { textOfBase64 } from '@/utils/textOfBase64'
+import { browserTurns } from '@/utils/browserTurns'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
 // Characters of a project file per call when it goes in pieces.
 const PROJECT_FILE_PIECE = 1 << 19
 // Pieces sent before the oldest of them is answered: the page, the host's
 // main thread and its workers each work on one of them at once, where a
-// large text in one call passes through each in turn. One page task sends
-// this many at most, so the page is never held long.
+// large text in one call passes through each in turn. Between two pieces the
+// page takes a turn of its own once it has worked for a frame.
 const PIECES_IN_FLIGHT = 4
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 // The host's words for a file that is not UTF-8, as read_project_file gives them.
@@ -58,6 +59,7 @@ export class ApiAdapter {
     let ahead = texts.next()
     const saveId = await invoke('save_project_file_piece', { filePath, content, first: true, last: Boolean(ahead.done) })
     const inFlight = []
+    const takeTurn = browserTurns()
     for (let index = 1; !ahead.done; index++) {
       content = ahead.value
       ahead = texts.next()
@@ -67,6 +69,7 @@ export class ApiAdapter {
         break
       }
       if (inFlight.length === PIECES_IN_FLIGHT) await inFlight.shift()
+      await takeTurn()
       const sent = invoke('save_project_file_piece', { filePath, content, first: false, last: false, saveId, index })
       // a failure is met where the piece is awaited, not as an unhandled rejection before
       sent.catch(() => {})
