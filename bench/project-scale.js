@@ -8,7 +8,9 @@
 //     against that parse plus a bare read of the file from a process;
 //   - a return visit to the first window: the longest stretch held;
 //   - a save through the toolbar, against JSON.stringify of the same document
-//     plus the plain write of that text through the same command;
+//     in the page plus a plain write of the same bytes from this process
+//     (written and flushed to disk, as the save is), a road that takes
+//     neither the bridge nor the program's commands;
 //   - an auto-save of the project: the longest stretch held while it runs.
 //
 //   node bench/project-scale.js [runs] [program]     (after the build)
@@ -128,14 +130,23 @@ async function timedSave(road) {
   return { ms: performance.now() - start, held: window.benchHold?.longest ?? 0 }
 }
 
-// The same document the save writes, stringified and written as it is.
-async function timedBareSave(filePath) {
+// The same document the save writes, stringified; its length for the check.
+function timedStringify() {
   const store = window.store()
   const canvasList = store.canvasList.__v_raw ?? store.canvasList
   const start = performance.now()
   const now = new Date()
   const content = JSON.stringify({ version: '1.0.0', projectName: 'scale', canvasList, settings: { autoSave: true, autoSaveInterval: 0.05 }, createdAt: now, updatedAt: now }, null, 2)
-  await window.__ORVANE_INTERNALS__.invoke('save_project_file', { filePath, content })
+  return { ms: performance.now() - start, length: content.length }
+}
+
+// The bytes of the saved file written again by this process, flushed as the save flushes them.
+function timedPlainWrite(bytes, filePath) {
+  const start = performance.now()
+  const fd = fs.openSync(filePath, 'w')
+  fs.writeSync(fd, bytes)
+  fs.fsyncSync(fd)
+  fs.closeSync(fd)
   return performance.now() - start
 }
 
@@ -188,7 +199,14 @@ try {
     const order = run % 2 ? ['save', 'bareSave'] : ['bareSave', 'save']
     const saves = {}
     for (const name of order) {
-      saves[name] = name === 'save' ? (await driver.run(timedSave, 'toolbar')).ms : await driver.run(timedBareSave, bareFile)
+      if (name === 'save') {
+        saves.save = (await driver.run(timedSave, 'toolbar')).ms
+      } else {
+        const stringified = await driver.run(timedStringify)
+        const bytes = fs.readFileSync(file)
+        if (Math.abs(bytes.toString('utf8').length - stringified.length) > stringified.length / 100) throw new Error('the plain write would not write the document saved')
+        saves.bareSave = stringified.ms + timedPlainWrite(bytes, bareFile)
+      }
       await settle()
     }
     await driver.run(startHoldProbe)
@@ -208,7 +226,7 @@ try {
     `${ratioText(results.open.map((open, i) => open / (results.parse[i] + bareReads[i])))}; goal: drawn within 1,000 ms`)
   console.log(`longest stretch held while opening: ${spread(results.openHeld)} (budget 100 ms + JSON.parse: ${ratioText(results.openHeld.map((held, i) => held / (100 + results.parse[i])))})`)
   console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
-  console.log(`save: ${spread(results.save)}; JSON.stringify + plain write ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×)`)
+  console.log(`save: ${spread(results.save)}; JSON.stringify + a plain write of the bytes from a process ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×); load ${os.loadavg().map((n) => n.toFixed(1)).join(' ')}`)
   console.log(`longest stretch held during an auto-save: ${spread(results.autoSaveHeld)} (/ budget 50 ms: ${(median(results.autoSaveHeld) / 50).toFixed(2)})`)
 } catch (error) {
   console.error(error)

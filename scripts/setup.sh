@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config git ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libarchive-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libsimdjson-dev libarchive-dev libbrotli-dev
   libcurl4-openssl-dev libssl-dev openssl libgtest-dev libgmock-dev libcpp-httplib-dev
   clang clang-format libclang-rt-14-dev brotli libarchive-tools zstd bzip2 zip unzip
   xvfb xauth chromium webkit2gtk-driver fonts-noto-cjk fonts-noto-color-emoji xdg-utils openbox xdotool

@@ -9,6 +9,7 @@
 
 #include "commands/dialogs.h"
 #include "ipc/dispatch.h"
+#include "scratch.h"
 
 namespace {
 
@@ -169,6 +170,59 @@ TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
     orvane::commands::install_dialog_presenter(nullptr);
     setenv("HOME", saved_home.c_str(), 1);
     std::filesystem::remove_all(home);
+}
+
+// The chooser's overwrite question is about the name as typed; a name the program gives the
+// extension to is shown to the chooser again when that file exists, so the chooser asks about it.
+TEST(DialogCommands, ANameThatGetsItsExtensionIsShownAgainWhenThatFileExists) {
+    ScratchDir dir;
+    write_file(dir / "demo.ovproject", "{}");
+    write_file(dir / "out.zip", "zip");
+    const std::string demo = (dir / "demo").string();
+    const std::string out = (dir / "out").string();
+    const json zip_args{{"filterName", "ZIP文件"}, {"filterExtensions", {"zip"}}};
+    struct Case {
+        std::string command;
+        json payload;
+        std::vector<std::optional<std::string>> user_choices;
+        std::vector<json> names_shown;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"save_project_dialog", json::object(), {demo, std::nullopt}, {nullptr, "demo.ovproject"}, "null"},
+        {"save_project_dialog",
+         json::object(),
+         {demo, demo + ".ovproject"},
+         {nullptr, "demo.ovproject"},
+         json(demo + ".ovproject").dump()},
+        {"save_project_dialog",
+         json::object(),
+         {demo, demo, (dir / "new").string()},
+         {nullptr, "demo.ovproject", "demo.ovproject"},
+         json((dir / "new.ovproject").string()).dump()},
+        {"save_project_dialog",
+         json::object(),
+         {(dir / "fresh").string()},
+         {nullptr},
+         json((dir / "fresh.ovproject").string()).dump()},
+        {"save_file_dialog", zip_args, {out, std::nullopt}, {nullptr, "out.zip"}, "null"},
+    };
+    for (const Case& c : cases) {
+        std::vector<json> names;
+        std::vector<json> folders;
+        orvane::commands::install_dialog_presenter([&](const DialogSettings& s) {
+            names.push_back(s.proposed_name ? json(*s.proposed_name) : json(nullptr));
+            folders.push_back(s.start_folder ? json(*s.start_folder) : json(nullptr));
+            return names.size() <= c.user_choices.size() ? c.user_choices[names.size() - 1] : std::nullopt;
+        });
+        std::promise<orvane::ipc::Answer> answer;
+        ASSERT_TRUE(orvane::ipc::invoke_handler({c.command, c.payload, nullptr, [&](auto a) { answer.set_value(a); }}));
+        EXPECT_EQ(answer.get_future().get().text, c.reply) << c.user_choices.size();
+        EXPECT_EQ(names, c.names_shown) << c.reply;
+        for (std::size_t again = 1; again < folders.size(); ++again) EXPECT_EQ(folders[again], dir.path().string());
+    }
+    EXPECT_EQ(read_file(dir / "demo.ovproject"), "{}");
+    orvane::commands::install_dialog_presenter(nullptr);
 }
 
 TEST(DialogCommands, AWrongTypeIsRefusedBeforeAnyDialog) {

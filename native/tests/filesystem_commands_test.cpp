@@ -222,34 +222,39 @@ TEST_F(FileCommands, AnInterruptedSaveLeavesTheOldFile) {
 }
 
 // A file sent in pieces replaces the old one only with its last piece, keeps the old one's
-// permissions and leaves nothing beside it. A later piece with no partial file before it fails
-// and leaves the old file; a link at the partial file's name is taken away, never followed.
+// permissions and leaves nothing beside it. A later piece with no save begun before it fails
+// and leaves the old file; a file of the user's own at an old partial file's name stays.
 TEST_F(FileCommands, AProjectSavedInPiecesReplacesTheFileAtTheLastPiece) {
     const fs::path target = scratch / "p.ovproject";
     write_file(target, "old content");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "{\n  \"a\"", true, false).ok());
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), ": 1", false, false).ok());
+    const auto begun =
+        cmd::save_project_file_piece(target.string(), "{\n  \"a\"", true, false, std::nullopt, std::nullopt);
+    ASSERT_TRUE(begun.ok());
+    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), ": 1", false, false, *begun, std::nullopt).ok());
     EXPECT_EQ(read_file(target), "old content");
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "\n}", false, true).ok());
+    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "\n}", false, true, *begun, std::nullopt).ok());
     EXPECT_EQ(read_file(target), "{\n  \"a\": 1\n}");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(cmd::save_project_file_piece((scratch / "new" / "q.ovproject").string(), "whole", true, true).ok());
+    ASSERT_TRUE(cmd::save_project_file_piece((scratch / "new" / "q.ovproject").string(), "whole", true, true,
+                                             std::nullopt, std::nullopt)
+                    .ok());
     EXPECT_EQ(read_file(scratch / "new" / "q.ovproject"), "whole");
 
-    const auto late = cmd::save_project_file_piece(target.string(), "tail", false, true);
+    const auto late = cmd::save_project_file_piece(target.string(), "tail", false, true, *begun, std::nullopt);
     ASSERT_FALSE(late.ok());
     EXPECT_TRUE(starts_with(late.error(), "保存文件失败: ")) << late.error();
     write_file(scratch / "elsewhere", "keep");
-    fs::create_symlink(scratch / "elsewhere", scratch / ".p.ovproject.partial");
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "x", true, false).ok());
-    EXPECT_EQ(read_file(scratch / "elsewhere"), "keep");
+    write_file(scratch / ".p.ovproject.partial", "the user's own");
+    const auto next = cmd::save_project_file_piece(target.string(), "x", true, false, std::nullopt, std::nullopt);
+    ASSERT_TRUE(next.ok());
     EXPECT_EQ(read_file(target), "{\n  \"a\": 1\n}");
-    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "y", false, true).ok());
+    ASSERT_TRUE(cmd::save_project_file_piece(target.string(), "y", false, true, *next, std::nullopt).ok());
     EXPECT_EQ(read_file(target), "xy");
+    EXPECT_EQ(read_file(scratch / ".p.ovproject.partial"), "the user's own");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(scratch.path())) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"p.ovproject", "new", "elsewhere"}));
+    EXPECT_EQ(names, (std::set<std::string>{"p.ovproject", "new", "elsewhere", ".p.ovproject.partial"}));
 }
 
 // Temporary files earlier crashes left beside the project go at its next save; a save still
@@ -304,8 +309,11 @@ TEST_F(FileCommands, WritesThroughALinkReplaceItsTargetAndKeepTheLink) {
          }},
         {"pieces",
          [](const std::string& path, const std::string& text) {
-             const auto head = cmd::save_project_file_piece(path, text.substr(0, 3), true, false);
-             return head.ok() ? cmd::save_project_file_piece(path, text.substr(3), false, true) : head;
+             const auto head =
+                 cmd::save_project_file_piece(path, text.substr(0, 3), true, false, std::nullopt, std::nullopt);
+             if (!head.ok()) return orvane::Status(orvane::fail(head.error()));
+             const auto tail = cmd::save_project_file_piece(path, text.substr(3), false, true, *head, std::nullopt);
+             return tail.ok() ? orvane::Status(nullptr) : orvane::Status(orvane::fail(tail.error()));
          }},
     };
     const struct {

@@ -27,36 +27,16 @@ constexpr std::string_view kTempExtension = ".tmp";
 // As many links in a row as the system itself follows before it gives up.
 constexpr int kMostLinkHops = 40;
 
-fs::path temp_name_beside(const fs::path& folder, const fs::path& file) {
-    return folder / ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) +
-                     std::string(kTempExtension));
-}
+fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
-bool is_temp_name_of(const std::string& name, const std::string& file_name) {
+bool is_temp_name_of(const std::string& name, const std::string& file_name, std::string_view extension) {
     const std::string head = "." + file_name + ".";
-    if (name.size() != head.size() + kTempSuffixLength + kTempExtension.size() || !name.starts_with(head) ||
-        !name.ends_with(kTempExtension))
+    if (name.size() != head.size() + kTempSuffixLength + extension.size() || !name.starts_with(head) ||
+        !name.ends_with(extension))
         return false;
     for (size_t i = head.size(); i < head.size() + kTempSuffixLength; ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     return true;
-}
-
-// Temporary files an interrupted save of `file` left behind. A save still writing holds a lock
-// on its own temporary file, so only abandoned ones go.
-void remove_stale_temps(const fs::path& folder, const fs::path& file) {
-    std::error_code ec;
-    const std::string file_name = file.filename().string();
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!is_temp_name_of(name, file_name)) continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(entry.path().c_str());
-        ::close(fd);
-    }
 }
 
 // The descriptor's file really lies strictly below `folder` (resolved).
@@ -104,6 +84,26 @@ Result<std::string> read_opened_file(int fd, const fs::path& file, const std::op
 }
 
 }  // namespace
+
+fs::path unique_name_beside(const fs::path& file, std::string_view extension) {
+    return folder_of(file) /
+           ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) + std::string(extension));
+}
+
+void remove_abandoned_beside(const fs::path& file, std::string_view extension) {
+    std::error_code ec;
+    const std::string file_name = file.filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_of(file), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!is_temp_name_of(name, file_name, extension)) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
 
 Result<fs::path> link_target(const fs::path& file) {
     fs::path at = file;
@@ -162,11 +162,10 @@ Status replace_file_atomically(const fs::path& named, std::string_view data) {
     const Result<fs::path> target = link_target(named);
     if (!target) return fail(target.error());
     const fs::path& file = *target;
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = temp_name_beside(folder, file);
+        temp = unique_name_beside(file, kTempExtension);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -185,32 +184,7 @@ Status replace_file_atomically(const fs::path& named, std::string_view data) {
         return fail(os_error_text(code));
     }
     ::close(fd);
-    remove_stale_temps(folder, file);
-    return nullptr;
-}
-
-Status write_file_piece(const fs::path& named, std::string_view data, bool first, bool last) {
-    const Result<fs::path> target = link_target(named);
-    if (!target) return fail(target.error());
-    const fs::path& file = *target;
-    // not a name of remove_stale_temps: a partial file lives across calls, unlocked in between
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const fs::path partial = folder / ("." + file.filename().string() + ".partial");
-    // what an interrupted save left there, or a link put in its place, goes first
-    if (first) ::unlink(partial.c_str());
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (first ? O_CREAT | O_EXCL : O_APPEND);
-    const int fd = ::open(partial.c_str(), flags, 0666);
-    if (fd < 0) return errno_failure();
-    struct stat old {};
-    if (first && ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-    const bool written = write_all(fd, data) && (!last || ::fsync(fd) == 0);
-    const int write_error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || (last && ::rename(partial.c_str(), file.c_str()) != 0)) {
-        const int code = !written ? write_error : errno;
-        ::unlink(partial.c_str());
-        return fail(os_error_text(code));
-    }
+    remove_abandoned_beside(file, kTempExtension);
     return nullptr;
 }
 

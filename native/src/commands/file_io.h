@@ -34,13 +34,13 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& file);
 // link at `file` stays a link: the rename is beside and over its target.
 Status replace_file_atomically(const std::filesystem::path& file, std::string_view data);
 
-// One piece of a file sent in several: the first piece creates the partial
-// file beside `file` (beside a link's target, as above) afresh, each later one is appended to it, and the last
-// flushes it to disk and renames it over `file` (keeping its permissions), which
-// stays as it was until then. The pieces come one after another. The first
-// piece takes away whatever lay at the partial file's name (a link is never
-// followed); a failed piece takes the partial file away.
-Status write_file_piece(const std::filesystem::path& file, std::string_view data, bool first, bool last);
+// A fresh name beside `file`: ".<file name>.<8 letters or digits><extension>".
+std::filesystem::path unique_name_beside(const std::filesystem::path& file, std::string_view extension);
+
+// Removes what interrupted writes of `file` left beside it under unique_name_beside's names. A
+// writer still at work holds a lock on its own file, so only abandoned ones go; other names,
+// links and what is not a regular file stay.
+void remove_abandoned_beside(const std::filesystem::path& file, std::string_view extension);
 
 // Opens `file` for reading without waiting on it, when it is a regular file;
 // else fails with the cause (kNotRegularFileText and the path for a FIFO, a

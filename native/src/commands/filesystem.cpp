@@ -11,6 +11,7 @@
 #include "commands/console.h"
 #include "commands/file_io.h"
 #include "commands/launcher.h"
+#include "commands/pieced_save.h"
 #include "commands/random_name.h"
 #include "commands/zip_extract.h"
 #include "common/base64.h"
@@ -142,6 +143,8 @@ Result<std::vector<std::string>> read_directory(std::string dir_path) {
 Result<std::string> read_binary_file(std::string file_path, std::optional<std::string> within_folder) {
     Result<std::string> bytes = read_whole_file(file_path, within_folder);
     if (!bytes) return fail("读取文件失败: " + bytes.error());
+    // the editor opens a project through this read
+    if (file_path.ends_with(".ovproject")) remove_abandoned_partials(file_path);
     log_line("二进制文件已读取: " + file_path);
     return base64_encode(*bytes);
 }

@@ -6,6 +6,7 @@
 #include "commands/console.h"
 #include "commands/dialogs.h"
 #include "commands/file_io.h"
+#include "commands/pieced_save.h"
 #include "common/utf8.h"
 
 namespace orvane::commands {
@@ -23,36 +24,56 @@ std::optional<std::string> with_default_extension(std::optional<std::string> cho
     return *chosen + "." + settings.filters.front().extensions.front();
 }
 
-std::optional<std::string> show(const DialogSettings& settings) {
-    return with_default_extension(present_dialog(settings), settings);
+bool is_taken(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
+
+// The chooser asked its overwrite question about the name as typed. When the name with the
+// extension is already taken, the chooser is shown again holding that name, so that it asks
+// about the file that would be replaced.
+std::optional<std::string> show(DialogSettings settings) {
+    for (;;) {
+        std::optional<std::string> chosen = present_dialog(settings);
+        std::optional<std::string> written = with_default_extension(chosen, settings);
+        if (written == chosen || !is_taken(*written)) return written;
+        const std::filesystem::path taken(*written);
+        settings.proposed_name = taken.filename().string();
+        settings.start_folder = taken.parent_path().string();
+    }
+}
+
+// A path holding a NUL would be cut there by every call of the system, and name another file.
+bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+const std::string kNulInName = "保存文件失败: file name contained an unexpected NUL byte";
 
 }  // namespace
 
 Status save_project_file(std::string file_path, std::string content) {
+    if (holds_nul(file_path)) return fail(kNulInName);
     if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
-    if (Status saved = replace_file_atomically(file_path, content); !saved) {
-        return fail("保存文件失败: " + saved.error());
-    }
+    if (Status saved = write_file_whole(file_path, content); !saved) return fail("保存文件失败: " + saved.error());
     log_line("项目文件已保存: " + file_path);
     return nullptr;
 }
 
-Status save_project_file_piece(std::string file_path, std::string content, bool first, bool last) {
+Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
+                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index) {
+    if (holds_nul(file_path)) return fail(kNulInName);
     if (first) {
         if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
     }
-    if (Status saved = write_file_piece(file_path, content, first, last); !saved) {
-        return fail("保存文件失败: " + saved.error());
-    }
+    Result<std::string> saved = write_file_piece(file_path, content, first, last, save_id, index);
+    if (!saved) return fail("保存文件失败: " + saved.error());
     if (last) log_line("项目文件已保存: " + file_path);
-    return nullptr;
+    return saved;
 }
 
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {
     Result<std::string> text = read_whole_file(file_path, within_folder);
     if (!text) return fail("读取文件失败: " + text.error());
     if (!is_valid_utf8(*text)) return fail("读取文件失败: stream did not contain valid UTF-8");
+    remove_abandoned_partials(file_path);
     log_line("项目文件已读取: " + file_path);
     return nlohmann::json{{"content", std::move(text).value()}};
 }

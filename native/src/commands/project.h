@@ -11,8 +11,13 @@ namespace orvane::commands {
 
 Status save_project_file(std::string file_path, std::string content);
 // The same file in pieces sent one after another, so that no single call carries all of a large
-// text: the file is replaced when the `last` piece is written.
-Status save_project_file_piece(std::string file_path, std::string content, bool first, bool last);
+// text: the file is replaced when the `last` piece is written. The `first` piece answers the
+// save's id, which each later piece carries as `save_id`; a piece of a save of the file that
+// another save has overtaken fails. Later pieces may be sent before the earlier ones are answered:
+// each then carries its `index` (1, 2, ...) and is written in that order, whatever order they
+// are read in; the last is sent once all the others are answered.
+Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
+                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
 

@@ -20,6 +20,7 @@
 #include "host/navigation.h"
 #include "host/plugin_commands.h"
 #include "host/window_group.h"
+#include "ipc/call_text.h"
 #include "ipc/decode.h"
 #include "ipc/dispatch.h"
 #include "ipc/messages.h"
@@ -130,7 +131,7 @@ struct Arrival {
 // The key and the view's page are checked although only the bridge world of a top-level app page
 // can post on the channel.
 void route_checked(Arrival& arrival) {
-    json message = json::parse(arrival.text, nullptr, false);
+    json message = ipc::parse_call_text(arrival.text);
     if (!message.is_object()) return drop(arrival.reply, "a bridge message that is not a call arrived");
     const json key = message.value("key", json());
     if (!key.is_string() || key.get<std::string>() != invoke_key()) {

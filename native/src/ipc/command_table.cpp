@@ -21,7 +21,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"save_project_file_piece",
      [](const Call& c) {
          return run_command(c, cmd::save_project_file_piece, Text{"filePath"}, Text{"content"}, Flag{"first"},
-                            Flag{"last"});
+                            Flag{"last"}, OptionalText{"saveId"}, OptionalUnsigned32{"index"});
      }},
     {"read_project_file",
      [](const Call& c) {

@@ -152,6 +152,10 @@ Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind) {
     return read_required<std::uint32_t>(call, kind.key, read_u32);
 }
 
+Result<std::optional<std::uint32_t>> decode(const Call& call, const OptionalUnsigned32& kind) {
+    return read_member<std::uint32_t>(call, kind.key, false, read_u32);
+}
+
 Result<AppHandle> decode(const Call& call, const ApplicationHandle&) { return call.app; }
 
 }  // namespace orvane::ipc

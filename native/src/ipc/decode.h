@@ -46,6 +46,10 @@ struct Unsigned32 {
     std::string_view key;
     using type = std::uint32_t;
 };
+struct OptionalUnsigned32 {
+    std::string_view key;
+    using type = std::optional<std::uint32_t>;
+};
 // Supplied by the host, never read from the payload.
 struct ApplicationHandle {
     using type = AppHandle;
@@ -63,6 +67,7 @@ Result<std::vector<std::string>> decode(const Call& call, const TextList& kind);
 Result<std::optional<std::vector<std::string>>> decode(const Call& call, const OptionalTextList& kind);
 Result<Bytes> decode(const Call& call, const Blob& kind);
 Result<std::uint32_t> decode(const Call& call, const Unsigned32& kind);
+Result<std::optional<std::uint32_t>> decode(const Call& call, const OptionalUnsigned32& kind);
 Result<AppHandle> decode(const Call& call, const ApplicationHandle& kind);
 
 }  // namespace orvane::ipc

@@ -5,7 +5,7 @@ import { defineStore } from 'pinia'
 import { ref, computed, nextTick, toRaw } from 'vue'
 import { v4 as uuidv4 } from 'uuid'
 import { getComponentConfig } from '@/config/propertySchema'
-import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
+import { openProject } from '@/services/project/openProject'
 import { deepClone } from '@/utils/deepClone'
 import { parsePx, px } from '@/utils/length'
 import { findIn, findParentIn, maxZIndexOf, newNodeId, removeFrom, renumberSubtree, shortId, zIndexOf } from './designTree'
@@ -116,7 +116,7 @@ export const useDesignStore = defineStore('design', () => {
 
   function createCanvas(name = '新建窗口') {
     const id = appendCanvas(name)
-    projectSaveLoadService.markAsUnsaved()
+    openProject.editedOutsideHistory()
     return id
   }
 
@@ -129,14 +129,14 @@ export const useDesignStore = defineStore('design', () => {
       if (list.length === 0) makeCurrent(appendCanvas('新建窗口'))
       else makeCurrent(list[Math.min(at, list.length - 1)].id)
     }
-    projectSaveLoadService.markAsUnsaved()
+    openProject.editedOutsideHistory()
   }
 
   function renameCanvas(id, name) {
     const canvas = canvasList.value.find((c) => c.id === id)
     if (!canvas) return
     canvas.name = name
-    projectSaveLoadService.markAsUnsaved()
+    openProject.editedOutsideHistory()
   }
 
   function switchCanvas(id) {
@@ -152,14 +152,14 @@ export const useDesignStore = defineStore('design', () => {
   function updateCanvasSize({ width, height }) {
     if (!currentCanvas.value) return
     currentCanvas.value.canvasSize = { width, height }
-    projectSaveLoadService.markAsUnsaved()
+    openProject.editedOutsideHistory()
   }
 
   function updateCanvasStyle(style) {
     if (!currentCanvas.value) return
     currentCanvas.value.canvasStyle ??= {}
     Object.assign(currentCanvas.value.canvasStyle, style)
-    projectSaveLoadService.markAsUnsaved()
+    openProject.editedOutsideHistory()
   }
 
   // ---- tree queries
@@ -250,7 +250,7 @@ export const useDesignStore = defineStore('design', () => {
   // the moves still leave the project unsaved, also for a save under way.
   function recordEdit(record, field = null) {
     if (record) recordHistory(undefined, { field })
-    else projectSaveLoadService.markAsUnsaved()
+    else openProject.edited()
   }
 
   function updateComponentStyle(id, style, { record = true, field = null } = {}) {

@@ -1,7 +1,8 @@
 // The edit history of the current window: plain snapshots of its component
-// tree, one per step, on an undo and a redo stack.
+// tree, one per step, on an undo and a redo stack, each with the number of
+// the project's state it holds.
 import { computed, nextTick, reactive, ref, toRaw } from 'vue'
-import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
+import { openProject } from '@/services/project/openProject'
 import { deepClone } from '@/utils/deepClone'
 import { deepEqual } from '@/utils/deepEqual'
 import { findIn } from './designTree'
@@ -91,14 +92,14 @@ export function useDesignHistory(canvasComponents, selectedComponentId) {
   function recordHistory(before, { field = null } = {}) {
     if (applyingHistory) return
     if (!field || field !== fieldInEdit) {
-      undoStack.push(before ? deepClone(before) : deepClone(canvasComponents.value))
+      undoStack.push({ tree: before ? deepClone(before) : deepClone(canvasComponents.value), state: openProject.state })
       if (undoStack.length > MAX_HISTORY_LENGTH) undoStack.shift()
       redoStack = []
     }
     fieldInEdit = field
     touchHistory()
     console.log('[Store] 记录历史状态，标记项目为未保存')
-    projectSaveLoadService.markAsUnsaved()
+    openProject.edited()
     setTimeout(() => document.dispatchEvent(new CustomEvent('design-store-changed', { detail: { action: 'recordHistory' } })), 10)
   }
 
@@ -106,31 +107,34 @@ export function useDesignHistory(canvasComponents, selectedComponentId) {
     fieldInEdit = null
   }
 
-  // Shows `snapshot` and hands back the snapshot of the tree it replaced.
+  // Shows the step and hands back the step of the tree it replaced.
   // A selected node the step leaves in the window stays selected, so its
   // properties panel stays as it is instead of being taken down and rebuilt.
-  function applySnapshot(snapshot) {
+  // The unsaved mark follows the state shown.
+  function applyStep(step) {
     fieldInEdit = null
     applyingHistory = true
-    const { shown, liveCopy } = takeOverSnapshot(canvasComponents.value, snapshot)
+    const replaced = openProject.state
+    const { shown, liveCopy } = takeOverSnapshot(canvasComponents.value, step.tree)
     if (shown !== canvasComponents.value) canvasComponents.value = shown
     const selected = selectedComponentId.value
     if (selected !== 'canvas' && !findIn(shown, selected)) selectedComponentId.value = null
     nextTick(() => {
       applyingHistory = false
     })
-    return liveCopy
+    openProject.restored(step.state)
+    return { tree: liveCopy, state: replaced }
   }
 
   function undo() {
     if (undoStack.length === 0) return
-    redoStack.push(applySnapshot(undoStack.pop()))
+    redoStack.push(applyStep(undoStack.pop()))
     touchHistory()
   }
 
   function redo() {
     if (redoStack.length === 0) return
-    undoStack.push(applySnapshot(redoStack.pop()))
+    undoStack.push(applyStep(redoStack.pop()))
     touchHistory()
   }
 

@@ -124,8 +124,9 @@ function* documentPieces(fields) {
 // written at the call. `version()` counts the edits: one made between two
 // slices starts the text again, so the file is the design as it stood when
 // its last pass began. Gives { pieces, version } (the count that pass began
-// at), or null once edits have overtaken SLICED_PASSES passes in a row.
-export async function buildProjectFileInSlices(fields, version) {
+// at), or null once edits have overtaken SLICED_PASSES passes in a row or
+// `wanted()` turned false between two slices.
+export async function buildProjectFileInSlices(fields, version, wanted = () => true) {
   for (let pass = 0; pass < SLICED_PASSES; pass++) {
     const begun = version()
     const writing = documentPieces(fields)
@@ -135,6 +136,7 @@ export async function buildProjectFileInSlices(fields, version) {
       if (done) return { pieces: value, version: begun }
       if (performance.now() - sliceStart < SLICE_MS) continue
       await pause(0)
+      if (!wanted()) return null
       if (version() !== begun) break
       sliceStart = performance.now()
     }

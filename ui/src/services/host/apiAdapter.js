@@ -5,46 +5,76 @@
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 import { textOfBase64 } from '@/utils/textOfBase64'
+import { browserTurns } from '@/utils/browserTurns'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
 // Characters of a project file per call when it goes in pieces.
 const PROJECT_FILE_PIECE = 1 << 19
+// Pieces sent before the oldest of them is answered: the page, the host's
+// main thread and its workers each work on one of them at once, where a
+// large text in one call passes through each in turn. Between two pieces the
+// page takes a turn of its own once it has worked for a frame.
+const PIECES_IN_FLIGHT = 4
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 // The host's words for a file that is not UTF-8, as read_project_file gives them.
 const NOT_UTF8 = '读取文件失败: stream did not contain valid UTF-8'
+
+// The texts of the calls of a pieced save, in order; one at least.
+function* pieceTexts(pieces) {
+  let group = []
+  let size = 0
+  for (const piece of pieces) {
+    let rest = piece
+    while (size + rest.length > PROJECT_FILE_PIECE) {
+      let cut = PROJECT_FILE_PIECE - size
+      if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
+      group.push(rest.slice(0, cut))
+      rest = rest.slice(cut)
+      yield group.join('')
+      group = []
+      size = 0
+    }
+    group.push(rest)
+    size += rest.length
+  }
+  yield group.join('')
+}
 
 export class ApiAdapter {
   static async saveProjectFile(filePath, content) {
     return invoke('save_project_file', { filePath, content })
   }
 
-  // One call after another, each with about PROJECT_FILE_PIECE characters of
-  // the text `pieces` make together: a single call carrying a large
-  // project's whole text holds the page while it is packed for the host. No
-  // call's text ends between the two halves of a character.
+  // Calls of about PROJECT_FILE_PIECE characters each of the text `pieces`
+  // make together: a single call carrying a large project's whole text holds
+  // the page while it is packed for the host, and costs the host more than
+  // its pieces do. No call's text ends between the two halves of a character.
+  // The first call answers the save's id, which names the later ones as
+  // pieces of this save; the middle ones go PIECES_IN_FLIGHT at a time, each
+  // with its index, and the last once all of them are answered. The first
+  // failure ends the save.
   static async saveProjectFileInPieces(filePath, pieces) {
-    let first = true
-    const send = async (group, last) => {
-      await invoke('save_project_file_piece', { filePath, content: group.join(''), first, last })
-      first = false
-    }
-    let group = []
-    let size = 0
-    for (const piece of pieces) {
-      let rest = piece
-      while (size + rest.length > PROJECT_FILE_PIECE) {
-        let cut = PROJECT_FILE_PIECE - size
-        if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
-        group.push(rest.slice(0, cut))
-        rest = rest.slice(cut)
-        await send(group, false)
-        group = []
-        size = 0
+    const texts = pieceTexts(pieces)
+    let content = texts.next().value
+    let ahead = texts.next()
+    const saveId = await invoke('save_project_file_piece', { filePath, content, first: true, last: Boolean(ahead.done) })
+    const inFlight = []
+    const takeTurn = browserTurns()
+    for (let index = 1; !ahead.done; index++) {
+      content = ahead.value
+      ahead = texts.next()
+      if (ahead.done) {
+        await Promise.all(inFlight)
+        await invoke('save_project_file_piece', { filePath, content, first: false, last: true, saveId, index })
+        break
       }
-      group.push(rest)
-      size += rest.length
+      if (inFlight.length === PIECES_IN_FLIGHT) await inFlight.shift()
+      await takeTurn()
+      const sent = invoke('save_project_file_piece', { filePath, content, first: false, last: false, saveId, index })
+      // a failure is met where the piece is awaited, not as an unhandled rejection before
+      sent.catch(() => {})
+      inFlight.push(sent)
     }
-    await send(group, true)
   }
 
   // With `withinFolder`, the host refuses a file whose real path lies outside that folder.

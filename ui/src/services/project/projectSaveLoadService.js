@@ -1,6 +1,6 @@
-// The open project's identity (file path, name), its unsaved flag and the
-// auto-save timer; turns the design store's canvases into a ".ovproject"
-// document and back.
+// The open project's name, last-save time and auto-save timer; turns the
+// design store's canvases into a ".ovproject" document and back. Its file and
+// unsaved mark are the open project's own (openProject), asked here.
 import { toRaw } from 'vue'
 import { ElMessage } from 'element-plus'
 import { saveAs } from 'file-saver'
@@ -8,6 +8,7 @@ import { ApiAdapter } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/design'
 import { folderOf } from '@/services/host/dialogFolders'
+import { openProject } from '@/services/project/openProject'
 import { pause } from '@/utils/pause.js'
 import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
@@ -37,18 +38,28 @@ export class ProjectSaveLoadService {
   }
 
   constructor() {
-    this.currentProjectPath = null
     this.projectName = UNTITLED_PROJECT
     this.lastSaveTime = null
-    this.hasUnsavedChanges = false
-    // Counts every edit, so a save knows whether one came while it was written.
-    this.editCount = 0
     this.autoSaveInterval = DEFAULT_AUTO_SAVE_INTERVAL
     this.autoSaveTimer = null
     // the auto-save being written, while it is
     this.autoSaving = null
     this.projectBackup = null
     this.startAutoSave()
+  }
+
+  // The page hears of each change of the unsaved mark an edit or an undo makes.
+  announceMark(unsaved) {
+    if (unsaved) console.log(`${TAG} 项目标记为未保存状态`)
+    dispatch('project-status-changed', this.statusDetail())
+  }
+
+  get currentProjectPath() {
+    return openProject.path
+  }
+
+  get hasUnsavedChanges() {
+    return openProject.hasUnsavedChanges
   }
 
   startAutoSave() {
@@ -73,17 +84,13 @@ export class ProjectSaveLoadService {
   }
 
   markAsUnsaved() {
-    this.editCount += 1
-    if (this.hasUnsavedChanges) return
-    this.hasUnsavedChanges = true
-    console.log(`${TAG} 项目标记为未保存状态`)
-    dispatch('project-status-changed', this.statusDetail())
+    openProject.edited()
   }
 
-  // An edit made while the file was being written is not in it: the project
-  // stays unsaved.
-  markAsSaved(editsWritten = this.editCount) {
-    this.hasUnsavedChanges = editsWritten !== this.editCount
+  // `ticket`: what was written. An edit made while the file was being written
+  // is not in it: the project stays unsaved.
+  markAsSaved(ticket = openProject.ticket(), path = openProject.path) {
+    openProject.saved(ticket, path)
     this.lastSaveTime = new Date()
     if (!this.hasUnsavedChanges) console.log(`${TAG} 项目标记为已保存状态`)
     dispatch('project-status-changed', this.statusDetail())
@@ -115,8 +122,9 @@ export class ProjectSaveLoadService {
     return buildProjectFile(this.documentFields(createdAt))
   }
 
-  saveSucceeded(editsWritten) {
-    this.markAsSaved(editsWritten)
+  // A save of a project no longer open wrote its own file and leaves the open one as it is.
+  saveSucceeded(ticket, path) {
+    if (openProject.isCurrent(ticket)) this.markAsSaved(ticket, path)
     ElMessage.success('项目保存成功')
     return true
   }
@@ -131,52 +139,60 @@ export class ProjectSaveLoadService {
     const store = useDesignStore()
     store.$reset()
     store.initializeDesigner(NEW_WINDOW_NAME)
-    this.currentProjectPath = null
+    openProject.replaced(null)
     this.projectName = UNTITLED_PROJECT
     this.lastSaveTime = null
-    this.hasUnsavedChanges = false
     this.announceState()
     ElMessage.success('已创建新项目')
   }
 
   // `inSlices` writes the text between frames (auto-save: the editor never
   // freezes on a large project); a save the user asked for is one quick pass.
-  // Gives null when edits kept overtaking the slices and nothing was written.
+  // Either text goes to the host in pieces, a few under way at once.
+  // Gives null when nothing was written: edits kept overtaking the slices, or
+  // another project was opened before the text was whole. The file is the
+  // one the open project had when the save began, whatever opens meanwhile.
   async saveProject(path, { inSlices = false } = {}) {
+    const target = path || openProject.path
+    const begun = openProject.ticket()
     // An auto-save still being written would otherwise land after this save, with older text.
     if (!inSlices) await this.autoSaving
+    if (!openProject.isCurrent(begun)) return null
+    if (!target) return this.saveProjectAs()
     let written
     try {
       const fields = this.documentFields(this.lastSaveTime ?? new Date())
-      written = inSlices ? await buildProjectFileInSlices(fields, () => this.editCount) : { pieces: [buildProjectFile(fields)], version: this.editCount }
+      const stillOpen = () => openProject.isCurrent(begun)
+      written = inSlices
+        ? await buildProjectFileInSlices(fields, () => openProject.state, stillOpen)
+        : { pieces: [buildProjectFile(fields)], version: openProject.state }
     } catch (error) {
       console.error('保存项目失败:', error)
       ElMessage.error('保存项目失败，请重试')
       return false
     }
     if (!written) return null
-    const { pieces, version: editsWritten } = written
-    const target = path || this.currentProjectPath
-    if (!target) return this.saveProjectAs()
+    const { pieces, version } = written
+    const ticket = { session: begun.session, state: version }
     if (!isNativeAvailable()) {
       offerDownload(pieces.join(''), this.projectName)
     } else {
       try {
-        await (inSlices ? ApiAdapter.saveProjectFileInPieces(target, pieces) : ApiAdapter.saveProjectFile(target, pieces[0]))
+        await ApiAdapter.saveProjectFileInPieces(target, pieces)
       } catch (error) {
         return this.saveFailed(error)
       }
     }
-    this.currentProjectPath = target
-    return this.saveSucceeded(editsWritten)
+    return this.saveSucceeded(ticket, target)
   }
 
   // The project takes the chosen file's name, in the title and in the file
-  // written, so that opening the file again shows the same name.
+  // written, so that opening the file again shows the same name. An edit
+  // made while the file is written keeps the project unsaved.
   async saveProjectAs() {
     const build = () => {
       try {
-        return this.buildDocument(new Date())
+        return { text: this.buildDocument(new Date()), ticket: openProject.ticket() }
       } catch (error) {
         console.error('另存为项目失败:', error)
         ElMessage.error('另存为项目失败，请重试')
@@ -184,29 +200,34 @@ export class ProjectSaveLoadService {
       }
     }
     if (!isNativeAvailable()) {
-      const text = build()
-      if (text === null) return false
-      offerDownload(text, this.projectName)
-      return this.saveSucceeded()
+      const built = build()
+      if (built === null) return false
+      offerDownload(built.text, this.projectName)
+      return this.saveSucceeded(built.ticket)
     }
     const previousName = this.projectName
+    let chosen
+    let built = null
     try {
-      const chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`, folderOf(this.currentProjectPath))
+      // an auto-save of the same file still being written would be overtaken and fail
+      await this.autoSaving
+      chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`, folderOf(this.currentProjectPath))
       if (!chosen) return false
       this.projectName = projectNameFromPath(chosen)
-      const text = build()
-      if (text === null) {
+      built = build()
+      if (built === null) {
         this.projectName = previousName
         return false
       }
-      await ApiAdapter.saveProjectFile(chosen, text)
-      this.currentProjectPath = chosen
+      await ApiAdapter.saveProjectFile(chosen, built.text)
     } catch (error) {
-      this.projectName = previousName
+      // a project opened meanwhile keeps its own name
+      if (!built || openProject.isCurrent(built.ticket)) this.projectName = previousName
       return this.saveFailed(error)
     }
-    this.announceState()
-    return this.saveSucceeded()
+    this.saveSucceeded(built.ticket, chosen)
+    if (openProject.isCurrent(built.ticket)) this.announceState()
+    return true
   }
 
   // A tick that comes while the last auto-save is still being written waits
@@ -215,9 +236,11 @@ export class ProjectSaveLoadService {
   async autoSaveProject() {
     if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
     const path = this.currentProjectPath
+    const begun = openProject.ticket()
     this.autoSaving = this.saveProject(path, { inSlices: true })
       .then((saved) => {
         if (saved) console.log('自动保存项目成功:', path)
+        else if (saved === null && !openProject.isCurrent(begun)) console.log('另一项目已打开，自动保存未写入:', path)
         else if (saved === null) console.log('编辑接连不断，自动保存留待下一次:', path)
         else console.error('自动保存项目失败:', path)
       })
@@ -294,10 +317,9 @@ export class ProjectSaveLoadService {
     try {
       store.$reset()
       this.showCanvases(store, project.canvasList)
-      this.currentProjectPath = path
+      openProject.replaced(path)
       this.projectName = project.projectName
       this.lastSaveTime = project.updatedAt
-      this.hasUnsavedChanges = false
       if (project.autoSaveMinutes !== undefined) {
         this.setAutoSaveInterval(project.autoSaveMinutes)
         console.log(`${TAG} 加载自动保存设置: ${project.autoSaveMinutes}分钟`)
@@ -323,10 +345,10 @@ export class ProjectSaveLoadService {
     return {
       canvasText: JSON.stringify(toRaw(store.canvasList)),
       currentCanvasId: store.currentCanvasId,
-      currentProjectPath: this.currentProjectPath,
+      currentProjectPath: openProject.path,
       projectName: this.projectName,
       lastSaveTime: this.lastSaveTime,
-      hasUnsavedChanges: this.hasUnsavedChanges,
+      hasUnsavedChanges: openProject.hasUnsavedChanges,
       autoSaveInterval: this.autoSaveInterval
     }
   }
@@ -334,10 +356,9 @@ export class ProjectSaveLoadService {
   restoreProject(store, backup, currentId) {
     store.$reset()
     this.showCanvases(store, JSON.parse(backup.canvasText), currentId)
-    this.currentProjectPath = backup.currentProjectPath
+    openProject.replaced(backup.currentProjectPath, { unsaved: backup.hasUnsavedChanges })
     this.projectName = backup.projectName
     this.lastSaveTime = backup.lastSaveTime
-    this.hasUnsavedChanges = backup.hasUnsavedChanges
     if (this.autoSaveInterval !== backup.autoSaveInterval) {
       this.autoSaveInterval = backup.autoSaveInterval
       this.startAutoSave()
@@ -378,4 +399,5 @@ export class ProjectSaveLoadService {
 }
 
 export const projectSaveLoadService = ProjectSaveLoadService.getInstance()
+openProject.onMarkChange((unsaved) => projectSaveLoadService.announceMark(unsaved))
 export default projectSaveLoadService

@@ -87,6 +87,28 @@ test('a design saved to a file opens again and saves back to that file', async (
   assert.equal(again.createdAt, saved.updatedAt)
 })
 
+// The toolbar's mark, which the close question follows, is whether the design shown is the one in the file.
+test('an undo past the save marks the project unsaved, and a redo back to the saved design clears the mark', async () => {
+  const marked = () => inPage(`return Boolean(document.querySelector('.project-commands .unsaved-mark'))`)
+  assert.equal(await marked(), false)
+  await inPage('store.undo()')
+  await waitFor(marked, { what: 'the unsaved mark after the undo' })
+  await inPage('store.redo()')
+  await waitFor(async () => !(await marked()), { what: 'the mark gone after the redo' })
+})
+
+// A large design's text is read on the native side by another parser than a small call's.
+test('a large design is saved whole, every character as the page had it', async () => {
+  const text = '引号"反斜杠\\ 😀 \t\u0001\u001f </script> \u2028 é'.repeat(12000)
+  await inPage(`store.addComponent({ id: 'span-large', type: 'span', props: { content: arguments[0] } })`, [text])
+  await clickToolbar('保存')
+  const saved = () => readProject().canvasList[0].components.find((n) => n.id === 'span-large')
+  await waitFor(() => saved() !== undefined, { what: 'the large save' })
+  assert.ok(fs.statSync(projectFile).size > 300000)
+  assert.equal(saved().props.content, text)
+  await inPage('store.undo()')
+})
+
 test('an export saves from the folder the last export went to', async () => {
   const DIALOG = '.vue-project-export-dialog'
   assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))

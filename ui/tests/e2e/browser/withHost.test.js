@@ -30,9 +30,12 @@ function fakeHost() {
       if (cmd === 'plugin:event|unlisten') listeners.delete(args.event)
       if (cmd === 'save_project_dialog') return window.saveDialogAnswer
       if (cmd === 'open_project_dialog') return window.openDialogAnswer
-      if (cmd === 'save_project_file') {
+      if (cmd === 'save_project_file' || cmd === 'save_project_file_piece') {
         if (window.saveFails) throw '保存文件失败: disk full'
-        window.files[args.filePath] = args.content
+        const whole = cmd === 'save_project_file'
+        window.partial = (whole || args.first ? '' : window.partial) + args.content
+        if (whole || args.last) window.files[args.filePath] = window.partial
+        if (!whole) return 'save-1'
       }
       if (cmd === 'read_binary_file') return new TextEncoder().encode(window.files[args.filePath]).toBase64()
       return null

@@ -129,7 +129,7 @@ describe('RightPanel: following a library editor', () => {
     const { store } = editor
     store.addComponent(node)
     age(nodeOf('n1'))
-    projectSaveLoadService.hasUnsavedChanges = false
+    projectSaveLoadService.markAsSaved()
     const writes = ['updateComponentProps', 'updateComponentStyle', 'updateComponentRootProps'].map((name) => vi.spyOn(store, name))
     store.selectComponent('n1')
     await panel()

@@ -26,7 +26,7 @@ export function freshEditor() {
     history: createMemoryHistory(),
     routes: ['/', '/documentation', '/component-manager'].map((path) => ({ path, component: Blank }))
   })
-  projectSaveLoadService.hasUnsavedChanges = false
+  projectSaveLoadService.markAsSaved()
   const store = useDesignStore()
   store.initializeDesigner()
   return { pinia, router, store }

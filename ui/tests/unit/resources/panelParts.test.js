@@ -124,15 +124,15 @@ describe('CanvasSettings', () => {
 
   it('writes a size change and marks the project unsaved', async () => {
     canvasElement()
-    const unsaved = vi.spyOn(projectSaveLoadService, 'markAsUnsaved')
+    projectSaveLoadService.markAsSaved()
     const wrapper = mountIn(CanvasSettings)
     await flushPromises()
-    expect(unsaved).not.toHaveBeenCalled()
+    expect(projectSaveLoadService.getHasUnsavedChanges()).toBe(false)
     const width = field(wrapper, 'width')
     width.vm.$emit('update:modelValue', 800)
     width.vm.$emit('change', 800)
     expect(store.canvasSize).toEqual({ width: 800, height: 400 })
-    expect(unsaved).toHaveBeenCalled()
+    expect(projectSaveLoadService.getHasUnsavedChanges()).toBe(true)
     wrapper.unmount()
   })
 

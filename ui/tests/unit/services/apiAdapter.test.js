@@ -83,31 +83,56 @@ describe('ApiAdapter', () => {
     expect(sent).toEqual([['read_project_file', { filePath: '/f' }]])
   })
 
-  it('sends a large project file in calls of its pieces, one at a time, never between the halves of a character', async () => {
+  it('sends a large project file in calls of its pieces, a few at a time, never between the halves of a character', async () => {
     const piece = 1 << 19
     // an emoji's two halves straddle where the first piece would end
-    const pieces = ['a'.repeat(piece - 1), '😀', 'b'.repeat(piece)]
+    const pieces = ['a'.repeat(piece - 1), '😀', 'b'.repeat(piece * 7)]
     const text = pieces.join('')
-    let busy = false
-    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
-      expect(busy).toBe(false)
-      busy = true
-      sent.push([cmd, args])
-      await new Promise((resolve) => setTimeout(resolve, 0))
-      busy = false
-      return null
+    const answering = []
+    let answered = 0
+    window.__ORVANE_INTERNALS__.invoke = (cmd, args) => {
+      sent.push([cmd, args, answered])
+      return new Promise((resolve) => answering.push(() => { answered++; resolve('save-7') }))
     }
-    await ApiAdapter.saveProjectFileInPieces('/p.ovproject', pieces)
-    expect(sent.map(([cmd, { filePath, first, last }]) => [cmd, filePath, first, last])).toEqual([
-      ['save_project_file_piece', '/p.ovproject', true, false],
-      ['save_project_file_piece', '/p.ovproject', false, false],
-      ['save_project_file_piece', '/p.ovproject', false, true]
+    const saving = ApiAdapter.saveProjectFileInPieces('/p.ovproject', pieces)
+    // answered in the order sent, each once the page has sent all it will before it
+    for (let round = 0; round < 100 && answered < sent.length + 1; round++) {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      if (answering.length > answered) answering[answered]()
+    }
+    await saving
+    const calls = sent.map(([cmd, { filePath, first, last, saveId, index }, answeredBefore]) => [cmd, filePath, first, last, saveId, index, answeredBefore])
+    // the first piece's answer names the save the later ones belong to; four at most wait for
+    // their answers at once, and the last goes once every other is answered
+    expect(calls).toEqual([
+      ['save_project_file_piece', '/p.ovproject', true, false, undefined, undefined, 0],
+      ...[1, 2, 3, 4, 5, 6, 7].map((index) => ['save_project_file_piece', '/p.ovproject', false, false, 'save-7', index, Math.max(1, index - 3)]),
+      ['save_project_file_piece', '/p.ovproject', false, true, 'save-7', 8, 8]
     ])
     expect(sent[0][1].content).toBe('a'.repeat(piece - 1))
     expect(sent.map(([, { content }]) => content).join('')).toBe(text)
     sent = []
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => sent.push([cmd, args])
     await ApiAdapter.saveProjectFileInPieces('/e.ovproject', [''])
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
+  })
+
+  it('ends a pieced save at its first failed piece, with that failure and no last piece', async () => {
+    const piece = 1 << 19
+    const unhandled = []
+    const onUnhandled = (reason) => unhandled.push(reason)
+    process.on('unhandledRejection', onUnhandled)
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      sent.push([cmd, args])
+      if (args.index === 2) throw '保存文件失败: disk full'
+      if (args.index > 2) throw '保存文件失败: 此文件的另一次保存已经开始，这次保存没有写完'
+      return 'save-7'
+    }
+    await expect(ApiAdapter.saveProjectFileInPieces('/p.ovproject', ['c'.repeat(piece * 8)])).rejects.toBe('保存文件失败: disk full')
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    process.off('unhandledRejection', onUnhandled)
+    expect(sent.some(([, { last }]) => last)).toBe(false)
+    expect(unhandled).toEqual([])
   })
 
   it.each([

@@ -6,6 +6,7 @@ import 'fake-indexeddb/auto'
 import { setActivePinia, createPinia } from 'pinia'
 
 const { projectSaveLoadService } = await import('@/services/project/projectSaveLoadService')
+const { openProject } = await import('@/services/project/openProject')
 const { VueProjectBuilderService } = await import('@/services/build/vueProjectBuilderService')
 const { VueProjectExportService } = await import('@/services/export/vueProjectExportService')
 const { folderOf } = await import('@/services/host/dialogFolders')
@@ -37,14 +38,15 @@ describe('project dialogs', () => {
   beforeEach(() => {
     calls.length = 0
     window.__ORVANE_INTERNALS__ = { invoke: async (cmd, args) => { calls.push([cmd, args]); return null } }
-    Object.assign(projectSaveLoadService, { currentProjectPath: null, projectName: 'demo' })
+    openProject.replaced(null)
+    projectSaveLoadService.setProjectName('demo')
   })
 
   it.each([
     [null, undefined],
     ['/home/u/designs/demo.ovproject', '/home/u/designs']
   ])('with the project at %j they open in %j', async (path, folder) => {
-    projectSaveLoadService.currentProjectPath = path
+    openProject.replaced(path)
     await projectSaveLoadService.saveProjectAs()
     await projectSaveLoadService.loadProject()
     expect(calls).toEqual([

@@ -1,5 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { setActivePinia, createPinia } from 'pinia'
+import { nextTick } from 'vue'
 
 vi.mock('element-plus', async (importOriginal) => ({
   ...(await importOriginal()),
@@ -11,6 +12,7 @@ const { ElMessage } = await import('element-plus')
 const { saveAs } = await import('file-saver')
 const { ProjectSaveLoadService, projectSaveLoadService } = await import('@/services/project/projectSaveLoadService')
 const { useDesignStore } = await import('@/stores/design')
+const { openProject } = await import('@/services/project/openProject')
 const { buildProjectFile, buildProjectFileInSlices, parseProjectFile } = await import('@/utils/projectFile')
 const { default: writtenFixture } = await import('./fixtures/written.ovproject?raw')
 
@@ -34,7 +36,7 @@ function fakeHost() {
           await host.writeHeld
           host.partial = (args.first ? '' : host.partial) + args.content
           if (args.last) host.files.set(args.filePath, host.partial)
-          return null
+          return 'save-1'
         case 'read_binary_file':
           if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
           return Buffer.from(host.files.get(args.filePath)).toString('base64')
@@ -50,6 +52,9 @@ function fakeHost() {
   return host
 }
 
+// The open project belongs to `path` from now on, unsaved as it was.
+const belongTo = (path) => openProject.replaced(path, { unsaved: openProject.hasUnsavedChanges })
+
 let host
 let service
 let store
@@ -61,9 +66,8 @@ beforeEach(() => {
   // The store marks the singleton unsaved, so the tests use it, cleaned.
   service = projectSaveLoadService
   service.setAutoSaveInterval(0)
-  Object.assign(service, {
-    currentProjectPath: null, projectName: '未命名项目', lastSaveTime: null, hasUnsavedChanges: false, projectBackup: null
-  })
+  openProject.replaced(null)
+  Object.assign(service, { projectName: '未命名项目', lastSaveTime: null, projectBackup: null })
   store = useDesignStore()
   vi.clearAllMocks()
   for (const level of ['log', 'warn', 'error', 'debug']) vi.spyOn(console, level).mockImplementation(() => {})
@@ -134,7 +138,7 @@ describe('the document', () => {
     ['no size', { canvasList: [canvas('a', [], { canvasSize: undefined })] }]
   ])('refuses %s before touching the open project', (_, fields) => {
     store.createCanvas('open')
-    service.currentProjectPath = '/p/open.ovproject'
+    belongTo('/p/open.ovproject')
     expect(service.processProjectFileContent(projectText(fields), '/p/bad.ovproject')).toBe(false)
     expect(ElMessage.error).toHaveBeenCalledWith('项目文件格式无效')
     expect(store.canvasList.map((c) => c.name)).toEqual(['open'])
@@ -403,12 +407,12 @@ describe('saving', () => {
   })
 
   it.each([
-    ['the write', () => service.saveProject('/p/new.ovproject'), { save_project_file: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
+    ['the write', () => service.saveProject('/p/new.ovproject'), { save_project_file_piece: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
     ['the save-as write', () => service.saveProjectAs(), { save_project_file: '保存文件失败: disk full' }, '保存项目失败: 保存文件失败: disk full'],
     ['the save dialog', () => service.saveProjectAs(), { save_project_dialog: '保存文件对话框失败: no display' }, '保存项目失败: 保存文件对话框失败: no display']
   ])('reports a failure of %s and keeps the project as it was', async (_, save, failures, message) => {
     store.createCanvas()
-    service.currentProjectPath = '/p/old.ovproject'
+    belongTo('/p/old.ovproject')
     service.setProjectName('old')
     host.saveDialogAnswer = '/p/chosen.ovproject'
     host.failures = failures
@@ -446,7 +450,7 @@ describe('saving', () => {
     store.createCanvas('a')
     store.createCanvas('b')
     service.markAsSaved()
-    service.currentProjectPath = '/p/x.ovproject'
+    belongTo('/p/x.ovproject')
     const status = vi.fn()
     document.addEventListener('project-status-changed', status)
     service.createNewProject()
@@ -520,7 +524,7 @@ describe('auto-save', () => {
     service.setAutoSaveInterval(1)
     await vi.advanceTimersByTimeAsync(60000)
     expect(host.calls).toEqual([])
-    service.currentProjectPath = '/p/auto.ovproject'
+    belongTo('/p/auto.ovproject')
     await vi.advanceTimersByTimeAsync(60000)
     expect(host.files.has('/p/auto.ovproject')).toBe(true)
     expect(service.getHasUnsavedChanges()).toBe(false)
@@ -532,7 +536,7 @@ describe('auto-save', () => {
   it('writes the design as it stood when it began; an edit made meanwhile keeps the project unsaved', async () => {
     store.createCanvas()
     store.addComponent({ id: 'ov-text-1', type: 'ov-text', props: { datas: { text: 'a' } }, style: { left: '10px' } })
-    service.currentProjectPath = '/p/auto.ovproject'
+    belongTo('/p/auto.ovproject')
     const saving = service.autoSaveProject()
     // a gesture's move, which records no step of its own, and a change in place
     store.updateComponentStyle('ov-text-1', { left: '99px' }, { record: false })
@@ -555,7 +559,7 @@ describe('auto-save', () => {
     beforeEach(() => {
       store.createCanvas()
       for (const n of [1, 2, 3]) store.addComponent({ id: `ov-text-${n}`, type: 'ov-text', props: { datas: {} }, style: { left: '10px' } })
-      service.currentProjectPath = '/p/auto.ovproject'
+      belongTo('/p/auto.ovproject')
       let clock = 0
       now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
     })
@@ -589,7 +593,7 @@ describe('auto-save', () => {
   it('starts no second auto-save while one is still being written', async () => {
     vi.useFakeTimers()
     store.createCanvas()
-    service.currentProjectPath = '/p/auto.ovproject'
+    belongTo('/p/auto.ovproject')
     let release
     host.writeHeld = new Promise((resolve) => { release = resolve })
     service.setAutoSaveInterval(1)
@@ -603,7 +607,7 @@ describe('auto-save', () => {
   it('runs no timer at 0 and every 5 minutes by default', async () => {
     vi.useFakeTimers()
     const fresh = new ProjectSaveLoadService()
-    fresh.currentProjectPath = '/p/d.ovproject'
+    belongTo('/p/d.ovproject')
     store.createCanvas()
     fresh.markAsUnsaved()
     await vi.advanceTimersByTimeAsync(299999)
@@ -613,5 +617,128 @@ describe('auto-save', () => {
     fresh.setAutoSaveInterval(0)
     expect(vi.getTimerCount()).toBe(0)
     expect(fresh.getAutoSaveInterval()).toBe(0)
+  })
+})
+
+// Which file the open project belongs to, and whether it is saved, follow
+// what is shown, whatever saves are still under way.
+describe('the open file and the unsaved mark', () => {
+  const holdWrites = () => {
+    let release
+    host.writeHeld = new Promise((resolve) => { release = resolve })
+    return () => {
+      host.writeHeld = null
+      release()
+    }
+  }
+  const namesIn = (path) => parseProjectFile(host.files.get(path)).value.canvasList.map((c) => c.name)
+
+  it.each([
+    ['an open', () => service.loadProject('/p/b.ovproject'), '/p/b.ovproject'],
+    ['a new project', () => service.createNewProject(), null]
+  ])('an auto-save still being written when %s completes leaves the next project its own file', async (_, replace, path) => {
+    host.files.set('/p/b.ovproject', projectText({ projectName: 'b', canvasList: [canvas('canvas-0000000b')] }))
+    store.createCanvas('a')
+    await service.saveProject('/p/a.ovproject')
+    store.renameCanvas(store.currentCanvasId, 'a2')
+    const release = holdWrites()
+    const autoSaving = service.autoSaveProject()
+    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === 'save_project_file_piece')).toBe(true))
+    await replace()
+    release()
+    await autoSaving
+    expect(namesIn('/p/a.ovproject')).toEqual(['a2'])
+    expect(service.currentProjectPath).toBe(path)
+    store.createCanvas('edit of the next')
+    expect(service.getHasUnsavedChanges()).toBe(true)
+    host.saveDialogAnswer = '/p/new.ovproject'
+    await service.saveProject()
+    expect(namesIn('/p/a.ovproject')).toEqual(['a2'])
+    expect(namesIn(path ?? '/p/new.ovproject')).toContain('edit of the next')
+  })
+
+  it('an auto-save whose text is not whole when another project opens writes nothing', async () => {
+    let clock = 0
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
+    store.createCanvas('a')
+    for (const n of [1, 2, 3]) store.addComponent({ id: `ov-text-${n}`, type: 'ov-text', props: { datas: {} }, style: {} })
+    belongTo('/p/a.ovproject')
+    const autoSaving = service.autoSaveProject()
+    service.processProjectFileContent(projectText({ projectName: 'b' }), '/p/b.ovproject')
+    await autoSaving
+    now.mockRestore()
+    expect(host.calls).toEqual([])
+    expect(service.currentProjectPath).toBe('/p/b.ovproject')
+    expect(service.getHasUnsavedChanges()).toBe(false)
+  })
+
+  it.each([
+    ['save', () => service.saveProject('/p/s.ovproject'), 'save_project_file_piece'],
+    ['save as', () => service.saveProjectAs(), 'save_project_file']
+  ])('an edit made while the %s is written keeps the project unsaved', async (_, save, command) => {
+    host.saveDialogAnswer = '/p/s.ovproject'
+    store.createCanvas('a')
+    const release = holdWrites()
+    const saving = save()
+    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === command)).toBe(true))
+    store.addComponent({ id: 'late', type: 'ov-button' })
+    release()
+    expect(await saving).toBe(true)
+    expect(service.getHasUnsavedChanges()).toBe(true)
+  })
+
+  it('a save as waits for an auto-save still being written, so neither overtakes the other', async () => {
+    store.createCanvas('a')
+    await service.saveProject('/p/a.ovproject')
+    store.createCanvas('b')
+    const release = holdWrites()
+    const autoSaving = service.autoSaveProject()
+    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === 'save_project_file_piece')).toBe(true))
+    let autoSaveWrittenWhenAsked = null
+    Object.defineProperty(host, 'saveDialogAnswer', {
+      get: () => {
+        autoSaveWrittenWhenAsked = namesIn('/p/a.ovproject').includes('b')
+        return '/p/a.ovproject'
+      }
+    })
+    const savingAs = service.saveProjectAs()
+    release()
+    await Promise.all([autoSaving, savingAs])
+    expect(autoSaveWrittenWhenAsked).toBe(true)
+  })
+
+  it('follows whether the design shown is the one saved, through undo and redo', async () => {
+    store.createCanvas('a')
+    store.addComponent({ id: 'one', type: 'ov-button' })
+    await service.saveProject('/p/u.ovproject')
+    const steps = [
+      ['undo past the save', () => store.undo(), true],
+      ['redo back to it', () => store.redo(), false],
+      ['an edit after it', () => store.addComponent({ id: 'two', type: 'ov-button' }), true],
+      ['undo of that edit', () => store.undo(), false],
+      ['a window renamed, which undo does not take back', () => store.renameCanvas(store.currentCanvasId, 'b'), true],
+      ['undo past the save again', () => store.undo(), true],
+      ['redo to the saved tree, under the new name', () => store.redo(), true]
+    ]
+    const marks = []
+    for (const [, step] of steps) {
+      step()
+      marks.push(service.getHasUnsavedChanges())
+      // the editor's next edit comes in a later turn than the step
+      await nextTick()
+    }
+    expect(marks).toEqual(steps.map(([, , unsaved]) => unsaved))
+  })
+
+  it('tells each change of the mark an undo makes', async () => {
+    store.createCanvas('a')
+    store.addComponent({ id: 'one', type: 'ov-button' })
+    await service.saveProject('/p/u.ovproject')
+    const status = vi.fn()
+    document.addEventListener('project-status-changed', status)
+    store.undo()
+    store.redo()
+    document.removeEventListener('project-status-changed', status)
+    expect(status.mock.calls.map(([event]) => event.detail.hasUnsavedChanges)).toEqual([true, false])
   })
 })

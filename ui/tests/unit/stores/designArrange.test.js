@@ -78,7 +78,7 @@ describe('arrangement', () => {
   it('sizing to the canvas with the canvas itself selected is no edit', () => {
     store.addComponent(node('n', OTHER))
     store.selectComponent('canvas')
-    projectSaveLoadService.hasUnsavedChanges = false
+    projectSaveLoadService.markAsSaved()
     store.resizeToCanvas('both')
     expect(projectSaveLoadService.getHasUnsavedChanges()).toBe(false)
     expect(undoCount(store)).toBe(1)

@@ -6,7 +6,7 @@ import { projectSaveLoadService } from '@/services/project/projectSaveLoadServic
 // A design store of the test's own, with a saved project and a quiet console.
 export function freshDesignStore() {
   setActivePinia(createPinia())
-  projectSaveLoadService.hasUnsavedChanges = false
+  projectSaveLoadService.markAsSaved()
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'warn').mockImplementation(() => {})
   vi.spyOn(console, 'debug').mockImplementation(() => {})

@@ -1,0 +1,192 @@
+#include "commands/pieced_save.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "commands/file_io.h"
+#include "commands/random_name.h"
+#include "common/os_error.h"
+
+namespace orvane::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPartialExtension = ".partial";
+constexpr std::size_t kSaveIdLength = 16;
+
+// The partial file stays open, and locked, from the first piece to the last: no clean-up of
+// this or another program window takes it away meanwhile.
+struct PiecedSave {
+    std::string id;
+    fs::path partial;
+    int fd = -1;
+    // the index of the piece to write next, and pieces read before their turn came
+    std::uint32_t next = 1;
+    std::map<std::uint32_t, std::string> early;
+};
+
+struct SavesOfFile {
+    std::mutex turn;
+    std::optional<PiecedSave> latest;
+};
+
+// Each pieced save under way holds a descriptor. Past this many the one begun first gives way,
+// so saves never finished (a page reloaded half-way) cannot use up the program's descriptors.
+constexpr std::size_t kSavesUnderWayAtMost = 16;
+// How far ahead of the piece to write next a piece may come: the page keeps a few in flight.
+constexpr std::uint32_t kPiecesAheadAtMost = 64;
+
+std::mutex g_files_mutex;
+std::map<std::string, std::shared_ptr<SavesOfFile>> g_files;
+// the files whose pieced save is under way, the one begun first in front (under g_files_mutex)
+std::deque<SavesOfFile*> g_under_way;
+
+// `file` is where the write lands (links at its last name followed); the folders on the way are
+// resolved too, so two windows that name one file by different roads take turns all the same.
+SavesOfFile& saves_of(const fs::path& file) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(file, ec);
+    if (ec) real = fs::absolute(file, ec);
+    const std::string key = (ec ? file : real).lexically_normal().string();
+    std::lock_guard lock(g_files_mutex);
+    std::shared_ptr<SavesOfFile>& saves = g_files[key];
+    if (!saves) saves = std::make_shared<SavesOfFile>();
+    return *saves;
+}
+
+void drop(std::optional<PiecedSave>& save) {
+    if (!save) return;
+    ::unlink(save->partial.c_str());
+    ::close(save->fd);
+    save.reset();
+}
+
+void ended(SavesOfFile& saves) {
+    std::lock_guard lock(g_files_mutex);
+    std::erase(g_under_way, &saves);
+}
+
+// Called before `saves` takes its turn: the oldest save of another file is dropped in that file's
+// turn, never while holding one of our own.
+void make_room_for(SavesOfFile& saves) {
+    SavesOfFile* oldest = nullptr;
+    {
+        std::lock_guard lock(g_files_mutex);
+        std::erase(g_under_way, &saves);
+        if (g_under_way.size() >= kSavesUnderWayAtMost) {
+            oldest = g_under_way.front();
+            g_under_way.pop_front();
+        }
+        g_under_way.push_back(&saves);
+    }
+    if (!oldest) return;
+    std::lock_guard turn(oldest->turn);
+    drop(oldest->latest);
+}
+
+Error failure_dropping(SavesOfFile& saves, int code) {
+    drop(saves.latest);
+    ended(saves);
+    return fail(os_error_text(code));
+}
+
+Result<PiecedSave> open_partial(const fs::path& file) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path partial = unique_name_beside(file, kPartialExtension);
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        ::flock(fd, LOCK_EX);
+        struct stat old {};
+        if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+        return PiecedSave{random_alphanumeric(kSaveIdLength), partial, fd, 1, {}};
+    }
+    return fail(os_error_text(errno));
+}
+
+}  // namespace
+
+Result<std::string> write_file_piece(const fs::path& named, std::string_view data, bool first, bool last,
+                                     const std::optional<std::string>& save_id, std::optional<std::uint32_t> index) {
+    // a link stays a link: the partial file lies beside the file it names and is renamed over that
+    const Result<fs::path> target = link_target(named);
+    if (!target) return fail(target.error());
+    const fs::path& file = *target;
+    SavesOfFile& saves = saves_of(file);
+    if (first) make_room_for(saves);
+    std::lock_guard turn(saves.turn);
+    std::optional<PiecedSave>& save = saves.latest;
+    if (first) {
+        drop(save);
+        remove_abandoned_partials(file);
+        Result<PiecedSave> opened = open_partial(file);
+        if (!opened) {
+            ended(saves);
+            return fail(opened.error());
+        }
+        save = std::move(opened).value();
+    } else if (!save || save_id != save->id) {
+        return fail(std::string(kSupersededText));
+    }
+    if (first) {
+        if (!write_all(save->fd, data)) return failure_dropping(saves, errno);
+    } else {
+        const std::uint32_t at = index.value_or(save->next);
+        // A piece given twice, one too far ahead, or a last piece before all the others leaves no
+        // file that could be trusted.
+        if (at < save->next || at - save->next > kPiecesAheadAtMost || save->early.contains(at) ||
+            (last && (at != save->next || !save->early.empty()))) {
+            drop(save);
+            ended(saves);
+            return fail(std::string(kPieceOrderText));
+        }
+        if (at > save->next) {
+            save->early.emplace(at, std::string(data));
+            return save->id;
+        }
+        if (!write_all(save->fd, data)) return failure_dropping(saves, errno);
+        for (auto waiting = save->early.find(++save->next); waiting != save->early.end();
+             waiting = save->early.find(++save->next)) {
+            if (!write_all(save->fd, waiting->second)) return failure_dropping(saves, errno);
+            save->early.erase(waiting);
+        }
+    }
+    if (last && ::fsync(save->fd) != 0) return failure_dropping(saves, errno);
+    const std::string id = save->id;
+    if (last) {
+        if (::rename(save->partial.c_str(), file.c_str()) != 0) return failure_dropping(saves, errno);
+        ::close(save->fd);
+        save.reset();
+        ended(saves);
+    }
+    return id;
+}
+
+Status write_file_whole(const fs::path& named, std::string_view data) {
+    const Result<fs::path> target = link_target(named);
+    if (!target) return fail(target.error());
+    const fs::path& file = *target;
+    SavesOfFile& saves = saves_of(file);
+    std::lock_guard turn(saves.turn);
+    drop(saves.latest);
+    ended(saves);
+    if (Status saved = replace_file_atomically(file, data); !saved) return saved;
+    remove_abandoned_partials(file);
+    return nullptr;
+}
+
+void remove_abandoned_partials(const fs::path& named) {
+    const Result<fs::path> target = link_target(named);
+    if (target) remove_abandoned_beside(*target, kPartialExtension);
+}
+
+}  // namespace orvane::commands

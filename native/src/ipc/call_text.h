@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::ipc {
+
+// The JSON value of a call's text as the page sent it; a discarded value when the text is not
+// JSON. A large text (a whole project's) is read by a parser many times faster on long strings;
+// the value, its types and the texts refused are the same either way.
+nlohmann::json parse_call_text(std::string_view text);
+
+}  // namespace orvane::ipc
