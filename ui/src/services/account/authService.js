@@ -3,7 +3,7 @@
 // failure. A success is told by the dialog that asked for it, so it is told
 // once. Console lines never carry a token or a password.
 import { ElMessage } from 'element-plus'
-import { getErrorMessage, httpClient, isServerRejection } from '@/services/account/httpClient.js'
+import { getErrorMessage, httpClient, isServerRejection, NO_ANSWER_TEXT } from '@/services/account/httpClient.js'
 import { indexedDBStorage } from '@/services/project/indexedDBStorage.js'
 import { AUTH_KEYS, REFRESH_TOKEN_KEY, TOKEN_KEY, USER_INFO_KEY } from '@/services/account/authKeys.js'
 
@@ -111,6 +111,11 @@ export class AuthService {
     try {
       body = (await this.client.getInstance().post('/auth/login', credentials)).data
     } catch (error) {
+      // a request that got no answer the shared client has told already
+      if (!error?.response && error?.isAxiosError) {
+        error.toldText = NO_ANSWER_TEXT
+        throw error
+      }
       throw told(error, loginFailureText(error))
     }
     const data = body?.data

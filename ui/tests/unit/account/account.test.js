@@ -88,11 +88,17 @@ describe('the account against the loopback web API', () => {
           return store.uploadAvatar(new Blob(['x'], { type: 'image/png' }))
         },
         toasts: ['头像上传失败'], error: '头像上传失败', untold: null
+      },
+      {
+        name: 'a sign-in that gets no answer',
+        base: async () => `http://127.0.0.1:${await closedPort()}/api/v1`,
+        act: async ({ store }, credentials) => store.login(credentials),
+        toasts: ['网络连接失败，请检查网络设置'], error: '网络连接失败，请检查网络设置', untold: null
       }
     ]
-    for (const { name, act, toasts, error, untold } of cases) {
-      const parts = account()
-      const credentials = await registered(parts.store)
+    for (const { name, base, act, toasts, error, untold } of cases) {
+      const credentials = await registered(account().store)
+      const parts = account(memoryStorage(), await base?.())
       vi.clearAllMocks()
       expect(await act(parts, credentials), name).toBe(false)
       expect(ElMessage.error.mock.calls.map(([text]) => text), name).toEqual(toasts)
