@@ -2,7 +2,7 @@
 // account service into a boolean and an error text; none of them throws.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { authService as defaultService, UserRole } from '@/services/account/authService.js'
+import { authService as defaultService, avatarFailureText, UserRole } from '@/services/account/authService.js'
 
 export const createAuthStore = (service = defaultService) => () => {
   const isAuthenticated = ref(false)
@@ -11,6 +11,8 @@ export const createAuthStore = (service = defaultService) => () => {
   const refreshToken = ref(null)
   const loading = ref(false)
   const error = ref(null)
+  // the error text a toast of the service already told, so no view tells it again
+  const toldError = ref(null)
 
   const isLoggedIn = computed(() => isAuthenticated.value && Boolean(user.value))
   const userRole = computed(() => user.value?.role ?? null)
@@ -18,22 +20,28 @@ export const createAuthStore = (service = defaultService) => () => {
   const full_name = computed(() => user.value?.full_name ?? '')
   const userEmail = computed(() => user.value?.email ?? '')
   const userAvatar = computed(() => user.value?.avatar_url ?? '')
+  const untoldError = computed(() => (error.value !== toldError.value ? error.value : null))
+
+  function setError(text, told) {
+    error.value = text
+    toldError.value = told ? text : null
+  }
 
   function clearAuth() {
     isAuthenticated.value = false
     user.value = null
     token.value = null
     refreshToken.value = null
-    error.value = null
+    setError(null)
   }
 
   function clearError() {
-    error.value = null
+    setError(null)
   }
 
   async function busy(work, { resetError = true } = {}) {
     loading.value = true
-    if (resetError) error.value = null
+    if (resetError) setError(null)
     try {
       return await work()
     } finally {
@@ -111,10 +119,11 @@ export const createAuthStore = (service = defaultService) => () => {
     try {
       const outcome = await work()
       if (outcome === true) return true
-      error.value = outcome || fallback
+      // the service toasts every refused reply of these actions
+      setError(outcome || fallback, true)
     } catch (failure) {
       // the service told the failure in its words; the request's own text is no message for a user
-      error.value = failure?.toldText || fallback
+      setError(failure?.toldText || fallback, Boolean(failure?.toldText))
     }
     return false
   }
@@ -163,7 +172,7 @@ export const createAuthStore = (service = defaultService) => () => {
   const uploadAvatar = (file) =>
     busy(() => attempt(async () => {
       const body = await service.uploadAvatar(file)
-      if (!body?.success || !body.data?.avatar_url) return body?.message
+      if (!body?.success || !body.data?.avatar_url) return avatarFailureText(body)
       if (user.value) user.value = { ...user.value, avatar_url: body.data.avatar_url }
       return true
     }, '头像上传失败'))
@@ -179,7 +188,7 @@ export const createAuthStore = (service = defaultService) => () => {
   }
 
   return {
-    isAuthenticated, user, token, refreshToken, loading, error,
+    isAuthenticated, user, token, refreshToken, loading, error, untoldError,
     isLoggedIn, userRole, userName, full_name, userEmail, userAvatar,
     initAuth, register, login, logout, refreshAuthToken, updateProfile, changePassword, uploadAvatar,
     clearAuth, clearError, hasPermission, loadUser

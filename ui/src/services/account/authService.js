@@ -1,8 +1,9 @@
 // The online account: talks to the web API through the shared client, keeps
-// the tokens and the user in the browser-side store, and tells the user the
-// outcome of each action. Console lines never carry a token or a password.
+// the tokens and the user in the browser-side store, and tells the user each
+// failure. A success is told by the dialog that asked for it, so it is told
+// once. Console lines never carry a token or a password.
 import { ElMessage } from 'element-plus'
-import { getErrorMessage, httpClient, isServerRejection } from '@/services/account/httpClient.js'
+import { getErrorMessage, httpClient, isServerRejection, NO_ANSWER_TEXT } from '@/services/account/httpClient.js'
 import { indexedDBStorage } from '@/services/project/indexedDBStorage.js'
 import { AUTH_KEYS, REFRESH_TOKEN_KEY, TOKEN_KEY, USER_INFO_KEY } from '@/services/account/authKeys.js'
 
@@ -33,6 +34,10 @@ function failureWords(error, fallback) {
 }
 
 const bodyText = (body, ...keys) => keys.map((key) => body?.[key]).find((value) => typeof value === 'string' && value !== '')
+
+// A success reply without the new address carries a success text, which is no
+// words for a failure.
+export const avatarFailureText = (body) => (!body?.success && body?.message) || '头像上传失败'
 
 export function loginFailureText(error) {
   const response = error?.response
@@ -101,8 +106,7 @@ export class AuthService {
     console.log('📝 用户注册:', data?.username)
     try {
       const body = await this.client.post('/auth/register', data, QUIET)
-      if (body?.success) ElMessage.success('注册成功！请登录您的账户')
-      else ElMessage.error(body?.message || '注册失败')
+      if (!body?.success) ElMessage.error(body?.message || '注册失败')
       return body
     } catch (error) {
       throw told(error, failureWords(error, '注册失败，请稍后重试'))
@@ -115,6 +119,11 @@ export class AuthService {
     try {
       body = (await this.client.getInstance().post('/auth/login', credentials, QUIET)).data
     } catch (error) {
+      // a request that got no answer the shared client has told already
+      if (!error?.response && error?.isAxiosError) {
+        error.toldText = NO_ANSWER_TEXT
+        throw error
+      }
       throw told(error, loginFailureText(error))
     }
     const data = body?.data
@@ -132,7 +141,6 @@ export class AuthService {
     await this.setTokens(tokens.access_token, tokens.refresh_token)
     if (data.user) await this.setUserInfo(data.user)
     else await this.fetchUserInfo()
-    ElMessage.success('登录成功！')
     console.log('✅ 登录成功:', data.user?.username ?? credentials?.username)
     return { success: true, message: '登录成功', data: tokens }
   }
@@ -140,7 +148,6 @@ export class AuthService {
   async logout() {
     try {
       await this.client.post('/auth/logout')
-      ElMessage.success('已安全登出')
     } catch (error) {
       console.error('❌ 登出请求失败:', error.message)
     } finally {
@@ -208,12 +215,8 @@ export class AuthService {
   async updateProfile(data) {
     try {
       const body = await this.client.put('/users/profile', data, QUIET)
-      if (body?.success && body.data) {
-        await this.setUserInfo(body.data)
-        ElMessage.success('资料更新成功')
-      } else {
-        ElMessage.error(body?.message || '资料更新失败')
-      }
+      if (body?.success && body.data) await this.setUserInfo(body.data)
+      else ElMessage.error(body?.message || '资料更新失败')
       return body
     } catch (error) {
       throw told(error, failureWords(error, '资料更新失败，请稍后重试'))
@@ -223,8 +226,7 @@ export class AuthService {
   async changePassword(data) {
     try {
       const body = await this.client.post('/users/change-password', data, QUIET)
-      if (body?.success) ElMessage.success('密码修改成功')
-      else ElMessage.error(body?.message || '密码修改失败')
+      if (!body?.success) ElMessage.error(body?.message || '密码修改失败')
       return body
     } catch (error) {
       throw told(error, failureWords(error, '密码修改失败，请稍后重试'))
@@ -236,12 +238,12 @@ export class AuthService {
       const form = new FormData()
       form.append('file', file)
       const body = await this.client.upload('/users/avatar', form, QUIET)
-      if (body?.success) {
-        ElMessage.success('头像上传成功')
+      // a reply without the new address changed no avatar the user could see
+      if (body?.success && body.data?.avatar_url) {
         const user = await this.getUserInfo()
-        if (user && body.data?.avatar_url) await this.setUserInfo({ ...user, avatar_url: body.data.avatar_url })
+        if (user) await this.setUserInfo({ ...user, avatar_url: body.data.avatar_url })
       } else {
-        ElMessage.error(body?.message || '头像上传失败')
+        ElMessage.error(avatarFailureText(body))
       }
       return body
     } catch (error) {

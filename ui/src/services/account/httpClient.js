@@ -7,6 +7,7 @@ import { indexedDBStorage } from '@/services/project/indexedDBStorage.js'
 import { AUTH_KEYS, REFRESH_TOKEN_KEY, TOKEN_KEY } from '@/services/account/authKeys.js'
 
 const TIMEOUT_MS = 30000
+export const NO_ANSWER_TEXT = '网络连接失败，请检查网络设置'
 
 const STATUS_TEXTS = {
   400: '请求参数错误',
@@ -93,7 +94,7 @@ export class HttpClient {
     // the user in its own way.
     if (config.quiet) throw error
     if (!response) {
-      ElMessage.error('网络连接失败，请检查网络设置')
+      ElMessage.error(NO_ANSWER_TEXT)
       throw error
     }
     if (!url.includes('/auth/login')) ElMessage.error(getErrorMessage(error))

@@ -55,6 +55,7 @@ test('signing in, a wrong password, registering and a profile change are each to
   await signIn(dialog, { ...user, password: 'wrong-one' })
   assert.deepEqual(await toldOnce(page, '用户名或密码错误'), ['用户名或密码错误'])
   assert.doesNotMatch(await dialog.innerText(), RAW)
+  assert.equal(await dialog.locator('.el-alert').count(), 0, 'the toast told the error; the dialog does not tell it again')
 
   await dialog.locator('button', { hasText: '立即注册' }).click()
   const fresh = newName()
@@ -83,6 +84,13 @@ test('signing in, a wrong password, registering and a profile change are each to
   await edit.waitFor({ state: 'hidden' })
   assert.deepEqual((await toldOnce(page, '资料更新成功')).filter((text) => text.includes('资料更新')), ['资料更新成功'])
   for (const text of await toasts(page)) assert.doesNotMatch(text, RAW)
+
+  await page.locator('.profile-dialog .el-dialog__headerbtn').click()
+  await page.locator('.profile-dialog').waitFor({ state: 'hidden' })
+  await page.locator('.custom-titlebar .user-trigger').click()
+  await page.locator('.el-dropdown-menu__item', { hasText: '退出登录' }).click()
+  await page.locator('.custom-titlebar .login-button').waitFor()
+  assert.deepEqual((await toldOnce(page, '已安全退出')).filter((text) => text.includes('已安全')), ['已安全退出'])
   await page.close()
 })
 

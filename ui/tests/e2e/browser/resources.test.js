@@ -57,13 +57,31 @@ async function signIn() {
 
 // The editor with the web API's requests sent to the loopback stand-in and,
 // when given, a sign-in stored as the program keeps it; the canvas selected.
+// The browser profile outlives each page, so the editor starts again once the
+// sign-in is stored: started before, it would hold an earlier test's user.
 async function openSettings(login) {
   const page = await openEditor(suite.browser, suite.urls.editor)
   await routeToWebApi(page, suite.urls.editor, api)
-  if (login) await storeSignIn(page, login)
+  if (login) {
+    await storeSignIn(page, login)
+    await page.reload()
+    await page.waitForSelector('.canvas-content[data-canvas-id^="canvas-"]')
+    await page.waitForSelector('.palette-item')
+  }
   await page.evaluate(() => window.store().selectComponent('canvas'))
   await page.waitForSelector('.canvas-settings', { state: 'visible' })
   return page
+}
+
+// Uploads a small image through the canvas background's picker and waits
+// until the canvas holds the choice.
+async function uploadCanvasBackground(page) {
+  await page.locator('.canvas-settings .selector-trigger').click()
+  await page.waitForSelector('.resource-dialog', { state: 'visible' })
+  const chooser = page.waitForEvent('filechooser')
+  await page.locator('.resource-dialog button', { hasText: '上传' }).click()
+  await (await chooser).setFiles({ name: 'dot.png', mimeType: 'image/png', buffer: tinyPng() })
+  await page.waitForFunction(() => window.store().currentCanvas.canvasStyle.backgroundImage)
 }
 
 test('a service added through the dialog is a hidden node listed in the services tab', async () => {
@@ -117,12 +135,7 @@ test('the canvas settings restyle the canvas and store the window look', async (
 test('an image uploaded through the picker is chosen as the canvas background, privately', async () => {
   const login = await signIn()
   const page = await openSettings(login)
-  await page.locator('.canvas-settings .selector-trigger').click()
-  await page.waitForSelector('.resource-dialog', { state: 'visible' })
-  const chooser = page.waitForEvent('filechooser')
-  await page.locator('.resource-dialog button', { hasText: '上传' }).click()
-  await (await chooser).setFiles({ name: 'dot.png', mimeType: 'image/png', buffer: tinyPng() })
-  await page.waitForFunction(() => window.store().currentCanvas.canvasStyle.backgroundImage)
+  await uploadCanvasBackground(page)
   const chosen = await page.evaluate(() => window.store().currentCanvas.canvasStyle.backgroundImage)
   const listed = await fetch(`${api.apiBase}/images?user_id=${login.user.id}`, { headers: { Authorization: `Bearer ${login.access_token}` } }).then((r) => r.json())
   const [image] = listed.data.images
@@ -158,6 +171,18 @@ test("the title bar's logo field names the library image it holds with its pixel
   await page.waitForSelector('.canvas-settings', { state: 'visible' })
   await page.evaluate(() => window.store().selectComponent('bar'))
   await field.locator('.info-line', { hasText: expected }).waitFor()
+  await page.close()
+})
+
+test('an image uploaded after another window signed in as someone else is still chosen', async () => {
+  const page = await openSettings(await signIn())
+  // the other window stores its sign-in where this one reads its token
+  const other = await signIn()
+  await storeSignIn(page, other)
+  await uploadCanvasBackground(page)
+  const listed = await fetch(`${api.apiBase}/images?user_id=${other.user.id}`, { headers: { Authorization: `Bearer ${other.access_token}` } }).then((r) => r.json())
+  assert.equal(await page.evaluate(() => window.store().currentCanvas.canvasStyle.backgroundImage), listed.data.images[0].url)
+  await page.waitForSelector('.resource-dialog', { state: 'hidden' })
   await page.close()
 })
 

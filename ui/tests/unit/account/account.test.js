@@ -52,7 +52,6 @@ describe('the account against the loopback web API', () => {
     expect(await first.store.login(credentials)).toBe(true)
     expect(first.store.isLoggedIn).toBe(true)
     expect(first.store.full_name).toBe('小明')
-    expect(ElMessage.success).toHaveBeenCalledWith('登录成功！')
 
     const reloaded = account(first.storage)
     await reloaded.store.initAuth()
@@ -62,6 +61,51 @@ describe('the account against the loopback web API', () => {
     await reloaded.store.logout()
     expect(reloaded.store.isAuthenticated).toBe(false)
     expect([...reloaded.storage.map.keys()]).toEqual([])
+    // the dialogs that asked tell each success; the service telling it too would say it twice
+    expect(ElMessage.success).not.toHaveBeenCalled()
+  })
+
+  it('a failure is told once: the service\'s toast, or else the store\'s untold error', async () => {
+    const cases = [
+      {
+        name: 'a wrong password',
+        act: async ({ store }, credentials) => store.login({ ...credentials, password: 'wrong-one' }),
+        toasts: ['用户名或密码错误'], error: '用户名或密码错误', untold: null
+      },
+      {
+        name: 'a sign-in the browser store cannot keep',
+        act: async ({ store, storage }, credentials) => {
+          vi.spyOn(storage, 'setItem').mockRejectedValue(new Error('quota'))
+          return store.login(credentials)
+        },
+        toasts: [], error: '登录失败', untold: '登录失败'
+      },
+      {
+        name: 'an avatar reply without the new address',
+        act: async ({ store, client }, credentials) => {
+          expect(await store.login(credentials)).toBe(true)
+          vi.spyOn(client, 'upload').mockResolvedValue({ success: true, message: '上传成功', data: {} })
+          return store.uploadAvatar(new Blob(['x'], { type: 'image/png' }))
+        },
+        toasts: ['头像上传失败'], error: '头像上传失败', untold: null
+      },
+      {
+        name: 'a sign-in that gets no answer',
+        base: async () => `http://127.0.0.1:${await closedPort()}/api/v1`,
+        act: async ({ store }, credentials) => store.login(credentials),
+        toasts: ['网络连接失败，请检查网络设置'], error: '网络连接失败，请检查网络设置', untold: null
+      }
+    ]
+    for (const { name, base, act, toasts, error, untold } of cases) {
+      const credentials = await registered(account().store)
+      const parts = account(memoryStorage(), await base?.())
+      vi.clearAllMocks()
+      expect(await act(parts, credentials), name).toBe(false)
+      expect(ElMessage.error.mock.calls.map(([text]) => text), name).toEqual(toasts)
+      expect(ElMessage.success, name).not.toHaveBeenCalled()
+      expect(parts.store.error, name).toBe(error)
+      expect(parts.store.untoldError, name).toBe(untold)
+    }
   })
 
   it('renews an expired token at start and stays signed in', async () => {
