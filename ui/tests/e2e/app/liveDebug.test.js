@@ -14,6 +14,7 @@ import { createServer } from 'vite'
 import { launchApp } from '../support/webdriver.js'
 import { launchChromium } from '../support/chromium.js'
 import { waitFor } from '../support/ports.js'
+import { pointerClick } from '../support/pointer.js'
 import { copyDependencies } from '../support/projectPackages.js'
 import { uiRoot } from '../support/paths.js'
 import { debugDesignStore, loadDebugManifest } from '../support/liveDebug.js'
@@ -55,6 +56,11 @@ const shownTexts = () => app.session.execute(`return [...document.querySelectorA
 
 test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and stops', { timeout: 600000 }, async () => {
   await waitFor(() => inPage('return store.canvasList.length === 1'), { what: 'the first window' })
+  // the welcome dialog of a first start, closed with the pointer as a user does before anything else
+  const welcomeShown = 'const box = document.querySelector(".welcome-dialog"); return Boolean(box) && getComputedStyle(box.closest(".el-overlay")).display !== "none"'
+  await waitFor(() => app.session.execute(welcomeShown), { what: 'the welcome dialog' })
+  await pointerClick(app, "document.querySelector('.welcome-dialog .el-dialog__headerbtn')")
+  await waitFor(async () => !(await app.session.execute(welcomeShown)), { what: 'the welcome dialog to close' })
   assert.equal(await debugButton(), '开始调试')
   assert.equal(await app.session.execute(`return document.querySelector('.debug-switch button').disabled`), true)
   await inPage(`store.addComponent({ id: 'ov-button-live1', type: 'ov-button', style: { left: '10px', top: '20px' } });
@@ -167,12 +173,15 @@ test('quitting the program while the dev server runs closes the port', { timeout
     group = Number(fs.readFileSync(pidFile, 'utf8'))
     assert.equal(running(group), true)
 
-    // the title bar's close (under the notices of the start, which may still cover it), and the
-    // work let go
-    await app.session.execute("document.querySelector('.custom-titlebar .close-button').click()")
+    // the title bar's ×, pressed with the pointer while a notice shows where the start's notices
+    // show (they may have gone by now), and the work let go
+    await app.session.execute(`document.querySelector('#app').__vue_app__.config.globalProperties
+      .$notify({ title: '开发服务器', message: '正在后台自动安装依赖并启动开发服务器', duration: 0 })`)
+    await waitFor(async () => (await shownTexts()).length > 0, { what: 'the notice' })
+    await pointerClick(app, "document.querySelector('.custom-titlebar .close-button')")
     const letGo = "[...document.querySelectorAll('.el-message-box')].find((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改'))?.querySelectorAll('button')"
     await waitFor(() => app.session.execute(`return Boolean(${letGo})`), { what: 'the unsaved-changes question' })
-    await app.session.execute(`[...${letGo}].find((b) => b.textContent.trim() === '不保存').click()`).catch(() => {})
+    await pointerClick(app, `[...${letGo}].find((b) => b.textContent.trim() === '不保存')`)
     await waitFor(() => !app.session.programRunning(), { what: 'the program to end' })
 
     await waitFor(async () => !(await portOpen()), { timeout: 60000, what: 'the dev server port to close with the program' })
