@@ -34,18 +34,25 @@ function editorWatchLines() {
     'editor_start=$2',
     "case \"$editor_pid$editor_start\" in *[!0-9]*) editor_pid='' ;; esac",
     "[ -n \"$editor_start\" ] || editor_pid=''",
-    // Field 22 of the editor's stat line is its start time; the name before it may hold blanks.
-    'editor_runs() {',
-    '  stat=',
-    '  { read -r stat < "/proc/$editor_pid/stat"; } 2>/dev/null || return 1',
-    '  set -- ${stat##*) }',
-    '  [ $# -ge 20 ] || return 1',
-    '  shift 19',
-    '  [ "$1" = "$editor_start" ]',
+    // Sets $field to field $2 (3 on) of the stat line in file $1: the name before field 3 may
+    // hold blanks and parentheses, so fields are counted from its last ')'.
+    'stat_field() {',
+    '  field=',
+    '  { read -r stat < "$1"; } 2>/dev/null || return 1',
+    '  set -- "$2" ${stat##*) }',
+    '  [ $# -ge $(($1 - 1)) ] || return 1',
+    '  shift $(($1 - 2))',
+    '  field=$1',
     '}',
+    // Field 22 is the start time; a reused id has another.
+    'editor_runs() { stat_field "/proc/$editor_pid/stat" 22 && [ "$field" = "$editor_start" ]; }',
+    // In the watching shell: its parent (field 4) is still this script. A script killed hard
+    // leaves no watcher behind to signal whatever later takes its id.
+    'script_runs() { stat_field /proc/self/stat 4 && [ "$field" = "$$" ]; }',
     'if [ -n "$editor_pid" ]; then',
     '  (',
-    `    while editor_runs; do sleep ${EDITOR_CHECK_SECONDS}; done`,
+    `    while editor_runs; do script_runs || exit 0; sleep ${EDITOR_CHECK_SECONDS}; done`,
+    '    script_runs || exit 0',
     '    echo "The editor has closed; stopping the dev server."',
     '    kill -TERM $$',
     '  ) &',

@@ -56,6 +56,14 @@ async function waitFor(check, what) {
 }
 
 const fetchText = (port) => fetch(`http://127.0.0.1:${port}/`).then((r) => r.text(), () => null)
+// The processes of a session: the detached script leads its own, and its dev server another.
+const inSession = (session) => fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+    return fields[0] !== 'Z' && Number(fields[3]) === session
+  } catch { return false }
+})
 const alive = (pid) => { try { process.kill(pid, 0); return true } catch { return false } }
 
 // A workspace whose name holds a blank and a quote, as a cache folder may.
@@ -175,6 +183,21 @@ describe('the debug start script watching its editor', () => {
     process.kill(b.editor.pid, 'SIGTERM')
     expect(await runB.exited).toBe(143)
     await waitFor(async () => (await fetchText(portB)) === null, 'the second server to end')
+  })
+
+  it('killed hard, leaves no watcher behind that could signal whatever takes its id later', async () => {
+    const { args } = startEditor()
+    const { dir, paths } = workspace('killed hard')
+    const port = await freePort()
+    const { child, exited } = runScript(dir, debugStartScript({ paths, port }), {}, args)
+    await waitFor(() => fetchText(port), 'the dev server')
+    const server = Number(fs.readFileSync(paths.pidFile, 'utf8'))
+    expect(inSession(child.pid).length).toBeGreaterThan(1)
+    process.kill(child.pid, 'SIGKILL')
+    await exited
+    // what watches the dev server leaves with it; what watches the editor, which still runs, too
+    process.kill(-server, 'SIGKILL')
+    await waitFor(() => inSession(child.pid).length === 0, 'the watchers to leave')
   })
 
   it('takes a process that holds its editor\'s id but started at another time for a gone editor', async () => {
