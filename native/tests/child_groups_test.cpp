@@ -40,6 +40,8 @@ bool running(pid_t pid) {
     return end != std::string::npos && text[end + 2] != 'Z' && text[end + 2] != 'X';
 }
 
+fs::path seen_mark(const fs::path& record) { return fs::path(record.string() + ".seen"); }
+
 // The program of the test, in a fresh process: it starts a child the way a build starts npm, and
 // that child one of its own (as npm starts Vite), and then ends as the test asks.
 void play_the_program() {
@@ -52,6 +54,8 @@ void play_the_program() {
     }).detach();
     wait_for([&] { return fs::exists(record); });
     if (std::string(std::getenv(kEndVar)) == "killed") ::pause();
+    // It leaves once the test has seen the grandchild run, so it never ends before being looked at.
+    wait_for([&] { return fs::exists(seen_mark(record)); });
 }
 
 }  // namespace
@@ -70,6 +74,7 @@ TEST(ChildGroups, TheChildrenOfAProgramEndWithItHoweverItEnds) {
         ASSERT_TRUE(wait_for([&] { return fs::exists(record); }));
         const pid_t grandchild = std::stoi(read_file(record));
         ASSERT_TRUE(running(grandchild));
+        std::ofstream{seen_mark(record)};
         if (end == "killed") ::kill(program, SIGKILL);
         int status = 0;
         ::waitpid(program, &status, 0);

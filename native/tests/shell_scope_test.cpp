@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -242,7 +244,9 @@ TEST(ShellRun, TheConsoleRunsInTheFirstTerminalThatStartsElseDetachedIntoItsLog)
             std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
         }
         const std::filesystem::path script = dir / "debug_start.sh";
-        std::ofstream(script) << "echo started in $(pwd)\n";
+        // The program names itself after the script, its start time as its process's stat line has it.
+        std::ofstream(script) << "p=$1 t=$2; read -r s < /proc/$p/stat; set -- $s\n"
+                                 "echo \"started in $(pwd) by $p at $t, which started at ${22}\"\n";
         const std::filesystem::path log = dir / "debug-console.log";
         Result<json> r = fail("not run");
         {
@@ -266,6 +270,11 @@ TEST(ShellRun, TheConsoleRunsInTheFirstTerminalThatStartsElseDetachedIntoItsLog)
         }
         EXPECT_NE(logged.find("started in "), std::string::npos) << what << "\n" << logged;
         EXPECT_NE(logged.find(c.also_logged), std::string::npos) << what << "\n" << logged;
+        std::smatch by;
+        ASSERT_TRUE(std::regex_search(logged, by, std::regex(R"(by (\d+) at (\d+), which started at (\d+))")))
+            << logged;
+        EXPECT_EQ(by[1], std::to_string(::getpid()));
+        EXPECT_EQ(by[2], by[3]);
         if (!expected.contains("terminal")) EXPECT_EQ(logged.find("via "), std::string::npos) << what << "\n" << logged;
         std::filesystem::remove_all(dir);
     }

@@ -166,6 +166,10 @@ Result<nlohmann::json> launch_console(const ShellProgram& program, const std::fi
     }
     std::vector<std::string> command{program.cmd};
     command.insert(command.end(), program.args.begin(), program.args.end());
+    // The script ends what it started once the program is gone, even where a terminal's server
+    // runs it beyond the watchdog's reach.
+    const auto identity = process::program_identity();
+    command.insert(command.end(), identity.begin(), identity.end());
     const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (log_fd < 0) return fail(os_error_text(errno));
     auto started = [&](pid_t pid, nlohmann::json how) {

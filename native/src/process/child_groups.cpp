@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "common/log.h"
@@ -112,6 +115,17 @@ void start_watchdog() {
         return not_watched(cause);
     }
     g_socket = ends[0];
+}
+
+std::array<std::string, 2> program_identity() {
+    std::ifstream in("/proc/self/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The fields after the name, which may hold blanks and parentheses, start with field 3.
+    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
+    std::string field;
+    int number = 2;
+    while (number < 22 && fields >> field) ++number;
+    return {std::to_string(::getpid()), number == 22 ? field : std::string()};
 }
 
 TrackedGroup::TrackedGroup(pid_t group) : group_(group) { tell('+', group_); }

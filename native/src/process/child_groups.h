@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <string>
+
 namespace orvane::process {
 
 // The process groups of the children the program starts (npm, the debug console) end with the
@@ -24,5 +27,10 @@ public:
 private:
     pid_t group_;
 };
+
+// This run of the program as a child that outlives the program's own end can tell it: its process
+// id and its start time in clock ticks after boot (field 22 of /proc/<pid>/stat), since a reused
+// id has another. A child started by a terminal's server, out of the watchdog's reach, watches it.
+std::array<std::string, 2> program_identity();
 
 }  // namespace orvane::process

@@ -1,8 +1,14 @@
 // The shell script that installs the debug project's packages and runs its
 // dev server, in a terminal or detached. It records the process group it
 // starts in a PID file and ends only that group: when the editor asks for it
-// through the stop-request file, when its terminal closes or on Ctrl+C, and
-// at the next start when the recorded group still runs in the project folder.
+// through the stop-request file, when its terminal closes or on Ctrl+C, when
+// the editor that started it is gone, and at the next start when the recorded
+// group still runs in the project folder.
+//
+// The editor passes itself as the script's two arguments: its process id and
+// its start time as /proc shows it (a reused id has another). A terminal that
+// runs its commands in a server of its own does not end them with the editor,
+// so the script watches the editor itself.
 
 export const DEBUG_HOST = '127.0.0.1'
 export const DEV_SERVER_PID_FILE = 'dev-server.pid'
@@ -14,6 +20,46 @@ export const shellQuoted = (text) => `'${String(text).replace(/'/g, "'\\''")}'`
 // The registry mirror is the setting the native build uses too, read where
 // the script runs; npm gets it only when it holds an https address.
 export const REGISTRY_MIRROR_SETTING = 'ORVANE_NPM_REGISTRY_MIRROR'
+
+// How often the script looks whether the editor still runs, in seconds: a
+// sleep between two reads of one small file, nothing in between.
+const EDITOR_CHECK_SECONDS = 2
+
+// Watches the editor named by the arguments from a background shell and ends
+// the script (and with it its dev server) once that editor is gone. Without
+// arguments, or with ones that are not numbers, nothing is watched.
+function editorWatchLines() {
+  return [
+    'editor_pid=$1',
+    'editor_start=$2',
+    "case \"$editor_pid$editor_start\" in *[!0-9]*) editor_pid='' ;; esac",
+    "[ -n \"$editor_start\" ] || editor_pid=''",
+    // Sets $field to field $2 (3 on) of the stat line in file $1: the name before field 3 may
+    // hold blanks and parentheses, so fields are counted from its last ')'.
+    'stat_field() {',
+    '  field=',
+    '  { read -r stat < "$1"; } 2>/dev/null || return 1',
+    '  set -- "$2" ${stat##*) }',
+    '  [ $# -ge $(($1 - 1)) ] || return 1',
+    '  shift $(($1 - 2))',
+    '  field=$1',
+    '}',
+    // Field 22 is the start time; a reused id has another.
+    'editor_runs() { stat_field "/proc/$editor_pid/stat" 22 && [ "$field" = "$editor_start" ]; }',
+    // In the watching shell: its parent (field 4) is still this script. A script killed hard
+    // leaves no watcher behind to signal whatever later takes its id.
+    'script_runs() { stat_field /proc/self/stat 4 && [ "$field" = "$$" ]; }',
+    'if [ -n "$editor_pid" ]; then',
+    '  (',
+    `    while editor_runs; do script_runs || exit 0; sleep ${EDITOR_CHECK_SECONDS}; done`,
+    '    script_runs || exit 0',
+    '    echo "The editor has closed; stopping the dev server."',
+    '    kill -TERM $$',
+    '  ) &',
+    '  editor_watch=$!',
+    'fi'
+  ]
+}
 
 // `paths`: projectDir, pidFile, stopFile.
 export function debugStartScript({ paths, port }) {
@@ -52,10 +98,17 @@ export function debugStartScript({ paths, port }) {
     'fi',
     'rm -f "$pid_file" "$stop_file"',
     'child=',
+    'editor_watch=',
     'end_child() { [ -n "$child" ] && kill -TERM "-$child" 2>/dev/null; }',
-    "trap 'end_child; exit 129' HUP",
-    "trap 'end_child; exit 130' INT",
-    "trap 'end_child; exit 143' TERM",
+    'leave() {',
+    '  end_child',
+    '  [ -n "$editor_watch" ] && kill "$editor_watch" 2>/dev/null',
+    '  exit "$1"',
+    '}',
+    "trap 'leave 129' HUP",
+    "trap 'leave 130' INT",
+    "trap 'leave 143' TERM",
+    ...editorWatchLines(),
     // Runs a command in a process group of its own until it ends or the editor asks to stop.
     'run_stoppable() {',
     '  setsid "$@" &',
@@ -91,18 +144,18 @@ export function debugStartScript({ paths, port }) {
     '  run_stoppable npm install --no-audit --no-fund',
     'fi',
     'echo "Install exit code: $?"',
-    'stopped_by_editor && exit 0',
+    'stopped_by_editor && leave 0',
     'echo',
     'echo Dependencies step completed, starting dev server...',
     `echo "Access URL: http://${DEBUG_HOST}:$port"`,
     'echo Press Ctrl+C to stop server',
     'echo',
     `run_stoppable npm run dev -- --port "$port" --strictPort --host ${DEBUG_HOST}`,
-    'stopped_by_editor && exit 0',
+    'stopped_by_editor && leave 0',
     'echo',
     'echo Dev server has stopped.',
     // A terminal stays open so that its last lines can be read.
     "[ -t 0 ] && printf '%s' '按Enter键关闭...' && read -r _",
-    'exit 0'
+    'leave 0'
   ].join('\n') + '\n'
 }

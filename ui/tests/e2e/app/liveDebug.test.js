@@ -3,9 +3,10 @@
 // its log (real npm over the project's packages copied from the shared
 // install); the dev server serves on 127.0.0.1:3000, edits in the design store
 // reach the page in Chromium, stopping closes the port, and so does quitting
-// the program while it serves.
+// the program while it serves, also where a terminal's server runs the script.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
 import fs from 'node:fs'
 import net from 'node:net'
 import os from 'node:os'
@@ -14,6 +15,7 @@ import { createServer } from 'vite'
 import { launchApp } from '../support/webdriver.js'
 import { launchChromium } from '../support/chromium.js'
 import { waitFor } from '../support/ports.js'
+import { pointerClick } from '../support/pointer.js'
 import { copyDependencies } from '../support/projectPackages.js'
 import { uiRoot } from '../support/paths.js'
 import { debugDesignStore, loadDebugManifest } from '../support/liveDebug.js'
@@ -56,8 +58,17 @@ const clickDebugButton = () => app.session.execute(`document.querySelector('.deb
 const consoleText = () => (fs.existsSync(consoleLog) ? fs.readFileSync(consoleLog, 'utf8') : '')
 const shownTexts = () => app.session.execute(`return [...document.querySelectorAll('.el-message, .el-notification')].map((e) => e.textContent.trim())`)
 
+// The welcome dialog of a start, closed with the pointer as a user does before anything else.
+async function closeWelcome() {
+  const welcomeShown = 'const box = document.querySelector(".welcome-dialog"); return Boolean(box) && getComputedStyle(box.closest(".el-overlay")).display !== "none"'
+  await waitFor(() => app.session.execute(welcomeShown), { what: 'the welcome dialog' })
+  await pointerClick(app, "document.querySelector('.welcome-dialog .el-dialog__headerbtn')")
+  await waitFor(async () => !(await app.session.execute(welcomeShown)), { what: 'the welcome dialog to close' })
+}
+
 test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and stops', { timeout: 600000 }, async () => {
   await waitFor(() => inPage('return store.canvasList.length === 1'), { what: 'the first window' })
+  await closeWelcome()
   assert.equal(await debugButton(), '开始调试')
   assert.equal(await app.session.execute(`return document.querySelector('.debug-switch button').disabled`), true)
   await inPage(`store.addComponent({ id: 'ov-button-live1', type: 'ov-button', style: { left: '10px', top: '20px' } });
@@ -156,6 +167,15 @@ const running = (pid) => {
   try { return !/^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')) } catch { return false }
 }
 
+// The title bar's × and then "不保存", pressed with the display's pointer as a user does.
+async function quitWithThePointer() {
+  await pointerClick(app, "document.querySelector('.custom-titlebar .close-button')")
+  const letGo = "[...document.querySelectorAll('.el-message-box')].find((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改'))?.querySelectorAll('button')"
+  await waitFor(() => app.session.execute(`return Boolean(${letGo})`), { what: 'the unsaved-changes question' })
+  await pointerClick(app, `[...${letGo}].find((b) => b.textContent.trim() === '不保存')`)
+  await waitFor(() => !app.session.programRunning(), { what: 'the program to end' })
+}
+
 // Quitting while the dev server runs ends the start script, npm and Vite with the program, so
 // the next start finds the port free.
 test('quitting the program while the dev server runs closes the port', { timeout: 600000 }, async () => {
@@ -170,18 +190,56 @@ test('quitting the program while the dev server runs closes the port', { timeout
     group = Number(fs.readFileSync(pidFile, 'utf8'))
     assert.equal(running(group), true)
 
-    // the title bar's close (under the notices of the start, which may still cover it), and the
-    // work let go
-    await app.session.execute("document.querySelector('.custom-titlebar .close-button').click()")
-    const letGo = "[...document.querySelectorAll('.el-message-box')].find((box) => box.offsetParent !== null && box.textContent.includes('未保存的更改'))?.querySelectorAll('button')"
-    await waitFor(() => app.session.execute(`return Boolean(${letGo})`), { what: 'the unsaved-changes question' })
-    await app.session.execute(`[...${letGo}].find((b) => b.textContent.trim() === '不保存').click()`).catch(() => {})
-    await waitFor(() => !app.session.programRunning(), { what: 'the program to end' })
+    // the title bar's ×, pressed with the pointer while a notice shows where the start's notices
+    // show (they may have gone by now), and the work let go
+    await app.session.execute(`document.querySelector('#app').__vue_app__.config.globalProperties
+      .$notify({ title: '开发服务器', message: '正在后台自动安装依赖并启动开发服务器', duration: 0 })`)
+    await waitFor(async () => (await shownTexts()).length > 0, { what: 'the notice' })
+    await quitWithThePointer()
 
     await waitFor(async () => !(await portOpen()), { timeout: 60000, what: 'the dev server port to close with the program' })
     await waitFor(() => !running(group), { timeout: 60000, what: 'the dev server\'s processes to end with the program' })
   } finally {
     // whatever happened, nothing of this test keeps the port
+    if (group && running(group)) process.kill(-group, 'SIGKILL')
+  }
+})
+
+// A terminal that hands its command to a server of its own, as some desktops' terminals do: the
+// script runs outside the program's process groups, where nothing the program's end sends reaches
+// it. Here the test plays that server.
+test('quitting the program ends a dev server that a terminal\'s server runs', { timeout: 600000 }, async () => {
+  await app.quit({ keepData: true })
+  const bin = path.join(home, 'terminal-bin')
+  const request = path.join(home, 'terminal-request')
+  fs.mkdirSync(bin)
+  fs.writeFileSync(path.join(bin, 'x-terminal-emulator'),
+    `#!/bin/sh\n[ "$1" = -e ] && shift\nprintf '%s\\n' "$@" > '${request}.part' && mv '${request}.part' '${request}'\n`, { mode: 0o755 })
+  app = await launchApp({ dataHome: home, env: { TMPDIR: path.join(home, 'tmp'), PATH: `${bin}:${process.env.PATH}` } })
+  const pidFile = path.join(path.dirname(projectDir), 'dev-server.pid')
+  let group = null
+  try {
+    await waitFor(() => inPage('return store.canvasList.length === 1'), { what: 'the first window' })
+    await closeWelcome()
+    await inPage(`store.addComponent({ id: 'ov-button-live2', type: 'ov-button', style: { left: '10px', top: '20px' } })`)
+    await clickDebugButton()
+    await waitFor(() => fs.existsSync(request), { timeout: 120000, what: 'the terminal to be asked' })
+    const [program, ...args] = fs.readFileSync(request, 'utf8').trim().split('\n')
+    const log = fs.openSync(path.join(home, 'terminal-server.log'), 'a')
+    const served = spawn(program, args, { detached: true, stdio: ['ignore', log, log] })
+    fs.closeSync(log)
+    let scriptEnded = false
+    served.on('exit', () => { scriptEnded = true })
+    await waitFor(async () => (await fetch(`${URL}/`).catch(() => null))?.ok, {
+      timeout: 240000, interval: 500, what: 'the dev server to serve from the terminal\'s server'
+    })
+    group = Number(fs.readFileSync(pidFile, 'utf8'))
+
+    await quitWithThePointer()
+    await waitFor(() => scriptEnded, { timeout: 60000, what: `the script to end with the program\n${fs.readFileSync(path.join(home, 'terminal-server.log'), 'utf8')}` })
+    await waitFor(async () => !(await portOpen()), { timeout: 60000, what: 'the dev server port to close with the program' })
+    await waitFor(() => !running(group), { timeout: 60000, what: 'the dev server\'s processes to end with the program' })
+  } finally {
     if (group && running(group)) process.kill(-group, 'SIGKILL')
   }
 })

@@ -190,6 +190,41 @@ test('at 1050 x 800 the update status covers no palette control: the manager but
   await page.close()
 })
 
+test('at 1050 x 800 notices and toasts, stacked or long, leave the title bar\'s window controls free', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  await page.evaluate(() => {
+    const { $notify, $message } = document.querySelector('#app').__vue_app__.config.globalProperties
+    for (const title of ['第一条', '第二条']) $notify({ title, message: '开发服务器正在启动', duration: 0 })
+    $message({ message: '一条很长的提示'.repeat(40), duration: 0 })
+  })
+  await page.waitForFunction(() => document.querySelectorAll('.el-notification, .el-message').length === 3)
+  // what takes a pointer at each control, once every notice has come to rest
+  const covered = () => page.evaluate(() => {
+    const notices = [...document.querySelectorAll('.el-notification, .el-message')].map((el) => el.getBoundingClientRect())
+    const controls = [...document.querySelectorAll('.custom-titlebar .titlebar-right .titlebar-button')]
+    const bar = document.querySelector('.custom-titlebar').getBoundingClientRect()
+    return {
+      taken: controls.filter((button) => {
+        const r = button.getBoundingClientRect()
+        return !button.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2))
+      }).length,
+      controls: controls.length,
+      over: notices.filter((r) => r.top < bar.bottom).length
+    }
+  })
+  await waitFor(async () => { const seen = await covered(); return seen.taken === 0 && seen.over === 0 }, { what: 'the notices below the title bar' })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await covered())}`) })
+  assert.ok((await covered()).controls >= 3)
+  // the pointer's press reaches ×, which in a plain browser only logs
+  const close = await page.locator('.custom-titlebar .close-button').boundingBox()
+  const warnings = []
+  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()) })
+  await page.mouse.click(close.x + close.width / 2, close.y + close.height / 2)
+  await waitFor(() => warnings.length > 0, { what: '× to take the click' })
+  await page.close()
+})
+
 test('the theme button\'s hint goes with the click, and "对接文档" under it takes the next click', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor)
   await page.setViewportSize({ width: 1050, height: 800 })

@@ -56,6 +56,14 @@ async function waitFor(check, what) {
 }
 
 const fetchText = (port) => fetch(`http://127.0.0.1:${port}/`).then((r) => r.text(), () => null)
+// The processes of a session: the detached script leads its own, and its dev server another.
+const inSession = (session) => fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+    return fields[0] !== 'Z' && Number(fields[3]) === session
+  } catch { return false }
+})
 const alive = (pid) => { try { process.kill(pid, 0); return true } catch { return false } }
 
 // A workspace whose name holds a blank and a quote, as a cache folder may.
@@ -67,11 +75,12 @@ function workspace(name) {
 }
 
 // Started the way the host starts the console without a display: its own session, output to a log.
-function runScript(dir, script, env = {}) {
+// `args`: the editor's process id and start time, as the host passes them.
+function runScript(dir, script, env = {}, args = []) {
   const file = path.join(dir, 'debug_start.sh')
   fs.writeFileSync(file, script)
   const log = fs.openSync(path.join(dir, 'console.log'), 'a')
-  const child = spawn('sh', [file], {
+  const child = spawn('sh', [file, ...args], {
     detached: true,
     stdio: ['ignore', log, log],
     env: { ...process.env, PATH: `${path.join(root, 'bin')}:${process.env.PATH}`, NPM_CALLS: path.join(dir, 'npm-calls'), ...env }
@@ -80,6 +89,16 @@ function runScript(dir, script, env = {}) {
   children.push(child)
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)))
   return { child, exited }
+}
+
+// A stand-in for an editor: a process of its own, not the script's parent.
+function startEditor() {
+  const editor = spawn('sleep', ['600'], { detached: true, stdio: 'ignore' })
+  children.push(editor)
+  const stat = fs.readFileSync(`/proc/${editor.pid}/stat`, 'utf8')
+  const start = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]
+  const gone = new Promise((resolve) => editor.on('exit', resolve))
+  return { editor, args: [String(editor.pid), start], gone }
 }
 
 describe('the debug start script', () => {
@@ -137,6 +156,59 @@ describe('the debug start script', () => {
     process.kill(child.pid, 'SIGHUP')
     expect(await exited).toBe(129)
     await waitFor(() => !alive(serverPid), 'the server to end')
+  })
+})
+
+describe('the debug start script watching its editor', () => {
+  // Started in a session of its own, as a terminal's server runs it: nothing
+  // the editor's end sends reaches it.
+  it('ends its dev server once its editor is gone, and leaves another editor\'s server serving', async () => {
+    const [a, b] = [startEditor(), startEditor()]
+    const [one, two] = [workspace('editor a'), workspace('editor b')]
+    const [portA, portB] = [await freePort(), await freePort()]
+    const runA = runScript(one.dir, debugStartScript({ paths: one.paths, port: portA }), {}, a.args)
+    const runB = runScript(two.dir, debugStartScript({ paths: two.paths, port: portB }), {}, b.args)
+    await waitFor(() => fetchText(portA), 'the first dev server')
+    await waitFor(() => fetchText(portB), 'the second dev server')
+    const serverA = Number(fs.readFileSync(one.paths.pidFile, 'utf8'))
+
+    process.kill(a.editor.pid, 'SIGKILL')
+    await a.gone
+    expect(await runA.exited).toBe(143)
+    await waitFor(() => !alive(serverA), 'the first server to end')
+    expect(await fetchText(portA)).toBeNull()
+    expect(fs.readFileSync(path.join(one.dir, 'console.log'), 'utf8')).toContain('The editor has closed; stopping the dev server.')
+    expect(await fetchText(portB)).toBe(`served ${two.paths.projectDir}`)
+
+    process.kill(b.editor.pid, 'SIGTERM')
+    expect(await runB.exited).toBe(143)
+    await waitFor(async () => (await fetchText(portB)) === null, 'the second server to end')
+  })
+
+  it('killed hard, leaves no watcher behind that could signal whatever takes its id later', async () => {
+    const { args } = startEditor()
+    const { dir, paths } = workspace('killed hard')
+    const port = await freePort()
+    const { child, exited } = runScript(dir, debugStartScript({ paths, port }), {}, args)
+    await waitFor(() => fetchText(port), 'the dev server')
+    const server = Number(fs.readFileSync(paths.pidFile, 'utf8'))
+    expect(inSession(child.pid).length).toBeGreaterThan(1)
+    process.kill(child.pid, 'SIGKILL')
+    await exited
+    // what watches the dev server leaves with it; what watches the editor, which still runs, too
+    process.kill(-server, 'SIGKILL')
+    await waitFor(() => inSession(child.pid).length === 0, 'the watchers to leave')
+  })
+
+  it('takes a process that holds its editor\'s id but started at another time for a gone editor', async () => {
+    const other = startEditor()
+    const { dir, paths } = workspace('reused id')
+    const port = await freePort()
+    const reused = [other.args[0], String(Number(other.args[1]) + 1)]
+    const { exited } = runScript(dir, debugStartScript({ paths, port }), {}, reused)
+    expect(await exited).toBe(143)
+    expect(await fetchText(port)).toBeNull()
+    expect(alive(other.editor.pid)).toBe(true)
   })
 })
 
