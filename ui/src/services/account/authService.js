@@ -25,7 +25,6 @@ function told(error, text) {
 
 // Without an answer the cause is the network, which the user is told as such:
 // their name and password were never judged.
-export const NO_ANSWER_TEXT = '网络连接失败，请检查网络设置'
 const unanswered = (error) => Boolean(error?.isAxiosError) && !error.response
 
 function failureWords(error, fallback) {
@@ -119,11 +118,6 @@ export class AuthService {
     try {
       body = (await this.client.getInstance().post('/auth/login', credentials, QUIET)).data
     } catch (error) {
-      // a request that got no answer the shared client has told already
-      if (!error?.response && error?.isAxiosError) {
-        error.toldText = NO_ANSWER_TEXT
-        throw error
-      }
       throw told(error, loginFailureText(error))
     }
     const data = body?.data
