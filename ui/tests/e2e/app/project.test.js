@@ -90,7 +90,8 @@ test('a design saved to a file opens again and saves back to that file', async (
 // The toolbar's mark, which the close question follows, is whether the design shown is the one in the file.
 test('an undo past the save marks the project unsaved, and a redo back to the saved design clears the mark', async () => {
   const marked = () => inPage(`return Boolean(document.querySelector('.project-commands .unsaved-mark'))`)
-  assert.equal(await marked(), false)
+  // the file is whole before the page hears that the save ended
+  await waitFor(async () => !(await marked()), { what: 'the mark gone after the save before' })
   await inPage('store.undo()')
   await waitFor(marked, { what: 'the unsaved mark after the undo' })
   await inPage('store.redo()')

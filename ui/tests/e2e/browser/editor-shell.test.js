@@ -288,7 +288,7 @@ test('"保存" marks unsaved work until a save by the button or Ctrl+S, tells th
   await saveBy(page, () => toolbarButton(page, '保存').click())
   await page.waitForSelector(unsavedMark, { state: 'detached' })
   // the pointer comes back to the button, as a hand would
-  await page.locator('.project-toolbar-centre').hover()
+  await page.locator('.canvas-content').hover({ position: { x: 400, y: 300 } })
   await toolbarButton(page, '保存').hover()
   await page.locator('.el-popper', { hasText: /^上次保存: \d{4}\/\d{1,2}\/\d{1,2} \d{1,2}:\d{2}:\d{2}$/ }).waitFor({ state: 'visible' })
 
