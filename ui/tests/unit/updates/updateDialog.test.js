@@ -3,6 +3,7 @@ import { nextTick } from 'vue'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
 import UpdateDialog from '@/components/update/UpdateDialog/UpdateDialog.vue'
+import AutoUpdateSettings from '@/components/update/AutoUpdateSettings/AutoUpdateSettings.vue'
 import { autoUpdateService } from '@/services/update/AutoUpdateService.js'
 
 vi.mock('@/services/editor/confirmAction.js', () => ({ confirmAction: async () => true }))
@@ -72,5 +73,37 @@ describe('update dialog', () => {
     document.querySelector('.update-dialog .el-dialog__headerbtn').click()
     await vi.waitFor(() => expect(wrapper.emitted('update:modelValue')).toEqual([[false]]))
     wrapper.unmount()
+  })
+})
+
+describe('update settings', () => {
+  it('a kept archive is offered for the install after a failed or cancelled download, and only then', async () => {
+    for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
+    vi.spyOn(autoUpdateService, 'startAutoCheck').mockImplementation(() => {})
+    const installed = vi.spyOn(autoUpdateService, 'performUpdateInstall').mockImplementation(async () => {})
+    const progress = autoUpdateService.downloadProgress
+    const wrapper = mount(AutoUpdateSettings, { props: { modelValue: true }, global: { plugins: [ElementPlus] }, attachTo: document.body })
+    const buttons = async () => {
+      await flushPromises()
+      return [...document.querySelectorAll('.auto-update-settings .download-progress button')].map((b) => b.textContent.trim())
+    }
+    for (const [status, kept, shown] of [
+      ['error', false, ['重试下载']],
+      ['error', true, ['重试下载', '立即安装']],
+      ['cancelled', true, ['立即安装']],
+      ['downloading', true, ['取消下载']],
+      ['completed', true, ['立即安装']]
+    ]) {
+      Object.assign(progress, { status })
+      autoUpdateService.hasDownloadedUpdate.value = kept
+      expect(await buttons(), `${status}, kept ${kept}`).toEqual(shown)
+    }
+    Object.assign(progress, { status: 'cancelled' })
+    await flushPromises()
+    document.querySelector('.auto-update-settings .download-progress .el-button--primary').click()
+    await vi.waitFor(() => expect(installed).toHaveBeenCalledTimes(1))
+    wrapper.unmount()
+    autoUpdateService.hasDownloadedUpdate.value = false
+    Object.assign(progress, { status: 'pending' })
   })
 })
