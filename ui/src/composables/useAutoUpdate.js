@@ -50,6 +50,7 @@ export function useAutoUpdate(service = autoUpdateService) {
     hasUpdate: readonly(service.hasUpdate),
     isUpdateAvailable: readonly(service.isUpdateAvailable),
     showDialogTrigger: readonly(service.showDialogTrigger),
+    hasDownloadedUpdate: readonly(service.hasDownloadedUpdate),
     config: readonly(service.config),
     checkUpdate: (showNotification = true) => service.checkForUpdate(showNotification),
     showUpdateDialog: (info) => service.showUpdateDialog(info),

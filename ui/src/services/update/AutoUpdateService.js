@@ -58,10 +58,16 @@ export class AutoUpdateService {
     this.tellCheckOutcome = false
     this.notifiedVersion = null
     this.downloadController = null
+    // the last verified archive and the private folder made for it: kept
+    // until it is installed or a newer archive is verified
     this.downloadedFilePath = null
+    this.downloadedFolder = null
+    // for the screens: a verified archive is kept and can be installed
+    this.hasDownloadedUpdate = ref(false)
     // set once an update is installed beside the program; only its restart is missing
     this.installedAwaitingRestart = false
     this.isUpdating = false
+    this.installingArchive = null
     this.updateInfo = ref(null)
     this.isChecking = ref(false)
     // the last check's failure in the system's words, kept until a check succeeds
@@ -243,13 +249,13 @@ export class AutoUpdateService {
   }
 
   // The archive goes to a fresh private folder under a fixed name: the server
-  // chooses nothing of where it lands.
+  // chooses nothing of where it lands. A download that fails or is cancelled
+  // takes only its own folder with it; the last verified archive stays
+  // installable until this one is verified in its place.
   async downloadUpdate(downloadUrl, expectedHash) {
     this.resetProgress()
     const controller = new AbortController()
     this.downloadController = controller
-    this.downloadedFilePath = null
-    this.installedAwaitingRestart = false
     this.downloadProgress.status = 'downloading'
     const development = this.env.getDevelopmentConfig()
     if (this.env.isDevelopment() || development.simulateUpdate) {
@@ -257,10 +263,11 @@ export class AutoUpdateService {
       this.notify.success({ title: '模拟下载完成', message: '开发环境：模拟更新下载完成' })
       return true
     }
+    let folder = null
     let targetPath = null
     let stopListening = null
     try {
-      const folder = await this.api.createTempDir()
+      folder = await this.api.createTempDir()
       targetPath = `${folder}/${ARCHIVE_NAME}`
       this.notify.info({ title: '开始下载更新', message: '正在下载更新文件，请稍候...', duration: 3000 })
       stopListening = await this.api.onDownloadProgress((payload) => {
@@ -272,10 +279,10 @@ export class AutoUpdateService {
       const done = await this.api.downloadUpdateFile(downloadUrl, targetPath, expectedHash || null)
       if (controller.signal.aborted) throw new Error('下载已取消')
       if (done !== true) throw new Error('下载失败')
-      this.downloadedFilePath = targetPath
+      await this.keepVerifiedDownload(targetPath, folder)
       return true
     } catch (error) {
-      if (targetPath) await this.cleanup([targetPath])
+      if (targetPath) await this.cleanup([targetPath, folder])
       if (controller.signal.aborted) return false
       const text = failureText(error)
       Object.assign(this.downloadProgress, { status: 'error', error: text })
@@ -285,6 +292,23 @@ export class AutoUpdateService {
       await stopListening?.().catch(() => {})
       if (this.downloadController === controller) this.downloadController = null
     }
+  }
+
+  // The newer archive replaces the kept one, whose folder goes unless an
+  // install of it is under way (that install removes it when it ends).
+  async keepVerifiedDownload(archivePath, folder) {
+    const replaced = this.downloadedFolder
+    const replacedArchive = this.downloadedFilePath
+    Object.assign(this, { downloadedFilePath: archivePath, downloadedFolder: folder, installedAwaitingRestart: false })
+    this.hasDownloadedUpdate.value = true
+    if (replaced && replacedArchive !== this.installingArchive) await this.cleanup([replaced])
+  }
+
+  // The archive is gone once an install of it ends, installed or refused.
+  forgetDownload(archivePath) {
+    if (this.downloadedFilePath !== archivePath) return
+    Object.assign(this, { downloadedFilePath: null, downloadedFolder: null })
+    this.hasDownloadedUpdate.value = false
   }
 
   async simulateDownload(bytesPerSecond) {
@@ -331,12 +355,13 @@ export class AutoUpdateService {
     }
   }
 
-  // An update already installed, whose restart was put off or refused, is
+  // The kept archive is installed, also after a later download failed; an
+  // update already installed, whose restart was put off or refused, is
   // finished by the restart alone: its archive is gone by then.
   async performUpdateInstall() {
+    if (this.downloadedFilePath) return this.performUpdate(this.downloadedFilePath)
     if (this.installedAwaitingRestart) return this.restartApplication()
-    if (!this.downloadedFilePath) throw new Error('没有可用的更新文件，请先下载更新')
-    return this.performUpdate(this.downloadedFilePath)
+    throw new Error('没有可用的更新文件，请先下载更新')
   }
 
   async step(title, message, work) {
@@ -354,7 +379,11 @@ export class AutoUpdateService {
       return
     }
     this.isUpdating = true
-    const tempFiles = [archivePath]
+    this.installingArchive = archivePath
+    // the archive's own download folder goes with it, and only a folder this
+    // service made for that archive
+    const archiveFolder = archivePath === this.downloadedFilePath ? this.downloadedFolder : null
+    const tempFiles = archiveFolder ? [archivePath, archiveFolder] : [archivePath]
     try {
       const folder = await this.step('正在安装更新', '正在准备安装环境，请稍候...', () => this.api.createTempDir())
       tempFiles.push(folder)
@@ -367,7 +396,7 @@ export class AutoUpdateService {
       if (!result?.success) throw new Error(`安装失败: ${result?.message}`)
       await this.writeLog('update_install_completed', { updateFilePath: archivePath, extractDir: folder, backupPath: null, installResult: result })
       await this.cleanup(tempFiles)
-      this.downloadedFilePath = null
+      this.forgetDownload(archivePath)
       this.installedAwaitingRestart = true
       const lines = ['更新安装成功！', '', `新版本已安装到: ${result.installed_path}`]
       if (result.backup_path) lines.push(`备份位置: ${result.backup_path}`)
@@ -382,10 +411,12 @@ export class AutoUpdateService {
       console.error(`${TAG} 更新安装失败:`, text)
       await this.writeLog('update_install_error', { error: text, updateFilePath: archivePath })
       await this.cleanup(tempFiles)
+      this.forgetDownload(archivePath)
       this.notify.error({ title: '更新安装失败', message: `更新安装过程中出现错误: ${text}`, duration: 10000 })
       throw error
     } finally {
       this.isUpdating = false
+      this.installingArchive = null
     }
   }
 

@@ -113,6 +113,11 @@ const saveQuestions = (run) => run.inPage(`return ${SAVE_QUESTIONS}.map((box) =>
 const titleBarOffers = (run) => waitFor(async () => /has-update/.test(await run.inPage("return document.querySelector('.custom-titlebar .titlebar-update').className")),
   { timeout: STEP_TIMEOUT, what: 'the title bar to offer the update' })
 const archivesIn = (folder) => fs.readdirSync(folder, { recursive: true }).filter((name) => path.basename(String(name)) === 'update.zip')
+// the folders the program made in its private temporary folder for downloads and unpacking
+const madeFolders = (run) => {
+  const root = path.join(run.tempRoot, `orvane-${process.getuid()}`)
+  return fs.existsSync(root) ? fs.readdirSync(root).filter((name) => name.startsWith('orvane_')) : []
+}
 
 test('an update is offered, downloaded with progress, checked, installed beside the program and started through the signed updater', async () => {
   api.publishUpdater({ program: UPDATER, signature: sign(UPDATER) })
@@ -163,6 +168,7 @@ test('an update is offered, downloaded with progress, checked, installed beside 
   assert.deepEqual(fs.readFileSync(path.join(run.appDir, 'data', 'release.bin')), RELEASE_DATA)
   assert.deepEqual(fs.readFileSync(run.program), fs.readFileSync(build.program))
   assert.deepEqual(archivesIn(run.tempRoot), [])
+  assert.deepEqual(madeFolders(run), [])
 
   // the restart asks about the unsaved work first; closing the question keeps the program and the work
   await run.click(MESSAGE_BOX, '重启应用')
@@ -187,11 +193,12 @@ test('an update is offered, downloaded with progress, checked, installed beside 
   assert.doesNotMatch(log, /restart_application_error/)
 })
 
-test('a damaged download is refused by its digest, a cancel from the indicator is asked and honest, and an updater with a bad signature is refused with its cause while the program stays open', async () => {
+test('a damaged download is refused by its digest, a cancel from the indicator is asked and honest, a failed retry leaves the verified archive to install, and an updater with a bad signature is refused with its cause while the program stays open', async () => {
   const forged = Buffer.from(sign(UPDATER))
   forged[0] ^= 1
   api.publishUpdater({ program: UPDATER, signature: forged })
-  api.replaceArchive(release, Buffer.concat([archive.subarray(0, -1), Buffer.from('!')]))
+  const damaged = Buffer.concat([archive.subarray(0, -1), Buffer.from('!')])
+  api.replaceArchive(release, damaged)
   const run = await startRun()
   const indicator = () => run.text('.app-update-status .indicator-text')
   const clickIndicator = () => run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
@@ -202,6 +209,7 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   await run.click(DIALOG, '立即更新')
   await run.waitText(`${DIALOG} .el-result__subtitle`, /^文件哈希验证失败，可能文件已损坏$/, 'the digest refusal')
   assert.deepEqual(archivesIn(run.tempRoot), [])
+  await waitFor(() => madeFolders(run).length === 0, { timeout: STEP_TIMEOUT, what: 'the refused download folder to be removed' })
   assert.deepEqual(fs.readdirSync(run.appDir), [PROGRAM_NAME])
   await run.click(`${DIALOG} .el-result`, '关闭')
   await run.waitText('.app-update-status .indicator-text', /^下载失败，点击重试$/, 'the indicator to offer a retry')
@@ -222,13 +230,29 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   assert.equal(archivesIn(run.tempRoot).length, 1)
   held.resume()
   await waitFor(() => archivesIn(run.tempRoot).length === 0, { timeout: STEP_TIMEOUT, what: 'the cancelled archive to be removed' })
+  await waitFor(() => madeFolders(run).length === 0, { timeout: STEP_TIMEOUT, what: 'the cancelled download folder to be removed' })
   await run.waitText('.app-update-status .indicator-text', /^新版本 9\.0\.0$/, 'the indicator to offer the update again')
 
   await clickIndicator()
   await run.click(DIALOG, '立即更新')
   await run.waitText(`${DIALOG} .el-result__title`, /^下载完成$/, 'the finished download')
+
+  // a retry from the settings is refused by its digest: the verified archive stays, and the install takes it
+  api.replaceArchive(release, damaged)
+  await run.inPage(`document.querySelector('${DIALOG} .el-dialog__headerbtn').click()`)
+  await waitFor(() => run.inPage(`return [...document.querySelectorAll('${DIALOG}')].every((e) => e.getClientRects().length === 0)`),
+    { timeout: STEP_TIMEOUT, what: 'the update dialog to close' })
+  await run.inPage("document.querySelector('.custom-titlebar .update-settings-button').click()")
+  await run.click('.auto-update-settings', '查看详情')
+  await run.click(DIALOG, '立即更新')
+  await run.waitText(`${DIALOG} .el-result__subtitle`, /^文件哈希验证失败，可能文件已损坏$/, 'the refused retry')
+  await waitFor(() => madeFolders(run).length === 1, { timeout: STEP_TIMEOUT, what: 'only the verified download folder to stay' })
+  assert.equal(archivesIn(run.tempRoot).length, 1)
   await run.click(`${DIALOG} .el-result`, '立即安装')
   await run.click(MESSAGE_BOX, '立即安装')
+  await run.waitText(`${MESSAGE_BOX} .el-message-box__title`, /更新准备完成/, 'the install of the verified archive')
+  assert.equal(fs.readFileSync(path.join(run.appDir, `${PROGRAM_NAME}_new`), 'utf8'), NEW_PROGRAM)
+  assert.deepEqual(madeFolders(run), [])
   await run.click(MESSAGE_BOX, '重启应用')
 
   await run.waitText(`${MESSAGE_BOX} .el-message-box__title`, /重启失败/, 'the refused restart')

@@ -232,16 +232,66 @@ describe('download', () => {
     expect(s.downloadedFilePath).toBe('/tmp/orvane-0/orvane_t1/update.zip')
   })
 
-  it('a failed download clears the stored archive, removes the partial file and says why', async () => {
+  it('a failed download removes its own folder and says why; it never clears the archive verified before it', async () => {
     const api = fakeApi()
     const { s, ui } = service({ api })
     await s.downloadUpdate('https://updates.test/a.zip', 'ff')
     api.downloadUpdateFile = async () => { throw '下载更新文件失败: HTTP 404' }
     expect(await s.downloadUpdate('https://updates.test/a.zip', 'ff')).toBe(false)
-    expect(s.downloadedFilePath).toBe(null)
-    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles').at(-1)).toEqual(['cleanupUpdateFiles', ['/tmp/orvane-0/orvane_t2/update.zip']])
+    expect(s.downloadedFilePath).toBe('/tmp/orvane-0/orvane_t1/update.zip')
+    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles')).toEqual([['cleanupUpdateFiles', ['/tmp/orvane-0/orvane_t2/update.zip', '/tmp/orvane-0/orvane_t2']]])
     expect(s.downloadProgress).toMatchObject({ status: 'error', error: '下载更新文件失败: HTTP 404' })
     expect(ui.notify.error).toHaveBeenCalledWith(expect.objectContaining({ message: '更新下载失败: 下载更新文件失败: HTTP 404' }))
+  })
+
+  it('after a failed and a cancelled retry the install takes the archive verified first', async () => {
+    vi.useFakeTimers()
+    let finish
+    const api = fakeApi()
+    const { s } = service({ api })
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    api.downloadUpdateFile = async () => { throw '文件哈希验证失败，可能文件已损坏' }
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    api.downloadUpdateFile = () => new Promise((resolve) => { finish = resolve })
+    const cancelled = s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    await vi.waitFor(() => expect(finish).toBeTypeOf('function'))
+    s.cancelDownload()
+    finish(true)
+    expect(await cancelled).toBe(false)
+    expect(s.hasDownloadedUpdate.value).toBe(true)
+    const installing = s.performUpdateInstall()
+    await vi.runAllTimersAsync()
+    await installing
+    expect(s.hasDownloadedUpdate.value).toBe(false)
+    expect(api.calls.find(([n]) => n === 'extractUpdateFile')).toEqual(['extractUpdateFile', '/tmp/orvane-0/orvane_t1/update.zip', '/tmp/orvane-0/orvane_t4'])
+    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles').map(([, files]) => files)).toEqual([
+      ['/tmp/orvane-0/orvane_t2/update.zip', '/tmp/orvane-0/orvane_t2'],
+      ['/tmp/orvane-0/orvane_t3/update.zip', '/tmp/orvane-0/orvane_t3'],
+      ['/tmp/orvane-0/orvane_t1/update.zip', '/tmp/orvane-0/orvane_t1', '/tmp/orvane-0/orvane_t4']
+    ])
+  })
+
+  it('a newer verified archive replaces the kept one and removes its folder, unless that one is being installed', async () => {
+    const api = fakeApi()
+    const { s } = service({ api })
+    const cleaned = () => api.calls.filter(([n]) => n === 'cleanupUpdateFiles').map(([, files]) => files)
+    await s.downloadUpdate('https://updates.test/a.zip', 'ff')
+    await s.downloadUpdate('https://updates.test/b.zip', 'ff')
+    expect(s.downloadedFilePath).toBe('/tmp/orvane-0/orvane_t2/update.zip')
+    expect(cleaned()).toEqual([['/tmp/orvane-0/orvane_t1']])
+
+    // a download verified while the kept archive is unpacked leaves that folder to its install
+    let unpacked
+    api.extractUpdateFile = () => new Promise((resolve) => { unpacked = resolve })
+    api.installUpdate = async () => ({ success: false, message: '签名无效' })
+    const installing = s.performUpdateInstall()
+    await vi.waitFor(() => expect(unpacked).toBeTypeOf('function'))
+    await s.downloadUpdate('https://updates.test/c.zip', 'ff')
+    expect(cleaned()).toHaveLength(1)
+    unpacked(true)
+    await expect(installing).rejects.toThrow('安装失败: 签名无效')
+    expect(cleaned().at(-1)).toEqual(['/tmp/orvane-0/orvane_t2/update.zip', '/tmp/orvane-0/orvane_t2', '/tmp/orvane-0/orvane_t3'])
+    expect(s.downloadedFilePath).toBe('/tmp/orvane-0/orvane_t4/update.zip')
   })
 
   it('after a cancel, later events and the result are ignored and the partial file goes', async () => {
@@ -316,7 +366,9 @@ describe('install and restart', () => {
     await expect(s.performUpdateInstall()).rejects.toThrow('安装失败: 签名无效')
     const log = api.calls.filter(([n]) => n === 'writeUpdateLog').map(([, text]) => JSON.parse(text).action)
     expect(log).toEqual(['update_install_error'])
-    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles').at(-1)[1]).toEqual(['/tmp/orvane-0/orvane_t1/update.zip', '/tmp/orvane-0/orvane_t2'])
+    expect(api.calls.filter(([n]) => n === 'cleanupUpdateFiles').at(-1)[1]).toEqual(['/tmp/orvane-0/orvane_t1/update.zip', '/tmp/orvane-0/orvane_t1', '/tmp/orvane-0/orvane_t2'])
+    // the removed archive is no longer offered for an install
+    await expect(s.performUpdateInstall()).rejects.toThrow('没有可用的更新文件，请先下载更新')
   })
 
   it('no restart while the user keeps unsaved work; a refused restart is told and the program stays', async () => {
