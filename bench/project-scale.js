@@ -76,6 +76,20 @@ function stopHoldProbe() {
 }
 
 async function timedOpen(count) {
+  // The ids of the nodes whose recorded box (px) meets what the canvas's
+  // scrolling container shows (here: only this function goes to the page).
+  function nodesInView(nodes) {
+    const view = document.querySelector('.canvas-container')
+    const content = view.querySelector('.canvas-content')
+    const viewBox = view.getBoundingClientRect()
+    const contentBox = content.getBoundingClientRect()
+    const x = contentBox.left + content.clientLeft - viewBox.left
+    const y = contentBox.top + content.clientTop - viewBox.top
+    return nodes.filter(({ style }) => {
+      const [left, top, width, height] = [style.left, style.top, style.width, style.height].map((value) => parseFloat(value))
+      return x + left < view.clientWidth && y + top < view.clientHeight && x + left + width > 0 && y + top + height > 0
+    }).map((node) => node.id)
+  }
   const store = window.store()
   store.$reset()
   store.initializeDesigner()
@@ -100,21 +114,6 @@ async function timedOpen(count) {
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
   const end = performance.now()
   return { whole: end - start, view: viewDrawn - start, inView: inView.length }
-}
-
-// The ids of the nodes whose recorded box (px) meets what the canvas's
-// scrolling container shows.
-function nodesInView(nodes) {
-  const view = document.querySelector('.canvas-container')
-  const content = view.querySelector('.canvas-content')
-  const viewBox = view.getBoundingClientRect()
-  const contentBox = content.getBoundingClientRect()
-  const x = contentBox.left + content.clientLeft - viewBox.left
-  const y = contentBox.top + content.clientTop - viewBox.top
-  return nodes.filter(({ style }) => {
-    const [left, top, width, height] = [style.left, style.top, style.width, style.height].map((value) => parseFloat(value))
-    return x + left < view.clientWidth && y + top < view.clientHeight && x + left + width > 0 && y + top + height > 0
-  }).map((node) => node.id)
 }
 
 function timedParse() {
