@@ -2,10 +2,11 @@
 // controls each (10,000 components), the first one also holding a table of
 // 10,000 rows. Measured in the page, in interleaved runs (medians, with the
 // lowest and highest):
-//   - opening the file through the toolbar, to the first window drawn: the
-//     time and the longest stretch the page was held (no turn of its event
-//     loop), against JSON.parse of the same text in the page, and the time
-//     against that parse plus a bare read of the file from a process;
+//   - opening the file through the toolbar, to every node the canvas's view
+//     shows drawn and to the first window drawn whole: the times and the
+//     longest stretch the page was held (no turn of its event loop), against
+//     JSON.parse of the same text in the page, and the times against that
+//     parse plus a bare read of the file from a process;
 //   - a return visit to the first window: the longest stretch held;
 //   - a save through the toolbar, against JSON.stringify of the same document
 //     in the page plus a plain write of the same bytes from this process
@@ -77,18 +78,44 @@ function stopHoldProbe() {
 }
 
 async function timedOpen(count) {
+  // The ids of the nodes whose recorded box (px) meets what the canvas's
+  // scrolling container shows (here: only this function goes to the page).
+  function nodesInView(nodes) {
+    const view = document.querySelector('.canvas-container')
+    const content = view.querySelector('.canvas-content')
+    const viewBox = view.getBoundingClientRect()
+    const contentBox = content.getBoundingClientRect()
+    const x = contentBox.left + content.clientLeft - viewBox.left
+    const y = contentBox.top + content.clientTop - viewBox.top
+    return nodes.filter(({ style }) => {
+      const [left, top, width, height] = [style.left, style.top, style.width, style.height].map((value) => parseFloat(value))
+      return x + left < view.clientWidth && y + top < view.clientHeight && x + left + width > 0 && y + top + height > 0
+    }).map((node) => node.id)
+  }
   const store = window.store()
   store.$reset()
   store.initializeDesigner()
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
   const start = performance.now()
   ;[...document.querySelectorAll('.project-commands button')].find((b) => b.textContent.trim() === '打开').click()
+  let inView = null
+  let viewDrawn = 0
   await new Promise((resolve) => {
-    const check = () => (store.canvasList.length > 1 && document.querySelectorAll('.canvas-content > .rendered-component').length === count ? resolve() : requestAnimationFrame(check))
+    const check = () => {
+      const drawn = document.querySelectorAll('.canvas-content > .rendered-component')
+      if (store.canvasList.length > 1) {
+        inView ??= nodesInView(store.currentCanvas.components)
+        const ids = new Set([...drawn].map((element) => element.dataset.componentId))
+        if (!viewDrawn && inView.every((id) => ids.has(id))) viewDrawn = performance.now()
+      }
+      if (store.canvasList.length > 1 && drawn.length === count) resolve()
+      else requestAnimationFrame(check)
+    }
     check()
   })
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
-  return performance.now() - start
+  const end = performance.now()
+  return { whole: end - start, view: viewDrawn - start, inView: inView.length }
 }
 
 function timedParse() {
@@ -160,8 +187,9 @@ fs.writeFileSync(file, text)
 const answers = path.join(home, 'answers.txt')
 fs.writeFileSync(answers, `${file}\n`.repeat(RUNS + 2))
 const count = PER_WINDOW + 1
-const results = { open: [], openHeld: [], parse: [], returnHeld: [], save: [], bareSave: [], autoSaveHeld: [] }
+const results = { open: [], openView: [], openHeld: [], parse: [], returnHeld: [], save: [], bareSave: [], autoSaveHeld: [] }
 const bareReads = []
+const viewCounts = []
 let app
 try {
   const launched = await launchEditor({ env: { ORVANE_DIALOG_ANSWERS: answers }, ...(PROGRAM && { program: PROGRAM }) })
@@ -180,7 +208,8 @@ try {
   // The first opening loads the controls' code; it is not counted.
   for (let run = 0; run <= RUNS; run++) {
     await driver.run(startHoldProbe)
-    const open = await driver.run(timedOpen, count)
+    const { whole: open, view: openView, inView } = await driver.run(timedOpen, count)
+    viewCounts.push(inView)
     const openHeld = await driver.run(stopHoldProbe)
     await settle()
     const parse = await driver.run(timedParse)
@@ -214,7 +243,7 @@ try {
     await driver.run(stopHoldProbe)
     await settle()
     if (run === 0) continue
-    for (const [key, value] of Object.entries({ open, openHeld, parse, returnHeld, autoSaveHeld, ...saves })) results[key].push(value)
+    for (const [key, value] of Object.entries({ open, openView, openHeld, parse, returnHeld, autoSaveHeld, ...saves })) results[key].push(value)
     console.log(`run ${run}: ${Object.entries(results).map(([key, values]) => `${key} ${values.at(-1).toFixed(1)}`).join(', ')}`)
   }
   const spread = (values) => `${median(values).toFixed(1)} ms (${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)})`
@@ -222,8 +251,9 @@ try {
   const ratioText = (values) => `${median(values).toFixed(2)}× (${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)})`
   console.log(`real window, ${WINDOWS * PER_WINDOW} components in ${WINDOWS} windows and a table of ${TABLE_ROWS} rows, ${(text.length / 1e6).toFixed(1)} MB; medians of ${RUNS} runs (lowest–highest)`)
   console.log(`open to the first window drawn: ${spread(results.open)}; JSON.parse of the file ${spread(results.parse)}`)
-  console.log(`open to the first window drawn / (JSON.parse + a bare read of the file, ${spread(bareReads)}): ` +
-    `${ratioText(results.open.map((open, i) => open / (results.parse[i] + bareReads[i])))}; goal: drawn within 1,000 ms`)
+  const toBare = (key) => ratioText(results[key].map((value, i) => value / (results.parse[i] + bareReads[i])))
+  console.log(`open to the first window drawn / (JSON.parse + a bare read of the file, ${spread(bareReads)}): ${toBare('open')}; goal: drawn within 1,000 ms`)
+  console.log(`open to the nodes the view shows drawn (${Math.min(...viewCounts)}–${Math.max(...viewCounts)} of ${count}): ${spread(results.openView)}, / (JSON.parse + the bare read): ${toBare('openView')}`)
   console.log(`longest stretch held while opening: ${spread(results.openHeld)} (budget 100 ms + JSON.parse: ${ratioText(results.openHeld.map((held, i) => held / (100 + results.parse[i])))})`)
   console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
   console.log(`save: ${spread(results.save)}; JSON.stringify + a plain write of the bytes from a process ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×); load ${os.loadavg().map((n) => n.toFixed(1)).join(' ')}`)

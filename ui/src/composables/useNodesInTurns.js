@@ -9,16 +9,19 @@ import { onScopeDispose, shallowRef, watch } from 'vue'
 // at once. A window left keeps its layer, hidden by the caller, and loses its
 // nodes a share per turn once the shown window is drawn whole: taking hundreds
 // down in one go holds the page as long. Coming back to a window whose layer is
-// still there shows what is left of it.
+// still there shows what is left of it. Of the nodes not yet drawn, those the
+// view shows go first: what the user sees is whole long before the window is,
+// the nodes scrolled away (hidden until they come near) after it.
 const FIRST_SHARE = 16
 const LARGEST_SHARE = 200
 // Mounting or unmounting time of one turn's share; layout and paint come on top.
 const TURN_MS = 16
 
-// `windowKey()` names the window the nodes belong to. Gives the layers as
-// [{ key, nodes }], shown first, each turn a new list of new objects for the
-// layers that changed.
-export function useNodesInTurns(windowKey, nodes) {
+// `windowKey()` names the window the nodes belong to; `viewTest()` gives, for
+// the turn at hand, a test of whether the view shows a node, or null while the
+// view is not known. Gives the layers as [{ key, nodes }], shown first, each
+// turn a new list of new objects for the layers that changed.
+export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}) {
   const layers = shallowRef([])
   let admitted = new Set()
   const shares = { mount: FIRST_SHARE, unmount: FIRST_SHARE }
@@ -26,22 +29,26 @@ export function useNodesInTurns(windowKey, nodes) {
 
   const shown = () => layers.value[0]
 
-  // Draws every node already drawn and up to `room` new ones; gives how many new.
+  // Up to `room` of the nodes not yet drawn, those in view first, each group
+  // in the window's order.
+  function newcomers(room) {
+    const fresh = nodes.value.filter((node) => !admitted.has(node.id))
+    const shows = fresh.length > room ? viewTest() : null
+    if (!shows) return fresh.slice(0, room)
+    const seen = fresh.filter(shows)
+    if (seen.length >= room) return seen.slice(0, room)
+    return [...seen, ...fresh.filter((node) => !shows(node)).slice(0, room - seen.length)]
+  }
+
+  // Draws every node already drawn and up to `room` new ones, in the window's
+  // order; gives how many new.
   function admit(room) {
-    const next = new Set()
-    const drawn = []
-    let added = 0
-    for (const node of nodes.value) {
-      if (!admitted.has(node.id)) {
-        if (added === room) continue
-        added += 1
-      }
-      next.add(node.id)
-      drawn.push(node)
-    }
-    admitted = next
+    const entering = newcomers(room)
+    const next = new Set([...admitted, ...entering.map((node) => node.id)])
+    const drawn = nodes.value.filter((node) => next.has(node.id))
+    admitted = new Set(drawn.map((node) => node.id))
     layers.value = [{ key: shown().key, nodes: drawn }, ...layers.value.slice(1)]
-    return added
+    return entering.length
   }
 
   // The oldest layer left loses up to `count` of its last nodes, and goes once
