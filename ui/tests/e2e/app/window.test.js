@@ -41,3 +41,31 @@ test('local storage survives a restart', async () => {
     await app.quit({ keepData: true })
   }
 })
+
+// The canvas area ends where the property panel starts and scrolls, so every
+// pixel of a 600 px wide window is reachable at the default size and the smallest.
+test('the whole design window can be scrolled into view beside the panels', async () => {
+  const app = await launchApp({ dataHome })
+  try {
+    const { session } = app
+    await waitFor(() => session.execute('return !!document.querySelector(".canvas-content")'), { what: 'the canvas' })
+    for (const size of [{ width: 1050, height: 800 }, { width: 800, height: 600 }]) {
+      await session.setWindowRect(size)
+      await waitFor(() => session.execute('return innerWidth === arguments[0]', [size.width]), { what: `a ${size.width} px wide page` })
+      const seen = await session.execute(`
+        const area = document.querySelector('.canvas-container')
+        area.scrollLeft = area.scrollWidth
+        area.scrollTop = area.scrollHeight
+        const box = area.getBoundingClientRect()
+        const design = document.querySelector('.canvas-content').getBoundingClientRect()
+        // the scroll bars take their room from what is in view
+        return { areaRight: box.right, panelLeft: document.querySelector('.right-panel').getBoundingClientRect().left,
+          viewRight: box.left + area.clientLeft + area.clientWidth, viewBottom: box.top + area.clientTop + area.clientHeight,
+          windowRight: design.right, windowBottom: design.bottom }`)
+      assert.ok(seen.areaRight <= seen.panelLeft, `${size.width}: the canvas area ends at the panel: ${JSON.stringify(seen)}`)
+      assert.ok(seen.windowRight <= seen.viewRight && seen.windowBottom <= seen.viewBottom, `${size.width}: the window's far corner is in view: ${JSON.stringify(seen)}`)
+    }
+  } finally {
+    await app.quit({ keepData: true })
+  }
+})

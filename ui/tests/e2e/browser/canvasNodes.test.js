@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { openEditor as openEditorPage } from '../support/editor.js'
 import { distDir } from '../support/paths.js'
-import { contentBox, drag, place, styleOf } from '../support/canvasPage.js'
+import { contentBox, drag, nextFrames, place, styleOf } from '../support/canvasPage.js'
 
 // Pressing, moving, resizing and selecting nodes on the canvas.
 const suite = browserSuite({ editor: distDir })
@@ -479,4 +479,25 @@ test('the preview shows the whole of an 800 × 600 window at the default window 
     await page.locator('.preview-dialog').waitFor({ state: 'hidden' })
   }
   await page.close()
+})
+
+// The group's label sits above the group unless that hides the title bar's
+// text or leaves the window; then it goes below the group.
+test('the multi-selection label covers no node near the top of the window and stays in the window', async () => {
+  const titleBar = { id: 'bar', type: 'ov-title-bar', props: { title: '应用程序标题' }, style: { left: '0px', top: '0px', width: '100%', height: '32px' } }
+  for (const [what, selected] of [['just below the title bar', ['a', 'b']], ['with the title bar', ['bar', 'a']]]) {
+    const page = await openEditor()
+    await place(page, [titleBar, square('a', 20, 40), square('b', 100, 40)])
+    await page.evaluate((ids) => ids.forEach((id) => window.store().toggleComponentSelection(id, true)), selected)
+    await nextFrames(page)
+    const label = await page.locator('.multi-select-label').boundingBox()
+    const windowBox = await contentBox(page)
+    assert.ok(label.y >= windowBox.y && label.y + label.height <= windowBox.y + windowBox.height, `${what}: the label is in the window`)
+    for (const id of ['bar', 'a', 'b']) {
+      const node = await page.locator(`[data-component-id="${id}"]`).boundingBox()
+      const covers = label.x < node.x + node.width && node.x < label.x + label.width && label.y < node.y + node.height && node.y < label.y + label.height
+      assert.equal(covers, false, `${what}: the label covers ${id}`)
+    }
+    await page.close()
+  }
 })

@@ -1,6 +1,6 @@
 import { describe, it, expect, vi } from 'vitest'
 import {
-  droppedNode, keyboardSnap, resizedRect, resizedStyle, resizedWindow, snapToGrid, windowLook
+  droppedNode, groupLabelTop, keyboardSnap, resizedRect, resizedStyle, resizedWindow, snapToGrid, windowLook
 } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 import { canvasElementLook, fieldsFromCanvasStyle } from '@/components/canvas/CanvasSettings/canvasSettingsFields.js'
 import { parsePx } from '@/utils/length.js'
@@ -97,5 +97,19 @@ describe('arrow keys against a guide at 100', () => {
     ['the other axis within a step stays', 100.5, 100.5, 1, 0, 100.5]
   ])('%s', (_, from, next, step, sign, out) => {
     expect(keyboardSnap(from, next, 100, step, sign)).toBe(out)
+  })
+})
+
+describe('the group frame label', () => {
+  const label = { width: 150, height: 20 }
+  const titleBar = { left: 0, top: 0, width: 600, height: 32 }
+  it.each([
+    ['room above', { left: 20, top: 100, width: 120, height: 40 }, [titleBar], -28],
+    ['a node above', { left: 20, top: 40, width: 120, height: 40 }, [titleBar], 46],
+    ['the window edge above', { left: 0, top: 0, width: 120, height: 40 }, [], 46],
+    ['nodes above and below', { left: 20, top: 40, width: 120, height: 40 }, [titleBar, { left: 0, top: 90, width: 600, height: 40 }], -28],
+    ['a group as tall as the window', { left: 0, top: 10, width: 120, height: 580 }, [], 2]
+  ])('with %s goes to %j', (_, bounds, obstacles, top) => {
+    expect(groupLabelTop(bounds, label, 600, obstacles)).toBe(top)
   })
 })

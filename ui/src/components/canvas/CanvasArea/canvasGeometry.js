@@ -152,3 +152,22 @@ export function nodeBox(style = {}) {
     height: parsePx(style.height) || 32
   }
 }
+
+// The group frame's label, in the frame's inner coordinates (those of the
+// group's bounds): 28 px above the frame where it stays in the window and
+// covers no node outside the group, else just below the frame; when neither is
+// free, the first of them the window shows, and only when the group fills the
+// window's height, inside the frame's top edge.
+const GROUP_LABEL_TOPS = [() => -28, (b) => b.height + 6]
+const GROUP_LABEL_INSIDE_TOP = 2
+const overlaps = (a, b) => a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height
+
+export function groupLabelTop(bounds, label, windowHeight, obstacles) {
+  const places = GROUP_LABEL_TOPS.map((at) => {
+    const top = at(bounds)
+    const rect = { left: bounds.left, top: bounds.top + top, width: label.width, height: label.height }
+    const shown = rect.top >= 0 && rect.top + rect.height <= windowHeight
+    return { top, shown, free: shown && !obstacles.some((o) => overlaps(rect, o)) }
+  })
+  return (places.find((p) => p.free) ?? places.find((p) => p.shown))?.top ?? GROUP_LABEL_INSIDE_TOP
+}
