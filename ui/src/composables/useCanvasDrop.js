@@ -1,6 +1,6 @@
 // Drops from the palette onto the canvas: while an item hovers, the container
 // section that would take it is marked; the drop places the item.
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { dropOnCanvas } from '@/services/editor/paletteDrop.js'
 import { isContainerType, isPageMode } from '@/utils/containerType.js'
 

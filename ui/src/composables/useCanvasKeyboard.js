@@ -2,7 +2,7 @@
 // copy and paste, and arrow moves that the guides may pull onto a line; and
 // the hand-back of the keys from a control on the canvas that took the focus.
 import { onBeforeUnmount, onMounted, ref } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
 import { ARROWS, arrowStep, keyboardSnap, nodeBox } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 

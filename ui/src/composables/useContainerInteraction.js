@@ -1,5 +1,5 @@
 import { ref } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { REFUSALS, dropIntoContainer, dropOnCanvas, landingSection, refuseDrop } from '@/services/editor/paletteDrop.js'
 import { isPageMode } from '@/utils/containerType.js'
 

@@ -1,5 +1,5 @@
 import { ref, toRaw } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { alignmentGuideService, canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
 import { snapToGrid } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 import { isPageMode } from '@/utils/containerType.js'

@@ -1,5 +1,5 @@
 import { computed, ref } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { alignmentGuideService, canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
 import { landingSection } from '@/services/editor/paletteDrop.js'
 import { snapToGrid } from '@/components/canvas/CanvasArea/canvasGeometry.js'

@@ -1,7 +1,7 @@
 // Whether and where the resize handles of the selected node show: they follow
 // the node through every change of its style.
 import { computed, nextTick, ref, watchEffect } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { INTERACTIVE_TYPES, isServiceNode } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 const pxText = (v) => typeof v === 'string' && /^-?\d+(\.\d+)?px$/.test(v)

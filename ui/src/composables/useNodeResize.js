@@ -1,7 +1,7 @@
 // Resizing the selected node by a grip: the guides may pull the moving edges,
 // the size shows live, and the whole gesture is one undo step.
 import { onBeforeUnmount, reactive, ref } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { alignmentGuideService } from '@/services/editor/AlignmentGuideService.js'
 import { parsePx } from '@/utils/length.js'
 import { resizedRect, resizedStyle } from '@/components/canvas/CanvasArea/canvasGeometry.js'

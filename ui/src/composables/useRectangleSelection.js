@@ -1,5 +1,5 @@
 import { computed, ref } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { canvasOrigin } from '@/services/editor/AlignmentGuideService.js'
 import { justFinishedSelection } from '@/composables/useSelectionState.js'
 import { parseWholeLength } from '@/utils/length.js'

@@ -1,7 +1,7 @@
 // The canvas content wears the designed window's size and look; the stored
 // look comes after the defaults, so a saved window keeps its look.
 import { onMounted, watch } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { DEFAULT_WINDOW_LOOK, windowLook } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 export function useWindowLook(content) {

@@ -1,6 +1,6 @@
 // Resizing the designed window by the grips around the selected canvas.
 import { onBeforeUnmount, ref } from 'vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { resizedWindow } from '@/components/canvas/CanvasArea/canvasGeometry.js'
 
 export function useWindowResize() {

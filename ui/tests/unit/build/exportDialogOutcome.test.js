@@ -7,7 +7,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessage } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { recordingHost, tearDownDialog } from './support.js'
 
 vi.setConfig({ testTimeout: 60000 })

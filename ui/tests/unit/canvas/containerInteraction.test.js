@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
 import { createPinia, setActivePinia } from 'pinia'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { useContainerInteraction } from '@/composables/useContainerInteraction.js'
 
 let store

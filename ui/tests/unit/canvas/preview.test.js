@@ -9,7 +9,7 @@ import { previewProps, previewText } from '@/components/canvas/PreviewRenderer/p
 import PreviewRenderer from '@/components/canvas/PreviewRenderer/PreviewRenderer.vue'
 import Preview from '@/components/canvas/Preview/Preview.vue'
 import { usePreviewDialog } from '@/composables/usePreviewDialog.js'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 
 beforeEach(() => {
   for (const method of ['log', 'warn', 'debug']) vi.spyOn(console, method).mockImplementation(() => {})

@@ -8,7 +8,7 @@ const { VueProjectExportService } = await import('@/services/export/vueProjectEx
 const { VueFileIncrementalUpdater } = await import('@/services/debug/vueFileIncrementalUpdater')
 const { componentDatabaseService } = await import('@/services/registry/componentDatabaseService')
 const { autoComponentLoader } = await import('@/utils/autoComponentLoader')
-const { useDesignStore } = await import('@/stores/design')
+const { useDesignStore } = await import('@/stores/designStore')
 
 afterEach(() => componentDatabaseService.initialize())
 vi.setConfig({ testTimeout: 60000 })

@@ -7,7 +7,7 @@ import menuConfig from '@/components/library/service/rightclickmenu/config.js'
 import * as icons from '@element-plus/icons-vue'
 
 const designer = vi.hoisted(() => ({ canvasComponents: [], registry: new Map() }))
-vi.mock('@/stores/design', async () => {
+vi.mock('@/stores/designStore', async () => {
   const { reactive } = await import('vue')
   const store = reactive(designer)
   return { useDesignStore: () => store }

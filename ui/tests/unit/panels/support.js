@@ -6,7 +6,7 @@ import ElementPlus from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { afterAll, afterEach, beforeEach, vi } from 'vitest'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
 import { componentDatabaseService } from '@/services/registry/componentDatabaseService.js'
 

@@ -3,7 +3,7 @@ import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import CanvasTabs from '@/components/canvas/CanvasTabs/CanvasTabs.vue'
-import { useDesignStore } from '@/stores/design.js'
+import { useDesignStore } from '@/stores/designStore.js'
 
 let pinia
 function mountTabs() {

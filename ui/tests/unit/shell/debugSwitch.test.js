@@ -12,7 +12,7 @@ const debug = vi.hoisted(() => ({
 vi.mock('@/services/debug/vueProjectDebugService', () => ({ vueProjectDebugService: debug }))
 
 import ProjectManagement from '@/components/shell/ProjectManagement/ProjectManagement.vue'
-import { useDesignStore } from '@/stores/design'
+import { useDesignStore } from '@/stores/designStore'
 
 // mounting the toolbar takes seconds on a loaded machine
 vi.setConfig({ testTimeout: 60000 })

@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { canvasFileName } from '@/stores/design'
+import { canvasFileName } from '@/stores/designStore'
 import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
 import { freshDesignStore, node, place } from './support.js'
 

@@ -1,6 +1,6 @@
 import { vi } from 'vitest'
 import { setActivePinia, createPinia } from 'pinia'
-import { useDesignStore } from '@/stores/design'
+import { useDesignStore } from '@/stores/designStore'
 import { projectSaveLoadService } from '@/services/project/projectSaveLoadService'
 
 // A design store of the test's own, with a saved project and a quiet console.
