@@ -293,6 +293,16 @@ describe('a failed build', () => {
     expect(leftBuildFolders()).toEqual([])
   })
 
+  it('leaves a folder another program window has just kept, and takes one it left a day ago', async () => {
+    const hourAgo = { folder: '/tmp/orvane-0/other-window-build', window: 'another window', at: Date.now() - 3600e3 }
+    const dayAgo = { folder: '/tmp/orvane-0/old-build', window: 'another window', at: Date.now() - 25 * 3600e3 }
+    localStorage.setItem('orvane-build-left-folders', JSON.stringify([hourAgo, dayAgo, '/tmp/orvane-0/older-form']))
+    answers.build_vue_project = builtReply
+    await service().buildProject(ZIP, { projectName: 'demo' })
+    expect(argsOf('cleanup_build_temp')[0]).toEqual({ tempPaths: [dayAgo.folder, '/tmp/orvane-0/older-form'] })
+    expect(leftBuildFolders()).toEqual([hourAgo.folder])
+  })
+
   it.each([
     ['a reply without success', { success: false, message: '构建失败：未找到dist目录' }, '构建失败：未找到dist目录'],
     ['a reply without a message', { success: false }, '构建失败']
