@@ -2,7 +2,9 @@
 
 #include <future>
 
+#include "chosen_scratch.h"
 #include "commands/auto_update.h"
+#include "commands/filesystem.h"
 #include "ipc/dispatch.h"
 #include "ipc/thread_lane.h"
 #include "update_test_support.h"
@@ -42,7 +44,16 @@ Answer dispatch(const std::string& name, json payload, orvane::ipc::AppHandle ap
     return answer.get();
 }
 
+// A fresh download folder as the update service has the program make it, in a scratch temp root.
+struct DownloadFolder {
+    ScratchDir temp;
+    TempFolderOverride override_temp{temp.path()};
+    fs::path path = fs::path(*orvane::commands::create_temp_dir());
+    fs::path operator/(const std::string& name) const { return path / name; }
+};
+
 TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
+    const DownloadFolder folder;
     const struct {
         std::string name;
         json payload;
@@ -56,7 +67,7 @@ TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
          {{"extractedPath", "/nonexistent-orvane"}, {"backupPath", "/b"}, {"restartAfterInstall", true}},
          "解压的更新文件目录不存在"},
         {"download_update_file",
-         {{"downloadUrl", "http://127.0.0.1:1/x.zip"}, {"targetPath", "/nonexistent-orvane/x"}},
+         {{"downloadUrl", "http://127.0.0.1:1/x.zip"}, {"targetPath", (folder / "x").string()}},
          "缺少更新文件的期望哈希，已拒绝下载"},
         {"cleanup_update_files",
          {{"tempFiles", "/nonexistent-orvane"}},
@@ -72,7 +83,7 @@ TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
 }
 
 TEST(UpdateCommands, AnUnpackedArchiveIsReadyToInstall) {
-    ScratchDir scratch;
+    ChosenScratchDir scratch;
     write_file(scratch / "pkg_new.zip", make_zip({{"orvane",
                                                    "\x7f"
                                                    "ELF program"},
@@ -101,7 +112,7 @@ TEST(UpdateCommands, RestartNeedsTheNewProgramBesideThisOne) {
 // Downloads run on threads of their own, as many as the lane allows; a burst
 // beyond it is answered with the reason at once, and the program goes on.
 TEST(UpdateCommands, ABurstOfDownloadsStaysWithinTheOwnThreadLane) {
-    ScratchDir scratch;
+    const DownloadFolder scratch;
     LoopbackServer server;
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
@@ -144,7 +155,7 @@ TEST(UpdateCommands, ABurstOfDownloadsStaysWithinTheOwnThreadLane) {
 }
 
 TEST(UpdateCommands, DownloadSendsItsProgressThroughTheApplicationHandle) {
-    ScratchDir scratch;
+    const DownloadFolder scratch;
     LoopbackServer server;
     server.routes().Get(
         "/pkg.zip", [](const httplib::Request&, httplib::Response& res) { res.set_content("zip", "application/zip"); });

@@ -66,6 +66,7 @@ TEST(BuilderRows, ReachTheBodiesWithTheProcessSettings) {
 TEST(BuilderRows, ABuildResultGoesOnlyIntoAFolderPickedInTheFolderDialog) {
     ScratchDir dir;
     TempFolderOverride tmp(dir.path());
+    const DataFoldersOverride folders(dir.path());
     const Result<fs::path> root = paths::private_temp_root();
     ASSERT_TRUE(root.ok()) << root.error();
     write_file(*root / "orvane_1/demo/dist/index.html", "<html>");

@@ -40,6 +40,7 @@ TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
     // the dialogs open in the folder asked for when it is one, else in the home folder
     char tmpl[] = "/tmp/orvane-dialogs-XXXXXX";
     const std::filesystem::path home(mkdtemp(tmpl));
+    const DataFoldersOverride folders(home);
     const std::filesystem::path project_folder = home / "designs";
     std::filesystem::create_directory(project_folder);
     const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -176,6 +177,7 @@ TEST(DialogCommands, ShowTheirSettingsAndAnswerTheChoice) {
 // extension to is shown to the chooser again when that file exists, so the chooser asks about it.
 TEST(DialogCommands, ANameThatGetsItsExtensionIsShownAgainWhenThatFileExists) {
     ScratchDir dir;
+    const DataFoldersOverride folders(dir.path());
     write_file(dir / "demo.ovproject", "{}");
     write_file(dir / "out.zip", "zip");
     const std::string demo = (dir / "demo").string();

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "chosen_scratch.h"
 #include "ipc/decode.h"
 #include "ipc/dispatch.h"
 #include "ipc/worker_pool.h"
-#include "scratch.h"
 
 namespace {
 
@@ -123,11 +123,11 @@ TEST(Dispatch, CommandsWithoutArgumentsAcceptAnyPayload) {
 }
 
 TEST(Dispatch, RepliesAreJsonAndUnreadMembersAreIgnored) {
-    ScratchDir scratch;
+    ChosenScratchDir scratch;
     const std::string file = (scratch / "p.ovproject").string();
     const std::optional<Answer> saved =
         dispatch("save_project_file", json{{"filePath", file}, {"content", "{\"a\":1}"}, {"metadata", {1, 2}}});
-    ASSERT_TRUE(saved && saved->ok);
+    ASSERT_TRUE(saved && saved->ok) << (saved ? saved->text : "");
     EXPECT_EQ(saved->text, "null");
     EXPECT_EQ(dispatch("check_file_exists", json{{"filePath", file}, {"appHandle", 1}})->text, "true");
     EXPECT_EQ(dispatch("check_file_exists", json{{"filePath", file + ".missing"}})->text, "false");

@@ -12,13 +12,13 @@
 #include <regex>
 #include <set>
 
+#include "chosen_scratch.h"
 #include "commands/file_io.h"
 #include "commands/filesystem.h"
 #include "commands/project.h"
 #include "ipc/worker_pool.h"
 #include "page_call.h"
 #include "paths/temp_root.h"
-#include "scratch.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 
 class FileCommands : public ::testing::Test {
 protected:
-    ScratchDir scratch;
+    ChosenScratchDir scratch;
     ScratchDir temp_base;
     TempFolderOverride temp{temp_base.path()};
 };

@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
+#include "chosen_scratch.h"
 #include "ipc/dispatch.h"
-#include "scratch.h"
 
 // Saves of one project file as the page sends them: each pieced save writes a partial file of
 // its own, a save overtaken by a later one fails instead of mixing into it, and the file is
@@ -54,7 +54,7 @@ Answer numbered(const fs::path& file, const std::string& content, bool last, con
 const std::string kOvertaken = "保存文件失败: 此文件的另一次保存已经开始，这次保存没有写完";
 
 TEST(PiecedSave, ASaveOvertakenByAnotherOfTheSameFileFailsAndTheFileIsTheOtherWhole) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const fs::path file = dir / "p.ovproject";
     write_file(file, "old");
     struct Case {
@@ -89,7 +89,7 @@ TEST(PiecedSave, ASaveOvertakenByAnotherOfTheSameFileFailsAndTheFileIsTheOtherWh
 // Two windows that name one file by different roads (a link to it, a folder link on the way, the
 // file itself) still take turns: the later save overtakes the earlier, whose file stays a link.
 TEST(PiecedSave, SavesThatNameOneFileByDifferentRoadsTakeTurns) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const fs::path file = dir / "real" / "p.ovproject";
     write_file(file, "old");
     fs::create_symlink(file, dir / "link.ovproject");
@@ -112,7 +112,7 @@ TEST(PiecedSave, SavesThatNameOneFileByDifferentRoadsTakeTurns) {
 // Two callers at once, each saving its own text in many pieces: every save either lands whole or
 // fails as overtaken, and the file holds the text of one of them.
 TEST(PiecedSave, SavesOfOneFileAtOnceNeverMix) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const fs::path file = dir / "p.ovproject";
     constexpr int kPieces = 40;
     auto save = [&](char mark) {
@@ -140,7 +140,7 @@ TEST(PiecedSave, SavesOfOneFileAtOnceNeverMix) {
 // still under way (its partial file locked, as another program window's is), other files'
 // leftovers and a user's own look-alike names stay.
 TEST(PiecedSave, LeftoverPartialFilesGoWhenTheProjectIsReadOrSaved) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const fs::path file = dir / "p.ovproject";
     const std::set<std::string> kept{".p.ovproject.partial", ".p.ovproject.in-fl1ght.partial",
                                      ".q.ovproject.a1B2c3D4.partial", ".p.ovproject.a1B2c3D4.tmpx", "p.ovproject"};
@@ -175,7 +175,7 @@ TEST(PiecedSave, LeftoverPartialFilesGoWhenTheProjectIsReadOrSaved) {
 // Saves begun and never finished (a page reloaded half-way) do not pile up: past a stated number
 // under way the one begun first gives way, its partial file goes, and its later pieces fail.
 TEST(PiecedSave, UnfinishedSavesGiveWayOnceManyAreUnderWay) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     std::vector<std::string> ids;
     for (int n = 0; n < 40; ++n) {
         const Answer begun = piece(dir / (std::to_string(n) + ".ovproject"), "x", false);
@@ -192,7 +192,7 @@ TEST(PiecedSave, UnfinishedSavesGiveWayOnceManyAreUnderWay) {
 }
 
 TEST(PiecedSave, ANulInTheFileNameIsRefusedNotCut) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const std::string cut = (dir / "p.ovproject").string();
     const std::string with_nul = cut + std::string("\0.txt", 5);
     const Answer answers[] = {send("save_project_file", {{"filePath", with_nul}, {"content", "x"}}),
@@ -207,7 +207,7 @@ TEST(PiecedSave, ANulInTheFileNameIsRefusedNotCut) {
 // Pieces sent without waiting for each other's answers are read in any order: each is written in
 // its place, and a save whose pieces do not make one whole sequence fails and leaves the file be.
 TEST(PiecedSave, NumberedPiecesAreWrittenInTheirOrderWhateverOrderTheyComeIn) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const fs::path file = dir / "p.ovproject";
     const std::string kOutOfOrder = "保存文件失败: 文件片段的次序有误，这次保存没有写完";
     struct Case {
@@ -246,7 +246,7 @@ TEST(PiecedSave, NumberedPiecesAreWrittenInTheirOrderWhateverOrderTheyComeIn) {
 
 // The page's way: the middle pieces all sent at once, read on several workers together.
 TEST(PiecedSave, PiecesSentTogetherMakeTheFileWhole) {
-    ScratchDir dir;
+    ChosenScratchDir dir;
     const fs::path file = dir / "p.ovproject";
     const Answer first = piece(file, "0,", false);
     ASSERT_TRUE(first.ok) << first.text;

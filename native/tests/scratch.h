@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 // A fresh folder for one test, removed with everything in it afterwards.
@@ -38,18 +39,38 @@ inline void write_file(const std::filesystem::path& file, const std::string& con
     std::ofstream(file, std::ios::binary) << content;
 }
 
-// Points the system temporary folder at a scratch folder while it lives.
-class TempFolderOverride {
+// Sets an environment variable while it lives, then puts back what was there.
+class EnvOverride {
 public:
-    explicit TempFolderOverride(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        ::setenv("TMPDIR", folder.c_str(), 1);
+    EnvOverride(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
     }
-    ~TempFolderOverride() {
-        if (old_.empty()) ::unsetenv("TMPDIR");
-        else ::setenv("TMPDIR", old_.c_str(), 1);
+    ~EnvOverride() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
     }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
 
 private:
-    std::string old_;
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Points the system temporary folder at a scratch folder while it lives.
+class TempFolderOverride : public EnvOverride {
+public:
+    explicit TempFolderOverride(const std::filesystem::path& folder) : EnvOverride("TMPDIR", folder.string()) {}
+};
+
+// Points the program's data and cache folders (and with them the grants it keeps) into `folder`.
+class DataFoldersOverride {
+public:
+    explicit DataFoldersOverride(const std::filesystem::path& folder)
+        : data_("XDG_DATA_HOME", (folder / "data").string()), cache_("XDG_CACHE_HOME", (folder / "cache").string()) {}
+
+private:
+    EnvOverride data_;
+    EnvOverride cache_;
 };

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <set>
 
+#include "chosen_scratch.h"
 #include "commands/filesystem.h"
 #include "page_call.h"
-#include "scratch.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -37,7 +37,7 @@ std::set<std::string> tree(const fs::path& root) {
 
 class ZipExtraction : public ::testing::Test {
 protected:
-    ScratchDir scratch;
+    ChosenScratchDir scratch;
     fs::path target = scratch / "out" / "inner";
 
     std::string archive(const std::vector<ZipEntry>& entries, const std::string& name = "a.zip") {

@@ -1,6 +1,8 @@
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
 #include "commands/filesystem.h"
+#include "commands/write_grants.h"
+#include "common/utf8.h"
 #include "paths/app_dirs.h"
 #include "paths/temp_root.h"
 
@@ -12,7 +14,13 @@ Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, 
         // a download goes on when its progress no longer reaches a window
         static_cast<void>(app->emit("download-progress", to_json(progress)));
     };
-    return fetch_update_archive(download_url, target_path, expected_hash, emit);
+    // only into a download folder the program made: the page names no other place
+    const Result<std::filesystem::path> root = paths::private_temp_root();
+    const Result<std::filesystem::path> place = landing_place(target_path);
+    std::error_code ec;
+    if (!root || !place || !is_made_temp_dir(place->parent_path(), std::filesystem::canonical(*root, ec)))
+        return fail("创建目标文件失败: 拒绝写入程序临时目录中下载目录以外的位置: " + lossy_utf8(target_path));
+    return fetch_update_archive(download_url, *place, expected_hash, emit);
 }
 
 Result<bool> extract_update_file(std::string zip_path, std::string extract_to) {

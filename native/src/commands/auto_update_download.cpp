@@ -68,8 +68,9 @@ public:
 
     // Unbuffered, so a second reader sees every byte written.
     std::optional<std::string> create(const fs::path& path) {
-        // without blocking: a FIFO nobody reads must not hold the lane slot
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+        // without blocking: a FIFO nobody reads must not hold the lane slot; a link put in its
+        // place after the target was judged is not followed
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
         if (fd_ < 0) return "创建目标文件失败: " + os_error_text(errno);
         // a device would take the body and then be read back without end
         struct stat st {};

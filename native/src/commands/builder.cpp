@@ -7,7 +7,7 @@
 #include "commands/builder_npm.h"
 #include "commands/builder_results.h"
 #include "commands/builder_templates.h"
-#include "commands/chosen_folders.h"
+#include "commands/write_grants.h"
 #include "paths/temp_root.h"
 
 namespace orvane::commands {
@@ -71,7 +71,9 @@ Result<nlohmann::json> save_build_result(std::string dist_path, std::string proj
 }
 
 Result<nlohmann::json> copy_build_result(std::string dist_path, std::string target_path) {
-    return builder::copy_build_result(dist_path, target_path, paths::private_temp_root(), is_chosen_folder);
+    return builder::copy_build_result(dist_path, target_path, paths::private_temp_root(), [](const fs::path& folder) {
+        return user_write_grants().is_granted_folder(folder);
+    });
 }
 
 Result<nlohmann::json> cleanup_build_temp(std::vector<std::string> temp_paths) {

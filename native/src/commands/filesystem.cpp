@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "commands/launcher.h"
 #include "commands/pieced_save.h"
 #include "commands/random_name.h"
+#include "commands/write_grants.h"
 #include "commands/zip_extract.h"
 #include "common/base64.h"
 #include "common/os_error.h"
@@ -62,7 +65,7 @@ Result<std::string> create_temp_dir() {
     // A name already taken is drawn again rather than shared.
     int code = EEXIST;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        const fs::path folder = *root / ("orvane_" + random_alphanumeric(10));
+        const fs::path folder = *root / (std::string(kTempDirPrefix) + random_alphanumeric(kTempDirNameLength));
         if (::mkdir(folder.c_str(), 0700) == 0) {
             log_line("临时目录已创建: " + folder.string());
             return folder.string();
@@ -71,6 +74,15 @@ Result<std::string> create_temp_dir() {
         if (code != EEXIST) break;
     }
     return fail("创建临时目录失败: " + os_error_text(code));
+}
+
+bool is_made_temp_dir(const fs::path& folder, const fs::path& root) {
+    const std::string name = folder.filename().string();
+    if (folder.parent_path() != root || !name.starts_with(kTempDirPrefix) ||
+        name.size() != kTempDirPrefix.size() + kTempDirNameLength)
+        return false;
+    return std::all_of(name.begin() + kTempDirPrefix.size(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 Result<bool> check_file_exists(std::string file_path) {
@@ -92,6 +104,8 @@ Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename
 }
 
 Status save_blob_to_file(ByteBuffer blob_data, std::string file_path) {
+    if (Result<fs::path> allowed = check_page_write(file_path); !allowed)
+        return fail("保存Blob到文件失败: " + allowed.error());
     if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
     // an export over an older one: a failed write keeps the older one whole
     if (Status written = replace_file_atomically(file_path, as_text(blob_data)); !written) {
@@ -102,6 +116,8 @@ Status save_blob_to_file(ByteBuffer blob_data, std::string file_path) {
 }
 
 Status create_directory(std::string dir_path) {
+    if (Result<fs::path> allowed = check_page_write(dir_path, kRefusedFolderText); !allowed)
+        return fail("创建目录失败: " + allowed.error());
     std::error_code ec;
     fs::create_directories(dir_path, ec);
     if (!ec && !fs::is_directory(dir_path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
@@ -111,6 +127,8 @@ Status create_directory(std::string dir_path) {
 }
 
 Status write_text_file(std::string file_path, std::string content) {
+    if (Result<fs::path> allowed = check_page_write(file_path); !allowed)
+        return fail("写入文件失败: " + allowed.error());
     if (Status made = create_parent_folders(file_path); !made) return fail("创建父目录失败: " + made.error());
     if (Status written = write_whole_file(file_path, content); !written) {
         return fail("写入文件失败: " + written.error());
@@ -149,7 +167,10 @@ Result<std::string> read_binary_file(std::string file_path, std::optional<std::s
     return base64_encode(*bytes);
 }
 
+// An archive's entries may name any file: it unpacks only where the page may write.
 Status extract_zip(std::string zip_path, std::string extract_to) {
+    if (Result<fs::path> allowed = check_page_write(extract_to, kRefusedFolderText); !allowed)
+        return fail("创建目录失败: " + allowed.error());
     if (Status done = extract_zip_archive(zip_path, extract_to); !done) return done;
     log_line("ZIP文件解压完成: " + zip_path + " -> " + extract_to);
     return nullptr;

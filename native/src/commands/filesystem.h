@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -12,6 +14,11 @@ namespace orvane::commands {
 using ByteBuffer = std::vector<std::uint8_t>;
 
 Result<std::string> create_temp_dir();
+// `folder` (resolved) is one create_temp_dir makes directly in `root` (resolved): its name is the
+// prefix and kTempDirNameLength letters or digits.
+bool is_made_temp_dir(const std::filesystem::path& folder, const std::filesystem::path& root);
+inline constexpr std::string_view kTempDirPrefix = "orvane_";
+inline constexpr std::size_t kTempDirNameLength = 10;
 Result<bool> check_file_exists(std::string file_path);
 Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename);
 Status save_blob_to_file(ByteBuffer blob_data, std::string file_path);

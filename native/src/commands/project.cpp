@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "commands/chosen_folders.h"
 #include "commands/console.h"
 #include "commands/dialogs.h"
 #include "commands/file_io.h"
 #include "commands/pieced_save.h"
+#include "commands/write_grants.h"
 #include "common/utf8.h"
 
 namespace orvane::commands {
@@ -43,14 +43,17 @@ std::optional<std::string> show(DialogSettings settings) {
     }
 }
 
-// A path holding a NUL would be cut there by every call of the system, and name another file.
-bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
-const std::string kNulInName = "保存文件失败: file name contained an unexpected NUL byte";
+// The file the user chose to write: later saves of it may be written without asking again.
+Result<std::optional<std::string>> granting(std::optional<std::string> chosen) {
+    if (chosen) grant_chosen_file(*chosen);
+    return chosen;
+}
 
 }  // namespace
 
 Status save_project_file(std::string file_path, std::string content) {
-    if (holds_nul(file_path)) return fail(kNulInName);
+    if (Result<std::filesystem::path> allowed = check_page_write(file_path); !allowed)
+        return fail("保存文件失败: " + allowed.error());
     if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
     if (Status saved = write_file_whole(file_path, content); !saved) return fail("保存文件失败: " + saved.error());
     log_line("项目文件已保存: " + file_path);
@@ -59,7 +62,8 @@ Status save_project_file(std::string file_path, std::string content) {
 
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index) {
-    if (holds_nul(file_path)) return fail(kNulInName);
+    if (Result<std::filesystem::path> allowed = check_page_write(file_path); !allowed)
+        return fail("保存文件失败: " + allowed.error());
     if (first) {
         if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
     }
@@ -80,8 +84,8 @@ Result<nlohmann::json> read_project_file(std::string file_path, std::optional<st
 
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,
                                                        std::optional<std::string> start_folder) {
-    return show(
-        {DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}, std::move(start_folder)});
+    return granting(
+        show({DialogKind::save_file, "保存项目", std::move(default_name), {kProjectFilter}, std::move(start_folder)}));
 }
 
 Result<std::optional<std::string>> save_file_dialog(std::optional<std::string> default_name,
@@ -91,19 +95,19 @@ Result<std::optional<std::string>> save_file_dialog(std::optional<std::string> d
                                                     std::optional<std::string> start_folder) {
     std::vector<FileFilter> filters;
     if (filter_name && filter_extensions) filters.push_back({std::move(*filter_name), std::move(*filter_extensions)});
-    return show({DialogKind::save_file, title.value_or("保存文件"), std::move(default_name), std::move(filters),
-                 std::move(start_folder)});
+    return granting(show({DialogKind::save_file, title.value_or("保存文件"), std::move(default_name),
+                          std::move(filters), std::move(start_folder)}));
 }
 
 Result<std::optional<std::string>> open_project_dialog(std::optional<std::string> start_folder) {
-    return show({DialogKind::open_file, "打开项目", std::nullopt, {kProjectFilter}, std::move(start_folder)});
+    return granting(show({DialogKind::open_file, "打开项目", std::nullopt, {kProjectFilter}, std::move(start_folder)}));
 }
 
 Result<std::optional<std::string>> select_folder_dialog(std::optional<std::string> title,
                                                         std::optional<std::string> start_folder) {
     std::optional<std::string> picked =
         show({DialogKind::pick_folder, title.value_or("选择文件夹"), std::nullopt, {}, std::move(start_folder)});
-    if (picked) remember_chosen_folder(*picked);
+    if (picked) grant_chosen_folder(*picked);
     return picked;
 }
 

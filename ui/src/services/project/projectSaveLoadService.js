@@ -8,6 +8,7 @@ import { ApiAdapter } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/designStore'
 import { folderOf } from '@/services/host/dialogFolders'
+import { isUnchosenFile } from '@/services/host/writeRefusals'
 import { openProject } from '@/services/project/openProject'
 import { pause } from '@/utils/pause.js'
 import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
@@ -45,6 +46,8 @@ export class ProjectSaveLoadService {
     // the auto-save being written, while it is
     this.autoSaving = null
     this.projectBackup = null
+    // the file auto-save was refused for, told once
+    this.autoSaveRefusedPath = null
     this.startAutoSave()
   }
 
@@ -180,16 +183,31 @@ export class ProjectSaveLoadService {
       try {
         await ApiAdapter.saveProjectFileInPieces(target, pieces)
       } catch (error) {
+        if (isUnchosenFile(error)) return this.saveRefused(target, { inSlices })
         return this.saveFailed(error)
       }
     }
     return this.saveSucceeded(ticket, target)
   }
 
+  // The host writes only a file the user chose in its dialogs (a project
+  // from the recent list may never have been): a save the user asked for
+  // asks through the save dialog, preset at that file; an auto-save leaves
+  // the project unsaved and says so once for that file.
+  saveRefused(target, { inSlices }) {
+    if (!inSlices) return this.saveProjectAs(target)
+    if (this.autoSaveRefusedPath !== target) {
+      this.autoSaveRefusedPath = target
+      ElMessage.warning(`自动保存未写入: 请按 Ctrl+S 保存一次，在保存对话框中确认此文件: ${target}`)
+    }
+    return false
+  }
+
   // The project takes the chosen file's name, in the title and in the file
   // written, so that opening the file again shows the same name. An edit
-  // made while the file is written keeps the project unsaved.
-  async saveProjectAs() {
+  // made while the file is written keeps the project unsaved. `presetFile`:
+  // the file the dialog proposes, else the project's name in its folder.
+  async saveProjectAs(presetFile) {
     const build = () => {
       try {
         return { text: this.buildDocument(new Date()), ticket: openProject.ticket() }
@@ -211,7 +229,9 @@ export class ProjectSaveLoadService {
     try {
       // an auto-save of the same file still being written would be overtaken and fail
       await this.autoSaving
-      chosen = await ApiAdapter.saveProjectDialog(`${this.projectName}${PROJECT_EXTENSION}`, folderOf(this.currentProjectPath))
+      const proposed = typeof presetFile === 'string' ? presetFile : null
+      const name = proposed ? proposed.split('/').pop() : `${this.projectName}${PROJECT_EXTENSION}`
+      chosen = await ApiAdapter.saveProjectDialog(name, folderOf(proposed ?? this.currentProjectPath))
       if (!chosen) return false
       this.projectName = projectNameFromPath(chosen)
       built = build()

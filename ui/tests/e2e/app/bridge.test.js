@@ -11,7 +11,8 @@ let app
 const answers = path.join(home, 'dialog-answers.txt')
 
 before(async () => {
-  fs.writeFileSync(answers, `${path.join(home, 'typed')}\n\n`)
+  // the first save dialog answers the project file the page then saves
+  fs.writeFileSync(answers, `${path.join(home, 'nested', 'demo.ovproject')}\n${path.join(home, 'typed')}\n\n`)
   app = await launchApp({ dataHome: home, env: { ORVANE_DIALOG_ANSWERS: answers } })
 })
 after(async () => {
@@ -32,6 +33,7 @@ async function call(cmd, args) {
 test('a project file saved from the page reads back', async () => {
   const file = path.join(home, 'nested', 'demo.ovproject')
   const text = '{"name":"演示","windows":[]}\n'
+  assert.deepEqual(await call('save_project_dialog', { defaultName: 'demo.ovproject' }), { ok: true, value: file })
   assert.deepEqual(await call('save_project_file', { filePath: file, content: text }), { ok: true, value: null })
   assert.equal(fs.readFileSync(file, 'utf8'), text)
   assert.deepEqual(await call('read_project_file', { filePath: file }), { ok: true, value: { content: text } })
@@ -93,7 +95,7 @@ test('a call whose members have the wrong types is refused and answered', async 
 })
 
 test('bytes arguments arrive from base64, and a raw buffer payload as bytes', async () => {
-  const file = path.join(home, 'blob.bin')
+  const file = path.join((await call('create_temp_dir', {})).value, 'blob.bin')
   const result = await app.session.executeAsync(
     `const done = arguments[arguments.length - 1];
      window.__ORVANE_INTERNALS__.invoke('save_blob_to_file', { blobData: btoa(String.fromCharCode(0, 7, 255)), filePath: arguments[0] })

@@ -13,7 +13,8 @@ import { HOSTILE_MARKUP, hostileImageListDesign, runnableParts } from '../suppor
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-markup-'))
 const designFile = path.join(home, 'hostile.ovproject')
-const trace = path.join(home, 'reached-the-host.txt')
+// in the program's own cache folder, where the page may write
+const trace = path.join(home, 'cache', 'com.orvane.app', 'reached-the-host.txt')
 let app
 
 // Every call of __ran is written down in the page and, as a page script that

@@ -87,6 +87,38 @@ test('a design saved to a file opens again and saves back to that file', async (
   assert.equal(again.createdAt, saved.updatedAt)
 })
 
+// The host writes only where the user chose: the file saved through the dialog takes the next
+// save (Ctrl+S) without asking again, while a write the page names elsewhere is refused unwritten.
+test('Ctrl+S saves the chosen file again, and a write the page names elsewhere is refused', async () => {
+  await inPage(`store.addComponent({ id: 'span-ctrl-s', type: 'span' })`)
+  const CONTROL = '\uE009'
+  await app.session.actions([{ type: 'key', id: 'keyboard', actions: [
+    { type: 'keyDown', value: CONTROL }, { type: 'keyDown', value: 's' }, { type: 'keyUp', value: 's' }, { type: 'keyUp', value: CONTROL }
+  ] }])
+  await waitFor(() => readProject().canvasList[0].components.some((n) => n.id === 'span-ctrl-s'), { what: 'the Ctrl+S save' })
+  assert.equal(askedDialogs().length, 2, 'no dialog asked for the save of the chosen file')
+
+  const bashrc = path.join(home, '.bashrc')
+  const beside = path.join(home, 'projects', 'beside.ovproject')
+  fs.writeFileSync(bashrc, 'mine')
+  const writes = [
+    ['save_project_file', { filePath: beside, content: '{}' }, '保存文件失败: '],
+    ['save_project_file_piece', { filePath: bashrc, content: 'x', first: true, last: true }, '保存文件失败: '],
+    ['write_text_file', { filePath: bashrc, content: 'x' }, '写入文件失败: '],
+    ['save_blob_to_file', { filePath: bashrc, blobData: [120] }, '保存Blob到文件失败: ']
+  ]
+  for (const [cmd, args, words] of writes) {
+    const answer = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__ORVANE_INTERNALS__.invoke(arguments[0], arguments[1]).then(() => done('written'), (e) => done(String(e)))`,
+      [cmd, args]
+    )
+    assert.equal(answer, `${words}拒绝写入未在文件对话框中选择的位置: ${args.filePath}`, cmd)
+  }
+  assert.equal(fs.readFileSync(bashrc, 'utf8'), 'mine')
+  assert.equal(fs.existsSync(beside), false)
+})
+
 // The toolbar's mark, which the close question follows, is whether the design shown is the one in the file.
 test('an undo past the save marks the project unsaved, and a redo back to the saved design clears the mark', async () => {
   const marked = () => inPage(`return Boolean(document.querySelector('.project-commands .unsaved-mark'))`)

@@ -15,7 +15,17 @@ let windows = []
 before(async () => {
   fs.mkdirSync(path.dirname(projectFile))
   fs.writeFileSync(projectFile, JSON.stringify({ version: '1.0.0', projectName: 'shared', canvasList: [] }))
-  windows = await Promise.all(['a', 'b'].map((name) => launchApp({ dataHome: path.join(home, name) })))
+  // each window's open dialog answers the project, which the user opens in both
+  const answers = path.join(home, 'dialog-answers.txt')
+  fs.writeFileSync(answers, `${projectFile}\n`)
+  windows = await Promise.all(['a', 'b'].map((name) => launchApp({ dataHome: path.join(home, name), env: { ORVANE_DIALOG_ANSWERS: answers } })))
+  for (const app of windows) {
+    const opened = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__ORVANE_INTERNALS__.invoke('open_project_dialog', {}).then(done, (e) => done(String(e)))`
+    )
+    assert.equal(opened, projectFile)
+  }
 })
 after(async () => {
   await Promise.all(windows.map((app) => app.quit()))

@@ -100,6 +100,23 @@ describe('ExternalDevDialog', () => {
     expect(texts(toasts.error)).toEqual(['创建示例组件失败: 1 个文件未能写入: readme.md（写入文件失败: Permission denied (os error 13)）'])
   })
 
+  // The host writes only beneath a folder picked in its folder dialog.
+  it.each([
+    ['writes the sample once the user picks it', DEV, true],
+    ['writes nothing when the dialog is cancelled', null, false]
+  ])('a typed folder is asked for in the folder dialog, starting there, and %s', async (_, answer, written) => {
+    const disk = fakeDisk({ folders: [DEV], unchosen: [DEV] })
+    disk.folderDialogAnswer = answer
+    saved({ devDirectory: DEV })
+    await openDialog()
+    await click('.create-sample')
+    expect(disk.commandsCalled('select_folder_dialog')).toEqual([{ title: '选择组件开发目录', startFolder: DEV }])
+    expect(disk.files.has(`${SAMPLE}/index.vue`)).toBe(written)
+    expect(texts(toasts.success).includes('示例组件已创建到开发目录中！')).toBe(written)
+    expect(texts(toasts.error)).toEqual(written ? [] : [`创建示例组件失败: 创建组件失败: 创建目录失败: 拒绝写入未在文件夹对话框中选择的位置: ${SAMPLE}`])
+    expect(externalDevService.getConfig().devDirectory).toBe(DEV)
+  })
+
   it('uses only the saved folder for the sample, and asks for a save while the typed one differs', async () => {
     const disk = fakeDisk()
     await openDialog()

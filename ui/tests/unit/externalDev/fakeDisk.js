@@ -7,8 +7,10 @@ const parentOf = (path) => path.slice(0, path.lastIndexOf('/'))
 const nameOf = (path) => path.slice(path.lastIndexOf('/') + 1)
 
 // `outside` lists files that are links out of their folder: read within a
-// folder, the host refuses them as it does.
-export function fakeDisk({ files = {}, folders = [], outside = [] } = {}) {
+// folder, the host refuses them as it does. `unchosen` lists folders never
+// picked in the folder dialog: the host refuses to write beneath them until
+// the dialog answers `folderDialogAnswer` for one.
+export function fakeDisk({ files = {}, folders = [], outside = [], unchosen = [] } = {}) {
   const refusedOutside = (filePath, withinFolder) => {
     if (withinFolder && outside.includes(filePath)) throw `读取文件失败: 文件的实际位置在所给文件夹之外: ${filePath}`
   }
@@ -19,7 +21,12 @@ export function fakeDisk({ files = {}, folders = [], outside = [] } = {}) {
     // Paths whose writes fail, as a full disk or a read-only file would.
     failingWrites: new Set(),
     // Commands held until the test releases them: name -> list of resolvers.
-    held: new Map()
+    held: new Map(),
+    unchosen: new Set(unchosen),
+    folderDialogAnswer: null
+  }
+  const refusedUnchosen = (path, words) => {
+    for (const folder of disk.unchosen) if (path === folder || path.startsWith(`${folder}/`)) throw `${words}: 拒绝写入未在文件夹对话框中选择的位置: ${path}`
   }
   const addFolders = (path) => {
     for (let p = path; p && p !== '/'; p = parentOf(p)) disk.folders.add(p)
@@ -53,8 +60,16 @@ export function fakeDisk({ files = {}, folders = [], outside = [] } = {}) {
       if (file === undefined) throw '读取文件失败: No such file or directory (os error 2)'
       return typeof file === 'string' ? btoa(unescape(encodeURIComponent(file))) : file.base64
     },
-    create_directory: ({ dirPath }) => addFolders(dirPath),
+    create_directory: ({ dirPath }) => {
+      refusedUnchosen(dirPath, '创建目录失败')
+      addFolders(dirPath)
+    },
+    select_folder_dialog: () => {
+      disk.unchosen.delete(disk.folderDialogAnswer)
+      return disk.folderDialogAnswer
+    },
     write_text_file: ({ filePath, content }) => {
+      refusedUnchosen(filePath, '写入文件失败')
       if (disk.failingWrites.has(filePath)) throw '写入文件失败: Permission denied (os error 13)'
       addFolders(parentOf(filePath))
       disk.files.set(filePath, content)

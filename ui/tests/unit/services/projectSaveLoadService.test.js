@@ -517,6 +517,44 @@ describe('the written bytes', () => {
   })
 })
 
+// The host writes only files the user chose in its dialogs: a project opened
+// before it kept such choices (from the recent list) is refused.
+describe('a file the host does not know as chosen', () => {
+  const refusal = (file) => `保存文件失败: 拒绝写入未在文件对话框中选择的位置: ${file}`
+
+  it.each([
+    ['writes the file the user confirms in the save dialog', '/p/recent.ovproject', true],
+    ['keeps the project unsaved, quietly, when the dialog is cancelled', null, false]
+  ])('a save the user asks for opens the save dialog at that file and %s', async (_, answer, saved) => {
+    store.createCanvas()
+    belongTo('/p/recent.ovproject')
+    host.failures = { save_project_file_piece: refusal('/p/recent.ovproject') }
+    host.saveDialogAnswer = answer
+    expect(await service.saveProject()).toBe(saved)
+    expect(host.calls).toContainEqual(['save_project_dialog', { defaultName: 'recent.ovproject', startFolder: '/p' }])
+    expect(host.files.has('/p/recent.ovproject')).toBe(saved)
+    expect(service.getHasUnsavedChanges()).toBe(!saved)
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(ElMessage.success).toHaveBeenCalledTimes(saved ? 1 : 0)
+  })
+
+  it('an auto-save neither asks nor tells a success, and says once that it was not written', async () => {
+    vi.useFakeTimers()
+    store.createCanvas()
+    belongTo('/p/recent.ovproject')
+    host.failures = { save_project_file_piece: refusal('/p/recent.ovproject') }
+    service.setAutoSaveInterval(1)
+    await vi.advanceTimersByTimeAsync(3 * 60000)
+    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file_piece')).toHaveLength(3)
+    expect(host.calls.some(([cmd]) => cmd === 'save_project_dialog')).toBe(false)
+    expect(ElMessage.warning).toHaveBeenCalledTimes(1)
+    expect(ElMessage.warning.mock.calls[0][0]).toContain('/p/recent.ovproject')
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(service.getHasUnsavedChanges()).toBe(true)
+  })
+})
+
 describe('auto-save', () => {
   it('saves an unsaved project that has a path at each tick', async () => {
     vi.useFakeTimers()

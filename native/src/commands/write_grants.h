@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace orvane::commands {
+
+// A place the user chose in one of the program's own dialogs: a file to write, or a folder to
+// write beneath. Kept resolved, so another spelling of a place is the place.
+struct WriteGrant {
+    enum class Kind : char { file = 'F', folder = 'D' };
+    Kind kind;
+    std::filesystem::path path;
+    bool operator==(const WriteGrant&) const = default;
+};
+
+// The places chosen, kept in one small file, so that a file chosen in an earlier session (a
+// recent project, the auto-save of an opened file) and a kept development folder stay writable.
+// Several program processes share the file: each change is made under a lock over what the file
+// holds then, so none loses another's. The most recently chosen or used come first, at most
+// kMostWriteGrants of them.
+class WriteGrants {
+public:
+    explicit WriteGrants(std::filesystem::path store_file);
+
+    void grant(WriteGrant grant);
+    // `resolved` is a granted file, or lies in or beneath a granted folder. The grant that covers
+    // it moves to the front, once in this registry's life, so what is in use is not dropped.
+    bool covers(const std::filesystem::path& resolved);
+    // `resolved` is itself a granted folder.
+    bool is_granted_folder(const std::filesystem::path& resolved);
+    const std::filesystem::path& store_file() const { return store_; }
+
+private:
+    const WriteGrant* find(const std::filesystem::path& resolved, bool folders_only) const;
+    // Under the file lock: what the file holds now with `first` in front, written back.
+    void put_first(const WriteGrant& first);
+
+    std::filesystem::path store_;
+    std::mutex mutex_;
+    std::vector<WriteGrant> known_;
+    std::vector<WriteGrant> used_;
+};
+
+inline constexpr std::size_t kMostWriteGrants = 200;
+
+// Where `path` really lands when written: absolute, with dot segments and links resolved, also a
+// chain of links at its last name that ends in nothing yet. Fails with the cause text for a NUL,
+// a path naming no entry (a root), or a loop of links.
+Result<std::filesystem::path> landing_place(std::string_view path);
+
+// The grants of the user of this process, kept in the program's data folder.
+WriteGrants& user_write_grants();
+
+// Remembers what the user chose in a dialog; what does not resolve is not kept.
+void grant_chosen_file(const std::string& file);
+void grant_chosen_folder(const std::string& folder);
+
+// The one rule for the commands that write where the page names: the place where `path` lands,
+// when it is a file or lies beneath a folder the user chose, or lies in a root the program owns
+// (its private temp root, its cache folder, its default development folder); never in the folder
+// that keeps the grants. Otherwise the bare cause: `refusal` and the path.
+inline constexpr std::string_view kRefusedWriteText = "拒绝写入未在文件对话框中选择的位置: ";
+inline constexpr std::string_view kRefusedFolderText = "拒绝写入未在文件夹对话框中选择的位置: ";
+Result<std::filesystem::path> check_page_write(std::string_view path, std::string_view refusal = kRefusedWriteText);
+
+// The program's default development folder, relative to its data folder.
+inline constexpr std::string_view kDefaultDevFolderName = "external-components";
+
+}  // namespace orvane::commands
