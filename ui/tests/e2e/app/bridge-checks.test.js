@@ -102,7 +102,8 @@ test('the view never leaves the app: a top-level page of another origin is refus
 })
 
 test('a frame of another origin inside the app reaches no command and sees no key', async () => {
-  const file = path.join(home, 'from-frame.txt')
+  // in the program's own cache folder, where a call of the app page would write
+  const file = path.join(home, 'cache', 'com.orvane.app', 'from-frame.txt')
   const report = await app.session.executeAsync(
     `const done = arguments[arguments.length - 1];
      window.addEventListener('message', (e) => { if (e.data && e.data.foreignFrame) done(e.data.foreignFrame) });
