@@ -137,11 +137,16 @@ test('an exported design installs, builds and renders with its host API', { time
   const zipPath = path.join(work, `${PROJECT}.zip`)
   fs.writeFileSync(zipPath, Buffer.from(zip, 'base64'))
 
-  const app = await launchApp()
+  // the program unpacks only where the user chose: the folder is picked in its folder dialog first
+  const answers = path.join(work, 'dialog-answers.txt')
+  fs.writeFileSync(answers, `${work}\n`)
+  const app = await launchApp({ env: { ORVANE_DIALOG_ANSWERS: answers } })
   try {
     const unpacked = await app.session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       window.__ORVANE_INTERNALS__.invoke('extract_zip', { zipPath: arguments[0], extractTo: arguments[1] })
+       const bridge = window.__ORVANE_INTERNALS__;
+       bridge.invoke('select_folder_dialog', { title: '选择文件夹' })
+         .then(() => bridge.invoke('extract_zip', { zipPath: arguments[0], extractTo: arguments[1] }))
          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }))`,
       [zipPath, work]
     )
