@@ -1,11 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "commands/dialogs.h"
 #include "commands/write_grants.h"
+#include "fresh_process.h"
 #include "page_call.h"
 #include "paths/app_dirs.h"
 #include "paths/temp_root.h"
@@ -117,18 +119,26 @@ TEST(WriteGrants, LastAcrossRestartsBoundedWithTheUsedKept) {
 }
 
 // Two program processes each keep a registry over the one file: grants made at once are all kept.
-TEST(WriteGrants, TwoRegistriesGrantingAtOnceKeepBoth) {
+TEST(WriteGrants, TwoProcessesGrantingAtOnceKeepBoth) {
+    constexpr int kEach = 40;
+    fresh_process::run_if_child([] {
+        WriteGrants mine(std::getenv("ORVANE_TEST_GRANTS_STORE"));
+        const std::string who = std::getenv("ORVANE_TEST_GRANTS_WHO");
+        for (int n = 0; n < kEach; ++n) mine.grant({WriteGrant::Kind::file, "/" + who + "/" + std::to_string(n)});
+    });
     ScratchDir dir;
     const fs::path store = dir / "grants/grants";
-    constexpr int kEach = 40;
-    auto grant_many = [&](const std::string& who) {
-        WriteGrants mine(store);
-        for (int n = 0; n < kEach; ++n) mine.grant({WriteGrant::Kind::file, "/" + who + "/" + std::to_string(n)});
-    };
-    std::thread a(grant_many, "a");
-    std::thread b(grant_many, "b");
-    a.join();
-    b.join();
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<pid_t> children;
+    for (const std::string who : {"a", "b"})
+        children.push_back(fresh_process::start_child(
+            quiet, quiet, {"ORVANE_TEST_GRANTS_STORE=" + store.string(), "ORVANE_TEST_GRANTS_WHO=" + who}));
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(quiet);
     WriteGrants reader(store);
     for (int n = 0; n < kEach; ++n) {
         EXPECT_TRUE(reader.covers("/a/" + std::to_string(n))) << n;
