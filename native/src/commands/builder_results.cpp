@@ -6,6 +6,7 @@
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
 #include "commands/console.h"
+#include "commands/write_grants.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
 #include "paths/owned_paths.h"
@@ -44,7 +45,7 @@ Result<nlohmann::json> copy_build_result(const std::string& distPath, const std:
     Result<fs::path> target = paths::build_result_location(targetPath);
     if (!target) return fail("复制构建结果失败: " + target.error());
     if (!chosen(target->parent_path()))
-        return fail("复制构建结果失败: 拒绝写入未在文件夹对话框中选择的位置: " + targetPath);
+        return fail("复制构建结果失败: " + std::string(kRefusedFolderText) + targetPath);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(*target, ec))) {
         if (const std::error_code removed = remove_folder_tree(*target))
