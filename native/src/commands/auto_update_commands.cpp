@@ -1,6 +1,7 @@
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
 #include "commands/filesystem.h"
+#include "commands/update_folders.h"
 #include "paths/app_dirs.h"
 #include "paths/temp_root.h"
 
@@ -12,6 +13,8 @@ Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, 
         // a download goes on when its progress no longer reaches a window
         static_cast<void>(app->emit("download-progress", to_json(progress)));
     };
+    // the archive's folder stays this session's while it is kept for an install
+    hold_update_folder(std::filesystem::path(target_path).parent_path(), paths::private_temp_root());
     return fetch_update_archive(download_url, target_path, expected_hash, emit);
 }
 
@@ -49,7 +52,9 @@ Result<nlohmann::ordered_json> get_current_app_info() {
 }
 
 Result<bool> cleanup_update_files(std::vector<std::string> temp_files) {
-    return remove_update_files(temp_files, paths::private_temp_root());
+    Result<bool> removed = remove_update_files(temp_files, paths::private_temp_root());
+    release_update_folders(temp_files);
+    return removed;
 }
 
 }  // namespace orvane::commands
