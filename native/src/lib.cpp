@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "commands/update_folders.h"
 #include "common/log.h"
 #include "config/app_config.h"
 #include "host/app_host.h"
 #include "host/bridge.h"
 #include "host/plugin_commands.h"
+#include "paths/temp_root.h"
 #include "process/child_groups.h"
 
 namespace orvane {
@@ -78,6 +80,8 @@ void install_fatal_stop() { std::set_terminate(stop_fatally); }
 void run() {
     install_fatal_stop();
     process::start_watchdog();
+    // update archives of sessions that ended without installing them
+    commands::remove_abandoned_update_folders(paths::private_temp_root());
     static const GeneratedContext& context = *new GeneratedContext(build_context_on_own_thread());
     host::use_plugin_context(context);
     const int code = host::run_host(context, host::bridge_hooks());

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <future>
 
 #include "chosen_scratch.h"
 #include "commands/auto_update.h"
 #include "commands/filesystem.h"
+#include "commands/update_folders.h"
+#include "fresh_process.h"
 #include "ipc/dispatch.h"
 #include "ipc/thread_lane.h"
+#include "paths/temp_root.h"
 #include "update_test_support.h"
 #include "zip_fixture.h"
 
 namespace {
 
+namespace cmd = orvane::commands;
 using nlohmann::json;
 using namespace update_test;
 using orvane::Result;
@@ -193,6 +199,84 @@ TEST(UpdateCommands, LogGoesUnderTheDataHomeAndInfoKeepsItsKeyOrder) {
     for (const auto& [key, value] : reply.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"app_directory", "architecture", "executable_path", "file_size",
                                               "modified_time", "platform"}));
+}
+
+// A download into one of the program's private folders, to an address that answers nothing.
+Answer download_into(const fs::path& folder, orvane::ipc::AppHandle app) {
+    return dispatch("download_update_file",
+                    {{"downloadUrl", "http://127.0.0.1:1/update.zip"},
+                     {"targetPath", (folder / "update.zip").string()},
+                     {"expectedHash", "4bdbc2d5f28d1d2b3ee2e1e2a2a2a8e3c6f5c0d7c4c7c4b1d2d0b0a2c4d6e8f0"}},
+                    std::move(app));
+}
+
+constexpr const char* kFolderOfChild = "ORVANE_TEST_UPDATE_FOLDER";
+
+// Another program downloads into its folder and runs on until it is killed.
+TEST(UpdateFolders, AnUpdateFolderGoesOnlyOnceTheProgramHoldingItIsGone) {
+    fresh_process::run_if_child([] {
+        download_into(std::getenv(kFolderOfChild), std::make_shared<RecordingSink>());
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        for (;;) ::pause();
+    });
+    ScratchDir temp_base;
+    TempFolderOverride temp{temp_base.path()};
+    const auto folder = cmd::create_temp_dir();
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = fresh_process::start_child(out[1], err[1], {std::string(kFolderOfChild) + "=" + *folder});
+    ::close(out[1]);
+    ::close(err[1]);
+    // after the download's own console lines
+    std::string said;
+    char c;
+    while (!said.ends_with("held\n") && ::read(out[0], &c, 1) == 1) said += c;
+    EXPECT_TRUE(said.ends_with("held\n")) << said;
+
+    const auto root = orvane::paths::private_temp_root();
+    EXPECT_EQ(cmd::remove_abandoned_update_folders(root), 0u);
+    EXPECT_TRUE(fs::is_directory(*folder));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(cmd::remove_abandoned_update_folders(root), 1u);
+    EXPECT_FALSE(fs::exists(*folder));
+    ::close(out[0]);
+    ::close(err[0]);
+}
+
+TEST(UpdateFolders, OnlyTheMarkedOwnFoldersNoOneHoldsGo) {
+    ScratchDir scratch;
+    ScratchDir temp_base;
+    TempFolderOverride temp{temp_base.path()};
+    const auto root = orvane::paths::private_temp_root();
+    ASSERT_TRUE(root.ok()) << root.error();
+    const auto mark = [](const fs::path& folder) {
+        fs::create_directories(folder);
+        put_file(folder / ".update-download", "");
+        return folder;
+    };
+    const fs::path held = *cmd::create_temp_dir();
+    download_into(held, std::make_shared<RecordingSink>());
+    const fs::path left = mark(*root / "orvane_LeftBehind");
+    const fs::path plain = *cmd::create_temp_dir();
+    const fs::path other_name = mark(*root / "orvane_npm_cache");
+    const fs::path outside = mark(scratch / "marked");
+    fs::create_directory_symlink(outside, *root / "orvane_LinkToFold");
+    download_into(scratch.path(), std::make_shared<RecordingSink>());
+
+    EXPECT_EQ(cmd::remove_abandoned_update_folders(root), 1u);
+    EXPECT_FALSE(fs::exists(left));
+    for (const fs::path& kept : {held, plain, other_name, outside, *root / "orvane_LinkToFold"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_FALSE(fs::exists(scratch / ".update-download"));
+
+    // the download's own clean-up takes it and lets go of it
+    const Answer cleaned = dispatch("cleanup_update_files", {{"tempFiles", {held.string()}}});
+    EXPECT_TRUE(cleaned.ok) << cleaned.text;
+    EXPECT_FALSE(fs::exists(held));
 }
 
 }  // namespace

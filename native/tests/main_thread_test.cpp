@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "commands/dialogs.h"
+#include "common/log.h"
 #include "host/event_registry.h"
+#include "host/file_dialogs.h"
 #include "host/main_thread.h"
 
 namespace {
@@ -90,4 +93,26 @@ TEST(MainThreadDeathTest, AnEventAfterTheLoopEndedIsAnErrorOfTheSink) {
             std::_Exit(taken_while_open && told ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A file dialog waits on the main loop to show it. One asked for while the loop is ending (its
+// task still queued) and one asked for after it ended answer no choice, with one error line each,
+// instead of holding their workers for ever.
+static int ask_for_dialogs_as_the_loop_ends() {
+    ::unsetenv("ORVANE_DIALOG_ANSWERS");
+    orvane::host::install_file_dialogs();
+    orvane::commands::DialogSettings settings{orvane::commands::DialogKind::open_file, "打开项目"};
+    auto queued = std::async(std::launch::async, [&] { return orvane::commands::present_dialog(settings); });
+    // nothing else posts here: the loop has work once the dialog's task is queued
+    while (!g_main_context_pending(nullptr)) std::this_thread::yield();
+    orvane::host::close_main_queue();
+    const bool queued_none = !queued.get().has_value();
+    const bool later_none = !orvane::commands::present_dialog(settings).has_value();
+    orvane::log::flush();
+    return queued_none && later_none ? 0 : 1;
+}
+
+TEST(MainThreadDeathTest, AFileDialogTheEndedLoopCannotShowAnswersNoChoice) {
+    EXPECT_EXIT(std::_Exit(ask_for_dialogs_as_the_loop_ends()), ::testing::ExitedWithCode(0),
+                "the main loop has ended: the file dialog cannot be shown(.|\\n)*the main loop has ended");
 }

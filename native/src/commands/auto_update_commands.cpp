@@ -1,6 +1,7 @@
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
 #include "commands/filesystem.h"
+#include "commands/update_folders.h"
 #include "commands/write_grants.h"
 #include "common/utf8.h"
 #include "paths/app_dirs.h"
@@ -20,6 +21,8 @@ Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, 
     std::error_code ec;
     if (!root || !place || !is_made_temp_dir(place->parent_path(), std::filesystem::canonical(*root, ec)))
         return fail("创建目标文件失败: 拒绝写入程序临时目录中下载目录以外的位置: " + lossy_utf8(target_path));
+    // the archive's folder stays this session's while it is kept for an install
+    hold_update_folder(place->parent_path(), root);
     return fetch_update_archive(download_url, *place, expected_hash, emit);
 }
 
@@ -57,7 +60,9 @@ Result<nlohmann::ordered_json> get_current_app_info() {
 }
 
 Result<bool> cleanup_update_files(std::vector<std::string> temp_files) {
-    return remove_update_files(temp_files, paths::private_temp_root());
+    Result<bool> removed = remove_update_files(temp_files, paths::private_temp_root());
+    release_update_folders(temp_files);
+    return removed;
 }
 
 }  // namespace orvane::commands

@@ -2,15 +2,19 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/dialogs.h"
+#include "common/log.h"
 #include "host/guarded.h"
 #include "host/main_thread.h"
 
@@ -33,8 +37,70 @@ GtkFileChooserAction action_of(DialogKind kind) {
     return GTK_FILE_CHOOSER_ACTION_OPEN;
 }
 
+// A dialog's answer, given once: the user's, or none when the main loop can no longer run the
+// dialog.
+class DialogAnswer {
+public:
+    std::future<Choice> future() { return promise_.get_future(); }
+    bool give(Choice choice) {
+        if (given_.exchange(true)) return false;
+        promise_.set_value(std::move(choice));
+        return true;
+    }
+    void fail(std::exception_ptr fault) {
+        if (!given_.exchange(true)) promise_.set_exception(std::move(fault));
+    }
+
+private:
+    std::promise<Choice> promise_;
+    std::atomic<bool> given_ = false;
+};
+
+using Answer = std::shared_ptr<DialogAnswer>;
+
+// The answers still awaited; once the main loop has ended none can come from a dialog.
+struct AwaitedAnswers {
+    std::mutex mutex;
+    std::set<Answer> answers;
+    bool loop_ended = false;
+};
+
+AwaitedAnswers& awaited() {
+    static AwaitedAnswers* a = new AwaitedAnswers;
+    return *a;
+}
+
+void give_unshown(const Answer& answer) {
+    if (answer->give(std::nullopt))
+        log::line(log::Level::error, "[Dialog] the main loop has ended: the file dialog cannot be shown");
+}
+
+// Every awaited answer is none from now on.
+void end_awaited_answers() {
+    std::set<Answer> ended;
+    {
+        std::lock_guard lock(awaited().mutex);
+        awaited().loop_ended = true;
+        ended.swap(awaited().answers);
+    }
+    for (const Answer& answer : ended) give_unshown(answer);
+}
+
+// False when the main loop has ended already.
+bool await_answer(const Answer& answer) {
+    std::lock_guard lock(awaited().mutex);
+    if (awaited().loop_ended) return false;
+    awaited().answers.insert(answer);
+    return true;
+}
+
+void stop_awaiting(const Answer& answer) {
+    std::lock_guard lock(awaited().mutex);
+    awaited().answers.erase(answer);
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<std::promise<Choice>> answer(static_cast<std::promise<Choice>*>(data));
+    std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
     Choice choice;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -42,12 +108,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
             g_free(file);
         }
     }
-    answer->set_value(std::move(choice));
+    (*answer)->give(std::move(choice));
     g_object_unref(dialog);
 }
 
-// The dialog answers the promise when the user closes it; until then `pending` is the caller's.
-void show_dialog(const DialogSettings& settings, std::unique_ptr<std::promise<Choice>>& pending) {
+// The dialog gives the answer when the user closes it.
+void show_dialog(const DialogSettings& settings, const Answer& answer) {
     const bool saving = settings.kind == DialogKind::save_file;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         settings.title.c_str(), nullptr, action_of(settings.kind), saving ? "保存" : "打开", "取消");
@@ -68,24 +134,30 @@ void show_dialog(const DialogSettings& settings, std::unique_ptr<std::promise<Ch
         gtk_file_filter_add_pattern(every, "*");
         gtk_file_chooser_add_filter(chooser, every);
     }
-    g_signal_connect(dialog, "response", G_CALLBACK(guarded<on_response>), pending.release());
+    g_signal_connect(dialog, "response", G_CALLBACK(guarded<on_response>), new Answer(answer));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-// Shown without running a nested loop, so replies keep flowing while the
-// dialog is open; the worker thread waits for the answer.
+// Shown without running a nested loop, so replies keep flowing while the dialog is open; the
+// worker thread waits for the answer. A dialog the ended main loop can no longer show, or
+// answer, is no choice: the wait ends with the loop.
 Choice show_native(const DialogSettings& settings) {
-    std::promise<Choice> answer;
-    std::future<Choice> chosen = answer.get_future();
-    post_to_main([&settings, promise = &answer] {
-        // Once moved here, a fault before the dialog shows reaches the waiting worker as the fault.
-        auto pending = std::make_unique<std::promise<Choice>>(std::move(*promise));
+    auto answer = std::make_shared<DialogAnswer>();
+    std::future<Choice> chosen = answer->future();
+    auto show = [settings, answer] {
+        // a fault before the dialog shows reaches the waiting worker as the fault
         try {
-            show_dialog(settings, pending);
+            show_dialog(settings, answer);
         } catch (...) {
-            if (pending) pending->set_exception(std::current_exception());
+            answer->fail(std::current_exception());
         }
-    });
+    };
+    const bool posted = await_answer(answer) && post_to_main(std::move(show));
+    if (!posted) give_unshown(answer);
+    const struct Awaiting {
+        const Answer& answer;
+        ~Awaiting() { stop_awaiting(answer); }
+    } awaiting{answer};
     return chosen.get();
 }
 
@@ -121,6 +193,7 @@ void install_file_dialogs() {
         commands::install_dialog_presenter([answers](const DialogSettings& s) { return answers->next(s); });
         return;
     }
+    when_main_queue_closes(end_awaited_answers);
     commands::install_dialog_presenter(show_native);
 }
 

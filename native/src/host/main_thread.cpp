@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "host/guarded.h"
 
@@ -20,6 +21,7 @@ struct MainQueue {
     // The wake is written and not yet read: later posts add to the queue without another.
     bool signalled = false;
     bool closed = false;
+    std::vector<std::function<void()>> on_close;
     int wake_fd = -1;
 };
 
@@ -86,9 +88,29 @@ bool post_to_main(std::function<void()> task) {
 
 void close_main_queue() {
     MainQueue& q = queue();
-    std::lock_guard lock(q.mutex);
-    q.closed = true;
-    q.tasks.clear();
+    std::deque<std::function<void()>> dropped;
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard lock(q.mutex);
+        q.closed = true;
+        dropped.swap(q.tasks);
+        callbacks.swap(q.on_close);
+    }
+    // outside the lock: a dropped task or a callback may post, and is refused
+    dropped.clear();
+    for (auto& callback : callbacks) callback();
+}
+
+void when_main_queue_closes(std::function<void()> callback) {
+    MainQueue& q = queue();
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.closed) {
+            q.on_close.push_back(std::move(callback));
+            return;
+        }
+    }
+    callback();
 }
 
 }  // namespace orvane::host

@@ -13,4 +13,8 @@ bool post_to_main(std::function<void()> task);
 // reply or event reaches a view that is gone.
 void close_main_queue();
 
+// `callback` runs once, on the thread that closes the queue, as it closes (at once when it is
+// closed already): for what waits on a task that will now never run.
+void when_main_queue_closes(std::function<void()> callback);
+
 }  // namespace orvane::host

@@ -117,6 +117,12 @@ export function debugStartScript({ paths, port }) {
     '  (',
     '    while [ ! -e "$stop_file" ]; do',
     '      kill -0 "$child" 2>/dev/null || exit 0',
+    // A script killed hard runs no trap, and its group, the one the editor ends, no longer holds
+    // the server: the server goes with it, unless its id went to a process elsewhere meanwhile.
+    '      if ! script_runs; then',
+    '        [ "$(readlink "/proc/$child/cwd")" = "$here" ] && kill -TERM "-$child" 2>/dev/null',
+    '        exit 0',
+    '      fi',
     '      sleep 0.5',
     '    done',
     '    echo "Stop requested by the editor."',

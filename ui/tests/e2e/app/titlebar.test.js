@@ -140,6 +140,23 @@ test('the hint of a title-bar button goes once the button is clicked and its dia
   }
 })
 
+const WELCOME_SHOWN = 'return [...document.querySelectorAll(".welcome-dialog")].some((el) => el.getBoundingClientRect().width > 0)'
+
+test('while a dialog is open the maximise button takes the pointer\'s presses, and the dialog stays open', async () => {
+  await session.execute('document.querySelector(".custom-titlebar .help-button").click()')
+  await waitFor(() => session.execute(WELCOME_SHOWN), { what: 'the welcome dialog' })
+  // the button moves with the window: its point is taken anew for each press
+  for (const maximized of [true, false]) {
+    const point = await screenPoint('.custom-titlebar .maximize-button')
+    xdotool('mousemove', point.x, point.y, 'click', 1)
+    await waitForMaximized(maximized)
+  }
+  assert.equal(await session.execute(WELCOME_SHOWN), true)
+  await session.execute('[...document.querySelectorAll(".welcome-dialog .el-dialog__headerbtn")].find((el) => el.getBoundingClientRect().width > 0).click()')
+  await waitFor(() => session.execute('return ![...document.querySelectorAll(".el-overlay")].some((el) => getComputedStyle(el).display !== "none")'),
+    { what: 'the welcome dialog to close' })
+})
+
 // The driver's own click waits for the page to draw again, which a minimised page never does,
 // so the last two buttons are pressed from inside the page.
 const press = (selector) => session.execute('document.querySelector(arguments[0]).click()', [selector])

@@ -74,16 +74,17 @@ after(async () => {
   for (const run of runs) fs.rmSync(run.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
 })
 
-// A fresh installation of the update test build, started in the real window.
-async function startRun() {
+// A fresh installation of the update test build, started in the real window;
+// with `tempRoot` it shares that temporary folder with another installation.
+async function startRun({ tempRoot } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-update-'))
   const appDir = path.join(home, 'app')
   const program = path.join(appDir, PROGRAM_NAME)
   fs.mkdirSync(appDir)
-  fs.mkdirSync(path.join(home, 'tmp'))
+  if (!tempRoot) fs.mkdirSync(path.join(home, 'tmp'))
   fs.copyFileSync(build.program, program)
   fs.chmodSync(program, 0o755)
-  const run = { home, appDir, program, tempRoot: path.join(home, 'tmp') }
+  const run = { home, appDir, program, tempRoot: tempRoot ?? path.join(home, 'tmp') }
   runs.push(run)
   run.app = await launchApp({ program, dataHome: home, recordExit: true, env: { TMPDIR: run.tempRoot } })
   const inPage = (script, args = []) => run.app.session.execute(script, args)
@@ -264,4 +265,32 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   assert.ok(!fs.existsSync(path.join(run.home, 'exit-status')))
   assert.deepEqual(fs.readdirSync(run.appDir).filter((name) => name.startsWith('orvane-updater') || name === 'updater-arguments'), [])
   assert.match(updateLog(run), /"action": "restart_application_error"/)
+})
+
+// The folder a verified archive was downloaded into is the session's own: a
+// second program started on the same temporary folder leaves it, and once
+// its program has quit without installing, the next start removes it.
+test('a verified archive never installed stays while its program runs, also past a second program beside it, and goes at the next start after its program quit', async () => {
+  api.replaceArchive(release, archive)
+  const first = await startRun()
+  await titleBarOffers(first)
+  await first.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
+  await first.click(DIALOG, '立即更新')
+  await first.waitText(`${DIALOG} .el-result__title`, /^下载完成$/, 'the finished download')
+  assert.equal(archivesIn(first.tempRoot).length, 1)
+  const [kept] = madeFolders(first)
+
+  // the editor shows once the start's clearing is done
+  const second = await startRun({ tempRoot: first.tempRoot })
+  assert.deepEqual(madeFolders(first), [kept])
+  for (const run of [second, first]) {
+    await run.app.quit()
+    run.app = null
+  }
+  assert.deepEqual(madeFolders(first), [kept])
+
+  const third = await startRun({ tempRoot: first.tempRoot })
+  assert.deepEqual(madeFolders(first), [])
+  assert.deepEqual(archivesIn(first.tempRoot), [])
+  assert.match(third.app.log(), /已删除临时文件: .*orvane_/)
 })

@@ -225,6 +225,47 @@ test('at 1050 x 800 notices and toasts, stacked or long, leave the title bar\'s 
   await page.close()
 })
 
+// What takes a pointer at the centre of each element the selectors name.
+const takers = (page, selectors) => page.evaluate((list) => list.map((selector) => {
+  const element = document.querySelector(selector)
+  const r = element.getBoundingClientRect()
+  const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
+  return { selector, itself: element.contains(hit), overlay: Boolean(hit?.closest('.el-overlay')) }
+}), selectors)
+
+const MODALS = [
+  ['the welcome dialog', (page) => page.locator('.custom-titlebar .help-button').click(), '.welcome-dialog'],
+  ['a message box', (page) => page.evaluate(() => {
+    document.querySelector('#app').__vue_app__.config.globalProperties.$msgbox({ title: '提示', message: '确定吗?', showCancelButton: true }).catch(() => {})
+  }), '.el-message-box']
+]
+
+for (const [name, open, shown] of MODALS) {
+  test(`while ${name} is open the title bar's window controls take the pointer and the design does not`, async () => {
+    const page = await openEditor(suite.browser, suite.urls.editor)
+    await page.setViewportSize({ width: 1050, height: 800 })
+    await open(page)
+    await page.waitForSelector(shown, { state: 'visible' })
+    const controls = ['.minimize-button', '.maximize-button', '.close-button'].map((button) => `.custom-titlebar ${button}`)
+    await waitFor(async () => (await takers(page, controls)).every((seen) => seen.itself), { what: 'the window controls above the overlay' })
+      .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await takers(page, controls))}`) })
+    for (const design of ['.palette-item', '.canvas-content', '.right-panel']) {
+      const [seen] = await takers(page, [design])
+      assert.ok(seen.overlay && !seen.itself, `${design}: ${JSON.stringify(seen)}`)
+    }
+    // each press reaches its button, which in a plain browser only logs
+    const warnings = []
+    page.on('console', (m) => { if (m.type() === 'warning' && m.text().includes('宿主窗口接口不可用')) warnings.push(m.text()) })
+    for (const [at, control] of controls.entries()) {
+      const box = await page.locator(control).boundingBox()
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
+      await waitFor(() => warnings.length === at + 1, { what: `${control} to take the click` })
+    }
+    assert.equal(await page.locator(shown).isVisible(), true)
+    await page.close()
+  })
+}
+
 test('the theme button\'s hint goes with the click, and "对接文档" under it takes the next click', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor)
   await page.setViewportSize({ width: 1050, height: 800 })

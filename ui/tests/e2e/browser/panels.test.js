@@ -262,3 +262,40 @@ test('the column dialog of the table shows each empty choice in full', async () 
   assert.deepEqual(cut, [])
   await page.close()
 })
+
+// The mark the title of a saved project would lose, as the page hears it.
+const markNow = (page) => page.evaluate(() => window.unsavedMark)
+
+test('labels saved in the line chart\'s dialog leave the project unsaved and are one Ctrl+Z, also edited again after that undo', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  const id = 'ov-linechart-00000001'
+  await page.evaluate((i) => {
+    const s = window.store()
+    s.addComponent({ id: i, type: 'ov-linechart', name: '折线图', props: { datas: { labels: ['一月'] } }, style: { left: '20px', top: '20px' } })
+    s.selectComponent(i)
+    window.unsavedMark = null
+    document.addEventListener('project-status-changed', (e) => { window.unsavedMark = e.detail.hasUnsavedChanges })
+  }, id)
+  await page.waitForSelector('.right-panel .linechartstyle')
+  // saved: in a plain browser the save is a download
+  await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')])
+  assert.equal(await markNow(page), false)
+  const labels = () => page.evaluate((i) => window.store().findComponentById(window.store().canvasComponents, i).props.datas.labels.length, id)
+  const dialog = page.locator('.el-dialog', { hasText: '编辑标签' })
+  for (const round of ['first', 'after the undo']) {
+    await page.locator('.right-panel .linechartstyle button', { hasText: '编辑标签' }).click()
+    await dialog.waitFor({ state: 'visible' })
+    await dialog.locator('button', { hasText: '添加标签' }).click()
+    await dialog.locator('button', { hasText: '保存' }).click()
+    await dialog.waitFor({ state: 'hidden' })
+    assert.equal(await labels(), 2, round)
+    await page.waitForFunction(() => window.unsavedMark === true)
+    const canvas = await page.locator('.canvas-content').boundingBox()
+    await page.mouse.move(canvas.x + canvas.width - 20, canvas.y + canvas.height - 20)
+    await page.keyboard.press('Control+z')
+    assert.equal(await labels(), 1, round)
+    // back at the state saved
+    await page.waitForFunction(() => window.unsavedMark === false)
+  }
+  await page.close()
+})

@@ -185,18 +185,22 @@ describe('the debug start script watching its editor', () => {
     await waitFor(async () => (await fetchText(portB)) === null, 'the second server to end')
   })
 
-  it('killed hard, leaves no watcher behind that could signal whatever takes its id later', async () => {
+  it('killed hard, ends its dev server and leaves no watcher behind that could signal whatever takes its id later', async () => {
     const { args } = startEditor()
     const { dir, paths } = workspace('killed hard')
     const port = await freePort()
     const { child, exited } = runScript(dir, debugStartScript({ paths, port }), {}, args)
     await waitFor(() => fetchText(port), 'the dev server')
     const server = Number(fs.readFileSync(paths.pidFile, 'utf8'))
+    // its group, should the test fail
+    children.push({ pid: server })
     expect(inSession(child.pid).length).toBeGreaterThan(1)
     process.kill(child.pid, 'SIGKILL')
     await exited
+    // the server, in a group of its own that nothing else ends, goes with the script
+    await waitFor(() => !alive(server), 'the server to end')
+    expect(await fetchText(port)).toBeNull()
     // what watches the dev server leaves with it; what watches the editor, which still runs, too
-    process.kill(-server, 'SIGKILL')
     await waitFor(() => inSession(child.pid).length === 0, 'the watchers to leave')
   })
 

@@ -123,6 +123,7 @@ describe('RightPanel: following a library editor', () => {
   it.each([
     ['a named library node', { ...button('n1'), name: '按钮' }],
     ['a library node whose editor fills a field it lacks', { id: 'n1', type: 'ov-link', name: '链接', props: { datas: { text: '链接' } } }],
+    ['a library node of an older file without its datas', { ...button('n1'), name: '按钮' }, (node) => delete node.props.datas],
     ['a switch row of an older file without its value', { id: 'n1', type: 'el-switch', name: 'x', props: {} }, (node) => delete node.props.disabled],
     ['a number row holding a percentage', { id: 'n1', type: 'el-divider', name: 'y', props: {} }]
   ])('showing %s writes nothing', async (_, node, age = () => {}) => {
