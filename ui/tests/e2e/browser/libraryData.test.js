@@ -206,6 +206,31 @@ test('checking a row shows at once and reports its data index', async () => {
   await page.close()
 })
 
+test('in single mode the rows\' check boxes show only the row the table holds checked, by pointer and by keyboard', async () => {
+  const columns = [{ key: 'name', dataKey: 'name', title: 'name', width: 150 }]
+  const page = await pageWith('table', { showPagination: false, showSelection: true, selectMode: 'single', fixed: true, columns }, TABLE_SIZE)
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').setData(Array.from({ length: 5 }, (_, i) => ({ id: `r${i}`, name: `n${i}` }))))
+  await page.waitForSelector('.box-table .el-table-v2__row .el-checkbox')
+  const box = (n) => `.box-table .el-table-v2__row:nth-of-type(${n}) .el-checkbox`
+  const drawnChecked = () => page.evaluate(() => [...document.querySelectorAll('.box-table .el-table-v2__row')]
+    .filter((row) => row.querySelector('.el-checkbox.is-checked') && row.querySelector('input').checked).map((row) => row.querySelector('.table-cell-text').textContent))
+  const steps = [
+    ['click row 2', () => page.click(box(2)), ['n1']],
+    ['click row 3', () => page.click(box(3)), ['n2']],
+    ['space on row 3', async () => { await page.focus(`${box(3)} input`); await page.keyboard.press('Space') }, []],
+    ['click row 1', () => page.click(box(1)), ['n0']]
+  ]
+  for (const [what, act, checked] of steps) {
+    await act()
+    await waitFor(async () => JSON.stringify(await drawnChecked()) === JSON.stringify(checked), { what: `${checked} drawn checked after ${what}` })
+    const held = await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').getSelectedRows().map((row) => row.name))
+    assert.deepEqual(held, checked, what)
+    const inputs = await page.evaluate(() => [...document.querySelectorAll('.box-table .el-table-v2__row input')].filter((input) => input.checked).length)
+    assert.equal(inputs, checked.length, `${what}: no box left checked that the table does not hold`)
+  }
+  await page.close()
+})
+
 const TREE = {
   nodeKey: 'id', showCheckbox: true, showBadge: true, indent: 20, expandOnClickNode: true, height: '100%',
   treeData: [
