@@ -13,17 +13,20 @@ const MAX_KEPT = 200000
 // needs no measure, which keeps a table of a hundred thousand rows cheap.
 const NARROW_TEXT = /^[\x20-\x7e\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]*$/
 
-export const cellText = (value) => (value === undefined || value === null ? '' : String(value))
+export const cellText = (value: unknown) => (value === undefined || value === null ? '' : String(value))
 
-export function createLineFit() {
-  let context = null
+interface LineMetrics { cellFont: string, fontSize: number, height: number }
+interface FitColumn { dataKey: string, width: number }
+
+export function useTableLineFit() {
+  let context: CanvasRenderingContext2D | null = null
   let font = ''
-  const widths = new Map()
+  const widths = new Map<string, number>()
 
-  function textWidth(text) {
+  function textWidth(text: string) {
     let width = widths.get(text)
     if (width === undefined) {
-      width = context.measureText(text).width
+      width = (context as CanvasRenderingContext2D).measureText(text).width
       if (widths.size >= MAX_KEPT) widths.clear()
       widths.set(text, width)
     }
@@ -31,7 +34,7 @@ export function createLineFit() {
   }
 
   let size = 0
-  function useFont(metrics) {
+  function useFont(metrics: LineMetrics) {
     if (!context) context = document.createElement('canvas').getContext('2d')
     if (context && metrics.cellFont !== font) {
       font = metrics.cellFont
@@ -43,19 +46,22 @@ export function createLineFit() {
   }
 
   // An empty text takes no room; a whitespace break wraps only past it.
-  function fits(value, width) {
+  function fits(value: unknown, width: number) {
     const text = cellText(value)
     if (!text) return true
     const room = width - CELL_PADDING
     if (text.length * size <= room && (typeof value === 'number' || NARROW_TEXT.test(text))) return true
+    // Too long to fit even at a quarter of the size a character: taken to
+    // wrap unmeasured (the widget then measures the rows, as for any wrap).
+    if ((text.length * size) / 4 > room) return false
     return textWidth(text) <= room
   }
 
   // `metrics` as oneLineMetrics gives them.
   return {
-    text: (value, width, metrics) => useFont(metrics) && fits(value, width),
+    text: (value: unknown, width: number, metrics: LineMetrics) => useFont(metrics) && fits(value, width),
     // `columns` are the data columns ({dataKey, width}).
-    rows(rows, columns, metrics) {
+    rows(rows: Record<string, unknown>[], columns: FitColumn[], metrics: LineMetrics) {
       if (!columns.length || !rows.length) return true
       if (!useFont(metrics)) return false
       for (const row of rows) {
@@ -68,12 +74,14 @@ export function createLineFit() {
 
 // The cells' font, and the height of a row of one line: its tallest cell
 // (a line of text, a check box, a small button) and its bottom border, read
-// from the page's style, which costs no layout.
-export function oneLineMetrics(element, { selection, operations }) {
+// from the page's style, which costs no layout. Null where the cells' text
+// is spaced or transformed, which a canvas does not measure alike.
+export function oneLineMetrics(element: Element, { selection, operations }: { selection: boolean, operations: boolean }): LineMetrics | null {
   const style = getComputedStyle(element)
+  if (style.letterSpacing !== 'normal' || !['0px', 'normal'].includes(style.wordSpacing) || style.textTransform !== 'none') return null
   const size = parseFloat(style.getPropertyValue('--el-font-size-base')) || 14
   const cellFont = `${style.fontStyle} ${style.fontWeight} ${size}px ${style.fontFamily}`
-  const pixels = (name, fallback) => parseFloat(style.getPropertyValue(name)) || fallback
+  const pixels = (name: string, fallback: number) => parseFloat(style.getPropertyValue(name)) || fallback
   const parts = [lineHeight(style.lineHeight, size, cellFont)]
   if (selection) parts.push(pixels('--el-checkbox-height', 32))
   if (operations) parts.push(pixels('--el-component-size-small', 24))
@@ -81,7 +89,7 @@ export function oneLineMetrics(element, { selection, operations }) {
 }
 
 // A "normal" line is as tall as the font's own box.
-function lineHeight(value, size, cellFont) {
+function lineHeight(value: string, size: number, cellFont: string) {
   if (value.endsWith('px')) return parseFloat(value)
   if (value !== 'normal' && Number(value)) return Number(value) * size
   const context = document.createElement('canvas').getContext('2d')
