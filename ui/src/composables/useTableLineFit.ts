@@ -4,8 +4,9 @@
 // measures none; a text that may wrap makes it measure the rows it draws, so
 // a tall row is shown whole.
 
-// The widget's cell padding, 8px a side.
-const CELL_PADDING = 16
+// The widget's cell padding, 8px a side, and a pixel more: the page may lay
+// a text out a fraction wider than the canvas measures it.
+const UNUSABLE_WIDTH = 17
 // Enough for every distinct text of a large table; dropped whole past it.
 const MAX_KEPT = 200000
 // Characters no wider than the font's size: printable ASCII, CJK ideographs
@@ -49,7 +50,7 @@ export function useTableLineFit() {
   function fits(value: unknown, width: number) {
     const text = cellText(value)
     if (!text) return true
-    const room = width - CELL_PADDING
+    const room = width - UNUSABLE_WIDTH
     if (text.length * size <= room && (typeof value === 'number' || NARROW_TEXT.test(text))) return true
     // Too long to fit even at a quarter of the size a character: taken to
     // wrap unmeasured (the widget then measures the rows, as for any wrap).
