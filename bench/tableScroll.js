@@ -17,10 +17,11 @@ export const TABLE_COLUMNS = ['name', 'city', 'amount', 'date'].map((key) => ({ 
 export const TABLE_DATAS = { showPagination: false, showSelection: true, fixed: true, columns: TABLE_COLUMNS, data: [] }
 
 // In the page: gives the table of that name or id `count` rows through its
-// host interface; resolves to the time until its first row is drawn.
-export function fillTableInPage([table, count]) {
+// host interface, the row at `wrapAt` (if any) with a name that wraps;
+// resolves to the time until its first row is drawn.
+export function fillTableInPage([table, count, wrapAt = -1]) {
   return new Promise((resolve) => {
-    const rows = Array.from({ length: count }, (_, i) => ({ id: `r${i}`, name: `行${i}`, city: `城市${i % 97}`, amount: i * 3, date: '2024-01-01' }))
+    const rows = Array.from({ length: count }, (_, i) => ({ id: `r${i}`, name: i === wrapAt ? '很长的名字'.repeat(8) : `行${i}`, city: `城市${i % 97}`, amount: i * 3, date: '2024-01-01' }))
     const t0 = performance.now()
     window.OrvaneAPI.getComponent(table).setData(rows)
     const check = () => (document.querySelector('.table-component .table-cell-text') ? resolve(performance.now() - t0) : requestAnimationFrame(check))
