@@ -129,9 +129,13 @@ export function useTableRows({ paged, pageSize, page, tag }: TableRowsOptions) {
   const currentPage = ref(page)
   const currentPageSize = ref(pageSize)
 
+  // Counts only the changes that can change a row's texts: a new list or a
+  // row's fields written, not its check box.
+  const textVersion = ref(0)
   const touch = () => { version.value += 1 }
   const replace = (list: Row[]) => {
     rows.value = list
+    textVersion.value += 1
     touch()
   }
 
@@ -179,6 +183,7 @@ export function useTableRows({ paged, pageSize, page, tag }: TableRowsOptions) {
     setTimeout(() => {
       if (!rows.value.includes(row)) return
       Object.assign(row, fields)
+      textVersion.value += 1
       touch()
     }, 200)
   }
@@ -219,7 +224,7 @@ export function useTableRows({ paged, pageSize, page, tag }: TableRowsOptions) {
   const checkedRows = () => rows.value.filter((row) => row.checked)
 
   return {
-    rows, version, searchText, currentPage, currentPageSize, filtered, totalItems, displayed, totalPages, touch, replace,
+    rows, version, textVersion, searchText, currentPage, currentPageSize, filtered, totalItems, displayed, totalPages, touch, replace,
     inRange, setRows, addRow, deleteRow, updateRow, filterRows, rowCopyAt, setChecked, checkedRows
   }
 }

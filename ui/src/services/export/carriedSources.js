@@ -36,6 +36,7 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
   'useResizeLoopFilter.ts',
+  'useTableLineFit.ts',
   'useTablePagination.ts',
   'useTableRows.ts',
   'useTableSizing.ts',

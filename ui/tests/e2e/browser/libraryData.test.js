@@ -142,6 +142,51 @@ test('a table of 100,000 host rows keeps a few dozen in the DOM and scrolls to r
   await page.close()
 })
 
+// Each drawn row: its height, and whether any of its cells' content is cut off.
+const drawnRows = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('.box-table .el-table-v2__main .el-table-v2__row')].map((row) => ({
+    name: row.querySelector('.table-cell-text')?.textContent,
+    height: row.getBoundingClientRect().height,
+    cut: [...row.querySelectorAll('.el-table-v2__row-cell')].some((cell) => cell.scrollHeight > cell.clientHeight + 1)
+  })))
+
+test('rows of one line take the row height, a row whose text wraps grows to show it whole, also when a host lengthens a row scrolled to', async () => {
+  const long = '很长的名字'.repeat(8)
+  const cases = [
+    { what: 'one line each, row height 50', datas: { rowHeight: 50 }, longAt: -1, height: 50 },
+    { what: 'one line each, row height 64, with row numbers and operations', datas: { rowHeight: 64, showIndex: true, showOperationColumn: true }, longAt: -1, height: 64 },
+    { what: 'a long name in row 3', datas: { rowHeight: 50 }, longAt: 3, height: 50 },
+    { what: 'a row height below a check box', datas: { rowHeight: 10 }, longAt: -1, height: null }
+  ]
+  const columns = ['name', 'city'].map((key) => ({ key, dataKey: key, title: key, width: 150 }))
+  for (const { what, datas, longAt, height } of cases) {
+    const page = await pageWith('table', { showPagination: false, showSelection: true, fixed: true, columns, data: [], ...datas }, TABLE_SIZE)
+    await page.evaluate(([at, text]) => window.OrvaneAPI.getComponent('ov-table-0').setData(
+      Array.from({ length: 200 }, (_, i) => ({ id: `r${i}`, name: i === at ? text : `行${i}`, city: `城市${i % 7}` }))), [longAt, long])
+    await page.waitForSelector('.box-table .table-cell-text')
+    await waitFor(async () => (await drawnRows(page)).length > 3 && (await drawnRows(page)).every((row) => !row.cut), { what: `no row cut off, ${what}` })
+    for (const row of await drawnRows(page)) {
+      if (row.name === long) assert.ok(row.height > 2 * 50, `${what}: the long row is ${row.height} px`)
+      else if (height) assert.equal(row.height, height, `${what}: ${row.name}`)
+    }
+    assert.deepEqual(page.consoleErrors, [], what)
+    await page.close()
+  }
+
+  // A host lengthens a row the user has scrolled to: the place is kept.
+  const page = await pageWith('table', { showPagination: false, showSelection: true, fixed: true, columns, data: [] }, TABLE_SIZE)
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').setData(Array.from({ length: 200 }, (_, i) => ({ id: `r${i}`, name: `行${i}`, city: '城市' }))))
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').scrollToRow(120))
+  await waitFor(async () => (await drawnRows(page)).some((row) => row.name === '行120'), { what: 'row 120 drawn' })
+  const shown = (await drawnRows(page)).map((row) => row.name)
+  const target = Number(shown[Math.floor(shown.length / 2)].slice(1))
+  await page.evaluate(([index, text]) => window.OrvaneAPI.getComponent('ov-table-0').updateRow(index, { name: text }), [target, long])
+  await waitFor(async () => (await drawnRows(page)).some((row) => row.name === long && row.height > 2 * 50 && !row.cut), { what: 'the lengthened row grown' })
+  assert.ok((await drawnRows(page)).some((row) => row.name === '行120'), 'still scrolled to row 120')
+  assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})
+
 test('checking a row shows at once and reports its data index', async () => {
   const columns = ['date', 'name'].map((key) => ({ key, dataKey: key, title: key, width: 150 }))
   const page = await pageWith('table', { showPagination: false, showSelection: true, enableSelectAll: true, selectMode: 'multiple', fixed: true, columns }, TABLE_SIZE)
@@ -158,6 +203,31 @@ test('checking a row shows at once and reports its data index', async () => {
   const click = events.find((event) => event.data.event === 'rowClick').data
   assert.equal(click.dataIndex, click.rowIndex)
   assert.equal(click.row.id, `r${click.dataIndex}`)
+  await page.close()
+})
+
+test('in single mode the rows\' check boxes show only the row the table holds checked, by pointer and by keyboard', async () => {
+  const columns = [{ key: 'name', dataKey: 'name', title: 'name', width: 150 }]
+  const page = await pageWith('table', { showPagination: false, showSelection: true, selectMode: 'single', fixed: true, columns }, TABLE_SIZE)
+  await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').setData(Array.from({ length: 5 }, (_, i) => ({ id: `r${i}`, name: `n${i}` }))))
+  await page.waitForSelector('.box-table .el-table-v2__row .el-checkbox')
+  const box = (n) => `.box-table .el-table-v2__row:nth-of-type(${n}) .el-checkbox`
+  const drawnChecked = () => page.evaluate(() => [...document.querySelectorAll('.box-table .el-table-v2__row')]
+    .filter((row) => row.querySelector('.el-checkbox.is-checked') && row.querySelector('input').checked).map((row) => row.querySelector('.table-cell-text').textContent))
+  const steps = [
+    ['click row 2', () => page.click(box(2)), ['n1']],
+    ['click row 3', () => page.click(box(3)), ['n2']],
+    ['space on row 3', async () => { await page.focus(`${box(3)} input`); await page.keyboard.press('Space') }, []],
+    ['click row 1', () => page.click(box(1)), ['n0']]
+  ]
+  for (const [what, act, checked] of steps) {
+    await act()
+    await waitFor(async () => JSON.stringify(await drawnChecked()) === JSON.stringify(checked), { what: `${checked} drawn checked after ${what}` })
+    const held = await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').getSelectedRows().map((row) => row.name))
+    assert.deepEqual(held, checked, what)
+    const inputs = await page.evaluate(() => [...document.querySelectorAll('.box-table .el-table-v2__row input')].filter((input) => input.checked).length)
+    assert.equal(inputs, checked.length, `${what}: no box left checked that the table does not hold`)
+  }
   await page.close()
 })
 

@@ -1,0 +1,72 @@
+// The table benchmark's scroll in the real program's window (its web view
+// under the test display server): the virtualized table placed on the
+// canvas as the palette places it, given 100,000 rows through its host
+// interface and scrolled by 137 px a frame (frames that moved only), against
+// a plain list of 2,000 rows of the same look in the same window, laid over
+// the editor; a fresh program each run, the two in turn. Medians with the
+// lowest and highest, against the 16.7 ms budget and as ratios to the list.
+//
+//   node bench/data-table-real-window.js [runs]     (after the build)
+import os from 'node:os'
+import path from 'node:path'
+import { pathToFileURL } from 'node:url'
+import { uiRoot } from '../ui/tests/e2e/support/paths.js'
+import { launchEditor } from './realWindow.js'
+import { FRAME_BUDGET_MS, SCROLL_FRAMES, TABLE_DATAS, fillTableInPage, frameFigures, median, plainListInPage, scrollInPage, spread } from './tableScroll.js'
+
+const RUNS = Number(process.argv[2]) || 3
+const ROWS = 100000
+const TABLE_ID = 'ov-table-bench'
+
+const configFile = path.join(uiRoot, 'src', 'components', 'library', 'basic', 'table', 'config.js')
+const paletteDatas = (await import(pathToFileURL(configFile))).default.setStyle ?? {}
+const node = {
+  id: TABLE_ID, type: 'ov-table',
+  props: { datas: { ...structuredClone(paletteDatas), ...TABLE_DATAS, id: TABLE_ID } },
+  style: { left: '20px', top: '20px', width: '800px', height: '600px' }
+}
+
+async function measureTable(driver) {
+  await driver.run((placed) => { window.store().addComponent(placed); window.store().selectComponent(null) }, node)
+  await driver.run(() => new Promise((resolve) => {
+    const built = () => (document.querySelector('.table-component .el-table-v2') ? resolve() : requestAnimationFrame(built))
+    built()
+  }))
+  const firstRenderMs = await driver.run(fillTableInPage, [TABLE_ID, ROWS])
+  await driver.settle()
+  return { firstRenderMs, ...frameFigures(await driver.run(scrollInPage, ['.table-component .el-table-v2__main *', SCROLL_FRAMES])) }
+}
+
+async function measurePlainList(driver) {
+  await driver.run(plainListInPage, 'position: fixed; top: 0; left: 0; z-index: 100000; background: #fff')
+  await driver.settle()
+  return frameFigures(await driver.run(scrollInPage, ['.plain-list', SCROLL_FRAMES]))
+}
+
+async function inFreshProgram(measure) {
+  const { app, driver } = await launchEditor()
+  try {
+    return await measure(driver)
+  } finally {
+    await app.quit()
+  }
+}
+
+const results = { table: [], plain: [] }
+const load = [os.loadavg()[0]]
+try {
+  for (let run = 0; run < RUNS; run++) {
+    for (const side of run % 2 ? ['plain', 'table'] : ['table', 'plain']) {
+      results[side].push(await inFreshProgram(side === 'table' ? measureTable : measurePlainList))
+    }
+  }
+  load.push(os.loadavg()[0])
+  const mid = (list, key) => median(list.map((r) => r[key]))
+  console.log(`real window, ${RUNS} interleaved runs each, a fresh program each (load average ${load.map((l) => l.toFixed(1)).join(' at the start, ')} at the end)`)
+  console.log(`table of ${ROWS.toLocaleString('en')} rows: first render ${spread(results.table, 'firstRenderMs')}, scroll median ${spread(results.table, 'median')}, p95 ${spread(results.table, 'p95')}`)
+  console.log(`plain list of 2,000 rows: scroll median ${spread(results.plain, 'median')}, p95 ${spread(results.plain, 'p95')}`)
+  console.log(`table p95 / budget ${(mid(results.table, 'p95') / FRAME_BUDGET_MS).toFixed(2)}, / the plain list's ${(mid(results.table, 'p95') / mid(results.plain, 'p95')).toFixed(2)}; plain list p95 / budget ${(mid(results.plain, 'p95') / FRAME_BUDGET_MS).toFixed(2)}`)
+} catch (error) {
+  console.error(error)
+  process.exitCode = 1
+}
