@@ -118,6 +118,46 @@ TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
         starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
 }
 
+// The open road's reply: a plain JSON text comes as the reply's own value, byte for byte; any
+// other text as a text the page judges, as it judges read_project_file's.
+TEST_F(FileCommands, ProjectDocumentsComeAsTheirJsonValue) {
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+    const struct {
+        std::string bytes;
+        std::string reply;
+    } cases[] = {
+        {"{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n\"]\n}\n",
+         "{\"document\":{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n\"]\n}\n}"},
+        {"\xEF\xBB\xBF{}", R"({"document":{}})"},
+        {"null", R"({"document":null})"},
+        {"", R"({"content":""})"},
+        {"\xEF\xBB\xBF", "{\"content\":\"\xEF\xBB\xBF\"}"},
+        {R"({"canvasList": [)", R"({"content":"{\"canvasList\": ["})"},
+        {"{} {}", R"({"content":"{} {}"})"},
+        {"{\"a\":1,}", R"({"content":"{\"a\":1,}"})"},
+        // what the page's JSON.parse may read but the host does not vouch for
+        {R"({"n":18446744073709551616})", R"({"content":"{\"n\":18446744073709551616}"})"},
+        {R"(["\ud800"])", R"({"content":"[\"\\ud800\"]"})"},
+        {deep, "{\"content\":\"" + deep + "\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        write_file(scratch / "p.ovproject", c.bytes);
+        const Answer a = page_call("read_project_document", {{"filePath", (scratch / "p.ovproject").string()}});
+        ASSERT_TRUE(a.ok) << a.text;
+        EXPECT_EQ(a.text, c.reply);
+        EXPECT_FALSE(json::parse(a.text, nullptr, false).is_discarded());
+    }
+    for (const std::string bad : {"\xff", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":\"ok\xE4\xB8"}) {
+        write_file(scratch / "bad", bad);
+        EXPECT_EQ(page_call("read_project_document", {{"filePath", (scratch / "bad").string()}}).text,
+                  "读取文件失败: stream did not contain valid UTF-8");
+    }
+    const Answer missing = page_call("read_project_document", {{"filePath", (scratch / "none").string()}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(starts_with(missing.text, "读取文件失败: ")) << missing.text;
+}
+
 // Pictures are not UTF-8: every byte value must come back, in base64 of each padding length.
 TEST_F(FileCommands, BinaryFilesReadBackAsBase64) {
     const struct {

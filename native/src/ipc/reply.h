@@ -33,6 +33,16 @@ Answer to_answer(const Result<T>& result) {
     return Answer::success(json_text(reply_value(result.value())));
 }
 
+// A file's text for a page that wants its JSON value: the reply is {"document": <the text>} when
+// the text is one plain JSON value, so that the page's parse of the reply is the one parse of
+// the file, else {"content": <the text as a string>} for the page to judge as it judges any text.
+// A leading byte order mark is no part of the value.
+struct DocumentText {
+    std::string text;
+};
+
+Answer to_answer(Result<DocumentText> result);
+
 // Objects whose members keep the order they were written in.
 inline Answer to_answer(const Result<nlohmann::ordered_json>& result) {
     if (!result) return Answer::failure(result.error());
