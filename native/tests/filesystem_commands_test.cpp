@@ -118,40 +118,48 @@ TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
         starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
 }
 
-// The open road's reply: a plain JSON text comes as the reply's own value, byte for byte; any
-// other text as a text the page judges, as it judges read_project_file's.
+// The open road's reply: a plain JSON text comes as the reply's own value, in ASCII, any other
+// text as the text read_project_file answers, for the page to judge.
 TEST_F(FileCommands, ProjectDocumentsComeAsTheirJsonValue) {
     const std::string deep = std::string(2000, '[') + std::string(2000, ']');
-    const struct {
-        std::string bytes;
-        std::string reply;
-    } cases[] = {
-        {"{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n\"]\n}\n",
-         "{\"document\":{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n\"]\n}\n}"},
-        {"\xEF\xBB\xBF{}", R"({"document":{}})"},
-        {"null", R"({"document":null})"},
-        {"", R"({"content":""})"},
-        {"\xEF\xBB\xBF", "{\"content\":\"\xEF\xBB\xBF\"}"},
-        {R"({"canvasList": [)", R"({"content":"{\"canvasList\": ["})"},
-        {"{} {}", R"({"content":"{} {}"})"},
-        {"{\"a\":1,}", R"({"content":"{\"a\":1,}"})"},
-        // what the page's JSON.parse may read but the host does not vouch for
-        {R"({"n":18446744073709551616})", R"({"content":"{\"n\":18446744073709551616}"})"},
-        {R"(["\ud800"])", R"({"content":"[\"\\ud800\"]"})"},
-        {deep, "{\"content\":\"" + deep + "\"}"},
+    const std::string plain[] = {
+        "{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n é 😀 \\\" \\ud83d\\ude00\"],\n  \"€\": {}\n}\n",
+        "\xEF\xBB\xBF{\"ß\":\"\xEF\xBB\xBF\"}",
+        "null",
+        " [ ] ",
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.substr(0, 40));
-        write_file(scratch / "p.ovproject", c.bytes);
-        const Answer a = page_call("read_project_document", {{"filePath", (scratch / "p.ovproject").string()}});
+    const std::string other[] = {
+        "",
+        "\xEF\xBB\xBF",
+        R"({"canvasList": [)",
+        "{} {}",
+        "{\"a\":1,}",
+        "{\"a\":\"\x01\"}",
+        // what the page's JSON.parse may read but the host does not vouch for
+        R"({"n":18446744073709551616})",
+        R"(["\ud800"])",
+        deep,
+    };
+    const auto read = [&](const std::string& bytes) {
+        write_file(scratch / "p.ovproject", bytes);
+        return page_call("read_project_document", {{"filePath", (scratch / "p.ovproject").string()}});
+    };
+    for (const std::string& bytes : plain) {
+        SCOPED_TRACE(bytes);
+        const Answer a = read(bytes);
         ASSERT_TRUE(a.ok) << a.text;
-        EXPECT_EQ(a.text, c.reply);
-        EXPECT_FALSE(json::parse(a.text, nullptr, false).is_discarded());
+        EXPECT_TRUE(std::all_of(a.text.begin(), a.text.end(), [](char c) { return (c & 0x80) == 0; })) << a.text;
+        const std::string unmarked = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+        EXPECT_EQ(json::parse(a.text), (json{{"document", json::parse(unmarked)}}));
+    }
+    for (const std::string& bytes : other) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        const Answer a = read(bytes);
+        ASSERT_TRUE(a.ok) << a.text;
+        EXPECT_EQ(a.text, (json{{"content", bytes}}).dump());
     }
     for (const std::string bad : {"\xff", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":\"ok\xE4\xB8"}) {
-        write_file(scratch / "bad", bad);
-        EXPECT_EQ(page_call("read_project_document", {{"filePath", (scratch / "bad").string()}}).text,
-                  "读取文件失败: stream did not contain valid UTF-8");
+        EXPECT_EQ(read(bad).text, "读取文件失败: stream did not contain valid UTF-8");
     }
     const Answer missing = page_call("read_project_document", {{"filePath", (scratch / "none").string()}});
     EXPECT_FALSE(missing.ok);

@@ -47,14 +47,12 @@ std::optional<std::string> show(DialogSettings settings) {
 bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 const std::string kNulInName = "保存文件失败: file name contained an unexpected NUL byte";
 
-// A file's whole text, refused when it is not UTF-8.
-Result<std::string> read_project_text(const std::string& file_path, const std::optional<std::string>& within_folder) {
-    Result<std::string> text = read_whole_file(file_path, within_folder);
-    if (!text) return fail("读取文件失败: " + text.error());
-    if (!is_valid_utf8(*text)) return fail("读取文件失败: stream did not contain valid UTF-8");
+const std::string kNotUtf8 = "读取文件失败: stream did not contain valid UTF-8";
+
+// What a read of a project file leaves beside the path it has read.
+void note_read(const std::string& file_path) {
     remove_abandoned_partials(file_path);
     log_line("项目文件已读取: " + file_path);
-    return text;
 }
 
 }  // namespace
@@ -80,15 +78,22 @@ Result<std::string> save_project_file_piece(std::string file_path, std::string c
 }
 
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {
-    Result<std::string> text = read_project_text(file_path, within_folder);
-    if (!text) return fail(text.error());
+    Result<std::string> text = read_whole_file(file_path, within_folder);
+    if (!text) return fail("读取文件失败: " + text.error());
+    if (!is_valid_utf8(*text)) return fail(kNotUtf8);
+    note_read(file_path);
     return nlohmann::json{{"content", std::move(text).value()}};
 }
 
-Result<ipc::DocumentText> read_project_document(std::string file_path) {
-    Result<std::string> text = read_project_text(file_path, std::nullopt);
-    if (!text) return fail(text.error());
-    return ipc::DocumentText{std::move(text).value()};
+Result<ipc::JsonText> read_project_document(std::string file_path) {
+    Result<std::string> text = read_whole_file(file_path, std::nullopt);
+    if (!text) return fail("读取文件失败: " + text.error());
+    // The JSON parser checks the UTF-8 of the text it accepts.
+    std::optional<std::string> document = ipc::document_reply(*text);
+    if (!document && !is_valid_utf8(*text)) return fail(kNotUtf8);
+    note_read(file_path);
+    if (document) return ipc::JsonText{std::move(*document)};
+    return ipc::JsonText{ipc::json_text(nlohmann::json{{"content", std::move(text).value()}})};
 }
 
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,
