@@ -35,9 +35,10 @@ export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}
     const fresh = nodes.value.filter((node) => !admitted.has(node.id))
     const shows = fresh.length > room ? viewTest() : null
     if (!shows) return fresh.slice(0, room)
-    const seen = fresh.filter(shows)
-    if (seen.length >= room) return seen.slice(0, room)
-    return [...seen, ...fresh.filter((node) => !shows(node)).slice(0, room - seen.length)]
+    const seen = []
+    const unseen = []
+    for (const node of fresh) (shows(node) ? seen : unseen).push(node)
+    return seen.length >= room ? seen.slice(0, room) : [...seen, ...unseen.slice(0, room - seen.length)]
   }
 
   // Draws every node already drawn and up to `room` new ones, in the window's
