@@ -118,15 +118,23 @@ TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
         starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
 }
 
-// The open road's reply: a plain JSON text comes as the reply's own value, in ASCII, any other
-// text as the text read_project_file answers, for the page to judge.
+// The open road's reply: a plain JSON text comes as the reply's own value (in ASCII when it is
+// mostly ASCII, else as it stands), any other text as the text read_project_file answers, for the
+// page to judge.
 TEST_F(FileCommands, ProjectDocumentsComeAsTheirJsonValue) {
     const std::string deep = std::string(2000, '[') + std::string(2000, ']');
-    const std::string plain[] = {
-        "{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n é 😀 \\\" \\ud83d\\ude00\"],\n  \"€\": {}\n}\n",
-        "\xEF\xBB\xBF{\"ß\":\"\xEF\xBB\xBF\"}",
-        "null",
-        " [ ] ",
+    const struct {
+        std::string bytes;
+        bool in_ascii;
+    } plain[] = {
+        {"{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n é 😀 \\\" \\ud83d\\ude00\"],\n  \"€\": {},\n  \"pad\": "
+         "\"" +
+             std::string(200, '-') + "\"\n}\n",
+         true},
+        {"\xEF\xBB\xBF{\"ß\":\"\xEF\xBB\xBF\", \"pad\": \"" + std::string(60, '-') + "\"}", true},
+        {"null", true},
+        {" [ ] ", true},
+        {"\xEF\xBB\xBF{\"文本\": \"窗口😀窗口\", \"n\": 1}", false},
     };
     const std::string other[] = {
         "",
@@ -144,13 +152,15 @@ TEST_F(FileCommands, ProjectDocumentsComeAsTheirJsonValue) {
         write_file(scratch / "p.ovproject", bytes);
         return page_call("read_project_document", {{"filePath", (scratch / "p.ovproject").string()}});
     };
-    for (const std::string& bytes : plain) {
-        SCOPED_TRACE(bytes);
-        const Answer a = read(bytes);
+    for (const auto& c : plain) {
+        SCOPED_TRACE(c.bytes);
+        const Answer a = read(c.bytes);
         ASSERT_TRUE(a.ok) << a.text;
-        EXPECT_TRUE(std::all_of(a.text.begin(), a.text.end(), [](char c) { return (c & 0x80) == 0; })) << a.text;
-        const std::string unmarked = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+        const std::string unmarked = c.bytes.starts_with("\xEF\xBB\xBF") ? c.bytes.substr(3) : c.bytes;
         EXPECT_EQ(json::parse(a.text), (json{{"document", json::parse(unmarked)}}));
+        if (c.in_ascii)
+            EXPECT_TRUE(std::all_of(a.text.begin(), a.text.end(), [](char b) { return (b & 0x80) == 0; })) << a.text;
+        else EXPECT_EQ(a.text, "{\"document\":" + unmarked + "}");
     }
     for (const std::string& bytes : other) {
         SCOPED_TRACE(bytes.substr(0, 40));
@@ -410,7 +420,7 @@ TEST_F(FileCommands, ReadsOnlyRegularFilesOfABoundedSize) {
         {huge, "文件超过512 MiB的读取上限: "},
     };
     for (const auto& c : refused) {
-        for (const char* command : {"read_project_file", "read_binary_file"}) {
+        for (const char* command : {"read_project_file", "read_project_document", "read_binary_file"}) {
             const Answer a = page_call(command, {{"filePath", c.file.string()}});
             ASSERT_FALSE(a.ok) << command << " " << c.file;
             EXPECT_EQ(a.text, "读取文件失败: " + c.reason + c.file.string()) << command;

@@ -1,9 +1,16 @@
 #include "ipc/reply.h"
 
+#include <algorithm>
+
 #include "ipc/call_text.h"
 
 namespace orvane::ipc {
 namespace {
+
+// The escapes pay while the bytes past ASCII are at most this share of the text: a text mostly of
+// them would grow to two or three times its length, where the engine holds it in two bytes a
+// character and parses it without escapes.
+constexpr std::size_t kMostWideBytes = 8;
 
 // Appends the JSON escape (a pair of them past the first plane) of the character whose UTF-8
 // sequence, checked already, begins at `at`; gives the sequence's length.
@@ -34,7 +41,13 @@ std::optional<std::string> document_reply(std::string_view text) {
     if (!is_plain_json_text(text)) return std::nullopt;
     constexpr std::string_view head = R"({"document":)";
     std::string reply;
-    reply.reserve(head.size() + text.size() + text.size() / 16 + 1);
+    const auto wide = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (static_cast<std::size_t>(wide) > text.size() / kMostWideBytes) {
+        reply.reserve(head.size() + text.size() + 1);
+        reply.append(head).append(text).push_back('}');
+        return reply;
+    }
+    reply.reserve(head.size() + text.size() + 2 * static_cast<std::size_t>(wide) + 1);
     reply.append(head);
     // In a JSON text every character past ASCII stands inside a string, where its escape means the same.
     for (std::size_t at = 0; at < text.size();) {

@@ -46,8 +46,8 @@ inline Answer to_answer(Result<JsonText> result) {
 
 // The reply {"document": <the value of `text`>} when `text` (less a leading byte order mark) is
 // one plain JSON value, so that the page's parse of the reply is the one parse of the file; else
-// nothing. Its characters past ASCII are written as escapes: the page's engine then holds the
-// reply, and parses it, as a text of one byte a character.
+// nothing. In a text mostly of ASCII, the other characters are written as escapes: the page's
+// engine then holds the reply, and parses it, as a text of one byte a character.
 std::optional<std::string> document_reply(std::string_view text);
 
 // Objects whose members keep the order they were written in.
