@@ -118,6 +118,64 @@ TEST_F(FileCommands, ProjectFilesReadBackStrictly) {
         starts_with(cmd::read_project_file((scratch / "none").string(), std::nullopt).error(), "读取文件失败: "));
 }
 
+// The open road's reply: a plain JSON text comes as the reply's own value (in ASCII when it is
+// mostly ASCII, else as it stands), any other text as the text read_project_file answers, for the
+// page to judge.
+TEST_F(FileCommands, ProjectDocumentsComeAsTheirJsonValue) {
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+    const struct {
+        std::string bytes;
+        bool in_ascii;
+    } plain[] = {
+        {"{\n  \"名称\": [1, -2.5e3, true, null, \"\\u00e9\\n é 😀 \\\" \\ud83d\\ude00\"],\n  \"€\": {},\n  \"pad\": "
+         "\"" +
+             std::string(200, '-') + "\"\n}\n",
+         true},
+        {"\xEF\xBB\xBF{\"ß\":\"\xEF\xBB\xBF\", \"pad\": \"" + std::string(60, '-') + "\"}", true},
+        {"null", true},
+        {" [ ] ", true},
+        {"\xEF\xBB\xBF{\"文本\": \"窗口😀窗口\", \"n\": 1}", false},
+    };
+    const std::string other[] = {
+        "",
+        "\xEF\xBB\xBF",
+        R"({"canvasList": [)",
+        "{} {}",
+        "{\"a\":1,}",
+        "{\"a\":\"\x01\"}",
+        // what the page's JSON.parse may read but the host does not vouch for
+        R"({"n":18446744073709551616})",
+        R"(["\ud800"])",
+        deep,
+    };
+    const auto read = [&](const std::string& bytes) {
+        write_file(scratch / "p.ovproject", bytes);
+        return page_call("read_project_document", {{"filePath", (scratch / "p.ovproject").string()}});
+    };
+    for (const auto& c : plain) {
+        SCOPED_TRACE(c.bytes);
+        const Answer a = read(c.bytes);
+        ASSERT_TRUE(a.ok) << a.text;
+        const std::string unmarked = c.bytes.starts_with("\xEF\xBB\xBF") ? c.bytes.substr(3) : c.bytes;
+        EXPECT_EQ(json::parse(a.text), (json{{"document", json::parse(unmarked)}}));
+        if (c.in_ascii)
+            EXPECT_TRUE(std::all_of(a.text.begin(), a.text.end(), [](char b) { return (b & 0x80) == 0; })) << a.text;
+        else EXPECT_EQ(a.text, "{\"document\":" + unmarked + "}");
+    }
+    for (const std::string& bytes : other) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        const Answer a = read(bytes);
+        ASSERT_TRUE(a.ok) << a.text;
+        EXPECT_EQ(a.text, (json{{"content", bytes}}).dump());
+    }
+    for (const std::string bad : {"\xff", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":\"ok\xE4\xB8"}) {
+        EXPECT_EQ(read(bad).text, "读取文件失败: stream did not contain valid UTF-8");
+    }
+    const Answer missing = page_call("read_project_document", {{"filePath", (scratch / "none").string()}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(starts_with(missing.text, "读取文件失败: ")) << missing.text;
+}
+
 // Pictures are not UTF-8: every byte value must come back, in base64 of each padding length.
 TEST_F(FileCommands, BinaryFilesReadBackAsBase64) {
     const struct {
@@ -362,7 +420,7 @@ TEST_F(FileCommands, ReadsOnlyRegularFilesOfABoundedSize) {
         {huge, "文件超过512 MiB的读取上限: "},
     };
     for (const auto& c : refused) {
-        for (const char* command : {"read_project_file", "read_binary_file"}) {
+        for (const char* command : {"read_project_file", "read_project_document", "read_binary_file"}) {
             const Answer a = page_call(command, {{"filePath", c.file.string()}});
             ASSERT_FALSE(a.ok) << command << " " << c.file;
             EXPECT_EQ(a.text, "读取文件失败: " + c.reason + c.file.string()) << command;

@@ -49,6 +49,14 @@ Result<std::optional<std::string>> granting(std::optional<std::string> chosen) {
     return chosen;
 }
 
+const std::string kNotUtf8 = "读取文件失败: stream did not contain valid UTF-8";
+
+// What a read of a project file leaves beside the path it has read.
+void note_read(const std::string& file_path) {
+    remove_abandoned_partials(file_path);
+    log_line("项目文件已读取: " + file_path);
+}
+
 }  // namespace
 
 Status save_project_file(std::string file_path, std::string content) {
@@ -76,10 +84,20 @@ Result<std::string> save_project_file_piece(std::string file_path, std::string c
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {
     Result<std::string> text = read_whole_file(file_path, within_folder);
     if (!text) return fail("读取文件失败: " + text.error());
-    if (!is_valid_utf8(*text)) return fail("读取文件失败: stream did not contain valid UTF-8");
-    remove_abandoned_partials(file_path);
-    log_line("项目文件已读取: " + file_path);
+    if (!is_valid_utf8(*text)) return fail(kNotUtf8);
+    note_read(file_path);
     return nlohmann::json{{"content", std::move(text).value()}};
+}
+
+Result<ipc::JsonText> read_project_document(std::string file_path) {
+    Result<std::string> text = read_whole_file(file_path, std::nullopt);
+    if (!text) return fail("读取文件失败: " + text.error());
+    // The JSON parser checks the UTF-8 of the text it accepts.
+    std::optional<std::string> document = ipc::document_reply(*text);
+    if (!document && !is_valid_utf8(*text)) return fail(kNotUtf8);
+    note_read(file_path);
+    if (document) return ipc::JsonText{std::move(*document)};
+    return ipc::JsonText{ipc::json_text(nlohmann::json{{"content", std::move(text).value()}})};
 }
 
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,

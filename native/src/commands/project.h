@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "ipc/reply.h"
 
 namespace orvane::commands {
 
@@ -20,6 +21,9 @@ Result<std::string> save_project_file_piece(std::string file_path, std::string c
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
+// The same file for the project's open: its JSON value when it is one (document_reply), else its
+// text as read_project_file answers it.
+Result<ipc::JsonText> read_project_document(std::string file_path);
 
 // The dialogs answer the chosen path or null; they never fail. Each opens in `start_folder`, else
 // in the home folder.

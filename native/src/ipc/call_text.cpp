@@ -58,4 +58,10 @@ json parse_call_text(std::string_view text) {
     return json::parse(text, nullptr, false);
 }
 
+bool is_plain_json_text(std::string_view text) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    return parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS;
+}
+
 }  // namespace orvane::ipc

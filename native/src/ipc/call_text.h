@@ -11,4 +11,9 @@ namespace orvane::ipc {
 // the value, its types and the texts refused are the same either way.
 nlohmann::json parse_call_text(std::string_view text);
 
+// True when `text` is one JSON value that the fast parser reads whole, nested at most as deep as it
+// goes: a text the page's own JSON.parse reads too. A text it leaves (a number past 64 bits, an
+// escaped lone half of a pair) is no text of this kind, though the page might read it.
+bool is_plain_json_text(std::string_view text);
+
 }  // namespace orvane::ipc

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,22 @@ Answer to_answer(const Result<T>& result) {
     if (!result) return Answer::failure(result.error());
     return Answer::success(json_text(reply_value(result.value())));
 }
+
+// A JSON text made whole by the body, the reply's value as it stands.
+struct JsonText {
+    std::string text;
+};
+
+inline Answer to_answer(Result<JsonText> result) {
+    if (!result) return Answer::failure(result.error());
+    return Answer::success(std::move(result->text));
+}
+
+// The reply {"document": <the value of `text`>} when `text` (less a leading byte order mark) is
+// one plain JSON value, so that the page's parse of the reply is the one parse of the file; else
+// nothing. In a text mostly of ASCII, the other characters are written as escapes: the page's
+// engine then holds the reply, and parses it, as a text of one byte a character.
+std::optional<std::string> document_reply(std::string_view text);
 
 // Objects whose members keep the order they were written in.
 inline Answer to_answer(const Result<nlohmann::ordered_json>& result) {

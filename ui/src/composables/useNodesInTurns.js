@@ -16,6 +16,11 @@ const FIRST_SHARE = 16
 const LARGEST_SHARE = 200
 // Mounting or unmounting time of one turn's share; layout and paint come on top.
 const TURN_MS = 16
+// The same for a window drawn for the first time (the first window of a
+// project just opened): nothing of it is there yet to answer for, and each
+// turn's layout and paint of the canvas cost as much again as its share, so
+// fewer, longer turns bring the whole window sooner.
+const FIRST_DRAW_TURN_MS = 32
 
 // `windowKey()` names the window the nodes belong to; `viewTest()` gives, for
 // the turn at hand, a test of whether the view shows a node, or null while the
@@ -24,10 +29,16 @@ const TURN_MS = 16
 export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}) {
   const layers = shallowRef([])
   let admitted = new Set()
-  const shares = { mount: FIRST_SHARE, unmount: FIRST_SHARE }
+  // the time one node took to mount or unmount in the last turn, once known
+  const perNode = { mount: null, unmount: null }
+  // the windows drawn whole once
+  const drawnBefore = new Set()
   let timer = null
 
   const shown = () => layers.value[0]
+  const turnMs = (kind) => (kind === 'mount' && !drawnBefore.has(shown().key) ? FIRST_DRAW_TURN_MS : TURN_MS)
+  const shareOf = (kind) =>
+    perNode[kind] === null ? FIRST_SHARE : Math.max(1, Math.min(LARGEST_SHARE, Math.floor(turnMs(kind) / Math.max(perNode[kind], 0.01))))
 
   // Up to `room` of the nodes not yet drawn, those in view first, each group
   // in the window's order.
@@ -35,9 +46,10 @@ export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}
     const fresh = nodes.value.filter((node) => !admitted.has(node.id))
     const shows = fresh.length > room ? viewTest() : null
     if (!shows) return fresh.slice(0, room)
-    const seen = fresh.filter(shows)
-    if (seen.length >= room) return seen.slice(0, room)
-    return [...seen, ...fresh.filter((node) => !shows(node)).slice(0, room - seen.length)]
+    const seen = []
+    const unseen = []
+    for (const node of fresh) (shows(node) ? seen : unseen).push(node)
+    return seen.length >= room ? seen.slice(0, room) : [...seen, ...unseen.slice(0, room - seen.length)]
   }
 
   // Draws every node already drawn and up to `room` new ones, in the window's
@@ -68,11 +80,11 @@ export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}
       timer = null
       const kind = waiting() ? 'mount' : 'unmount'
       const start = performance.now()
-      const count = kind === 'mount' ? admit(shares[kind]) : takeDown(shares[kind])
+      const count = kind === 'mount' ? admit(shareOf(kind)) : takeDown(shareOf(kind))
       // The share is mounted or unmounted on the flush that follows, within this task.
       queueMicrotask(() => {
-        const perNode = (performance.now() - start) / Math.max(count, 1)
-        if (count > 0) shares[kind] = Math.max(1, Math.min(LARGEST_SHARE, Math.floor(TURN_MS / Math.max(perNode, 0.01))))
+        if (count > 0) perNode[kind] = (performance.now() - start) / count
+        if (!waiting()) drawnBefore.add(shown().key)
         if (waiting() || layers.value.length > 1) nextTurn()
       })
     }, 0)
@@ -92,7 +104,8 @@ export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}
       // editor's change (its tab, the panel): it gets half a turn's nodes.
       const anew = shown()?.key !== key
       if (anew) showWindow(key)
-      admit(anew ? Math.min(FIRST_SHARE, Math.ceil(shares.mount / 2)) : FIRST_SHARE)
+      admit(anew ? Math.min(FIRST_SHARE, Math.ceil(shareOf('mount') / 2)) : FIRST_SHARE)
+      if (!waiting()) drawnBefore.add(key)
       if ((waiting() || layers.value.length > 1) && timer === null) nextTurn()
     },
     { immediate: true }

@@ -208,13 +208,18 @@ function autoSaveMinutesOf(settings) {
 
 // Checks the whole document before anything is opened, so a bad file leaves
 // the open project as it is. Gives {value} or {error: "syntax" | "shape"}.
-export function parseProjectFile(text, { fallbackName = IMPORTED_PROJECT_NAME } = {}) {
+export function parseProjectFile(text, options) {
   let data
   try {
     data = JSON.parse(text.replace(/^\uFEFF/, ''))
   } catch (cause) {
     return { error: 'syntax', cause }
   }
+  return projectOfDocument(data, options)
+}
+
+// The same for a file's JSON value parsed already: {value} or {error: "shape"}.
+export function projectOfDocument(data, { fallbackName = IMPORTED_PROJECT_NAME } = {}) {
   if (!isObject(data) || !Array.isArray(data.canvasList)) return { error: 'shape' }
   const ids = new Set()
   for (const canvas of data.canvasList) {

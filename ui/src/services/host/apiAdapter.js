@@ -1,10 +1,8 @@
 // The one place through which the page calls native commands. Each method
 // packs its parameters into the command's camelCase argument object and
-// returns the reply unchanged (readProjectText decodes the bytes it asks
-// for); failures reject with the host's text as is.
+// returns the reply unchanged; failures reject with the host's text as is.
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
-import { textOfBase64 } from '@/utils/textOfBase64'
 import { browserTurns } from '@/utils/browserTurns'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
@@ -16,8 +14,6 @@ const PROJECT_FILE_PIECE = 1 << 19
 // page takes a turn of its own once it has worked for a frame.
 const PIECES_IN_FLIGHT = 4
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
-// The host's words for a file that is not UTF-8, as read_project_file gives them.
-const NOT_UTF8 = '读取文件失败: stream did not contain valid UTF-8'
 
 // The texts of the calls of a pieced save, in order; one at least.
 function* pieceTexts(pieces) {
@@ -82,18 +78,13 @@ export class ApiAdapter {
     return invoke('read_project_file', withinFolder ? { filePath, withinFolder } : { filePath })
   }
 
-  // A project file's text, as readProjectFile's `content` (less a leading
-  // byte order mark): the host's answer carries the bytes as base64, which
-  // the page reads in one quick pass and decodes in slices. Inside a JSON
-  // answer the text itself would cost the page one long parse of its
-  // escapes, a stretch of several times the file's own JSON.parse.
-  static async readProjectText(filePath) {
-    const base64 = await invoke('read_binary_file', { filePath })
-    try {
-      return await textOfBase64(base64)
-    } catch (error) {
-      throw error instanceof TypeError ? NOT_UTF8 : error
-    }
+  // A project file to open, as { document }, the file's JSON value, when
+  // the host finds it a plain JSON text, else as { content }, its text, as
+  // readProjectFile gives it. The bridge's parse of the answer is then the
+  // one parse of a large file: its text inside the answer would cost a long
+  // parse of its escapes first, and a text of any kind a second parse.
+  static async readProjectDocument(filePath) {
+    return invoke('read_project_document', { filePath })
   }
 
   // Resolves with the file's bytes in base64, for files that are not text.

@@ -11,7 +11,7 @@ import { folderOf } from '@/services/host/dialogFolders'
 import { isUnchosenFile } from '@/services/host/writeRefusals'
 import { openProject } from '@/services/project/openProject'
 import { pause } from '@/utils/pause.js'
-import { parseProjectFile, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
+import { parseProjectFile, projectOfDocument, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
 const TAG = '[ProjectSaveLoadService]'
 const MINUTE = 60000
@@ -273,10 +273,10 @@ export class ProjectSaveLoadService {
   async loadProject(path) {
     try {
       let target = path
-      let content
+      let read
       if (target) {
         try {
-          content = await ApiAdapter.readProjectText(target)
+          read = await ApiAdapter.readProjectDocument(target)
         } catch (error) {
           console.error(`${TAG} 读取项目文件失败:`, errorText(error))
           ElMessage.error(`无法读取项目文件: ${errorText(error)}`)
@@ -289,22 +289,22 @@ export class ProjectSaveLoadService {
             console.log(`${TAG} 用户取消了文件选择`)
             return false
           }
-          content = await ApiAdapter.readProjectText(target)
+          read = await ApiAdapter.readProjectDocument(target)
         } catch (error) {
           ElMessage.error(`打开项目失败: ${errorText(error)}`)
           return false
         }
       }
-      if (!content || !target) {
+      const hasDocument = Boolean(read) && 'document' in read
+      if (!(hasDocument || read?.content) || !target) {
         ElMessage.error('项目文件内容读取失败')
         return false
       }
-      // Reading a large file's answer, parsing it and drawing its first window
-      // each take a turn of their own, so the page is never held for all three.
+      // The answer's parse and the first window's drawing each take a turn
+      // of their own, so the page is never held for both.
       await pause(0)
-      const parsed = this.parseFile(content, target)
-      await pause(0)
-      return this.openParsed(parsed, target)
+      const named = { fallbackName: projectNameFromPath(target) }
+      return this.openParsed(hasDocument ? projectOfDocument(read.document, named) : parseProjectFile(read.content, named), target)
     } catch (error) {
       console.error('加载项目失败:', error)
       ElMessage.error('加载项目失败，请重试')
@@ -313,12 +313,7 @@ export class ProjectSaveLoadService {
   }
 
   processProjectFileContent(text, path) {
-    return this.openParsed(this.parseFile(text, path), path)
-  }
-
-  // A file without a name of its own is called after itself.
-  parseFile(text, path) {
-    return parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {})
+    return this.openParsed(parseProjectFile(text, path ? { fallbackName: projectNameFromPath(path) } : {}), path)
   }
 
   openParsed(parsed, path) {

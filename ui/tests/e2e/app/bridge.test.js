@@ -41,6 +41,25 @@ test('a project file saved from the page reads back', async () => {
   assert.deepEqual(await call('check_file_exists', { filePath: file + '.none' }), { ok: true, value: false })
 })
 
+// The project open's read: the page's parse of the answer gives a plain JSON file's value, and
+// any other file's text as read_project_file gives it.
+test('a project file read for opening comes as its JSON value, else as its text', async () => {
+  const file = path.join(home, 'open', 'read.ovproject')
+  fs.mkdirSync(path.dirname(file), { recursive: true })
+  const project = { projectName: '演示', canvasList: [{ id: 'canvas-00000001', name: '窗口"1"', components: [] }], n: -1.5e-7 }
+  const cases = [
+    [JSON.stringify(project, null, 2), { ok: true, value: { document: project } }],
+    ['\uFEFF[]', { ok: true, value: { document: [] } }],
+    ['{"canvasList": [', { ok: true, value: { content: '{"canvasList": [' } }],
+    ['', { ok: true, value: { content: '' } }],
+    [Buffer.from([0x7b, 0xe9, 0x7d]), { ok: false, error: '读取文件失败: stream did not contain valid UTF-8' }]
+  ]
+  for (const [bytes, answer] of cases) {
+    fs.writeFileSync(file, bytes)
+    assert.deepEqual(await call('read_project_document', { filePath: file }), answer, String(bytes))
+  }
+})
+
 // What the development folder service relies on: pictures read as bytes, and
 // a relative development folder placed under the user's data folder.
 test('a picture reads back in base64, and the application data folder lies in the data home', async () => {

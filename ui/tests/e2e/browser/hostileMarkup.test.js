@@ -19,7 +19,7 @@ function hostWithDesign(design) {
   window.__ORVANE_INTERNALS__ = {
     async invoke(cmd) {
       if (cmd === 'open_project_dialog') return '/designs/hostile.ovproject'
-      if (cmd === 'read_binary_file') return new TextEncoder().encode(design).toBase64()
+      if (cmd === 'read_project_document') return { document: JSON.parse(design) }
       if (cmd === 'plugin:event|listen') return 1
       return null
     },

@@ -30,6 +30,7 @@ describe('ApiAdapter', () => {
     ['saveProjectFile', ['/a.ovproject', 'text'], 'save_project_file', { filePath: '/a.ovproject', content: 'text' }],
     ['readProjectFile', ['/a'], 'read_project_file', { filePath: '/a' }],
     ['readBinaryFile', ['/i.png'], 'read_binary_file', { filePath: '/i.png' }],
+    ['readProjectDocument', ['/p.ovproject'], 'read_project_document', { filePath: '/p.ovproject' }],
     ['saveProjectDialog', ['x.ovproject', '/d'], 'save_project_dialog', { defaultName: 'x.ovproject', startFolder: '/d' }],
     ['saveFileDialog', ['x.zip', 'Zip', ['zip'], '导出', '/out'], 'save_file_dialog',
       { defaultName: 'x.zip', filterName: 'Zip', filterExtensions: ['zip'], title: '导出', startFolder: '/out' }],
@@ -133,20 +134,6 @@ describe('ApiAdapter', () => {
     process.off('unhandledRejection', onUnhandled)
     expect(sent.some(([, { last }]) => last)).toBe(false)
     expect(unhandled).toEqual([])
-  })
-
-  it.each([
-    ['its text', Buffer.from('{"名称": "窗口"}'), '{"名称": "窗口"}'],
-    ['the host\'s words for a file that is not UTF-8', Buffer.from([0x7b, 0xe9, 0x7d]), null]
-  ])('reads a project file as its bytes and gives %s', async (_, bytes, text) => {
-    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
-      sent.push([cmd, args])
-      return bytes.toString('base64')
-    }
-    const read = ApiAdapter.readProjectText('/p.ovproject')
-    if (text === null) await expect(read).rejects.toBe('读取文件失败: stream did not contain valid UTF-8')
-    else expect(await read).toBe(text)
-    expect(sent).toEqual([['read_binary_file', { filePath: '/p.ovproject' }]])
   })
 
   it('passes the host error on unchanged', async () => {

@@ -37,9 +37,20 @@ function fakeHost() {
           host.partial = (args.first ? '' : host.partial) + args.content
           if (args.last) host.files.set(args.filePath, host.partial)
           return 'save-1'
-        case 'read_binary_file':
+        case 'read_project_document': {
           if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
-          return Buffer.from(host.files.get(args.filePath)).toString('base64')
+          let content
+          try {
+            content = new TextDecoder('utf-8', { fatal: true }).decode(Buffer.from(host.files.get(args.filePath)))
+          } catch {
+            throw '读取文件失败: stream did not contain valid UTF-8'
+          }
+          try {
+            return { document: JSON.parse(content) }
+          } catch {
+            return { content }
+          }
+        }
         case 'save_project_dialog':
           return host.saveDialogAnswer
         case 'open_project_dialog':
@@ -302,9 +313,11 @@ describe('opening', () => {
     ['a failing open dialog', undefined, { open_project_dialog: '打开文件对话框失败: boom' }, '打开项目失败: 打开文件对话框失败: boom'],
     ['an empty file', '/p/empty.ovproject', {}, '项目文件内容读取失败'],
     ['a file that is not UTF-8', '/p/latin1.ovproject', {}, '无法读取项目文件: 读取文件失败: stream did not contain valid UTF-8'],
-    ['a file that is not JSON', '/p/damaged.ovproject', {}, '项目文件格式无效或已损坏']
+    ['a file that is not JSON', '/p/damaged.ovproject', {}, '项目文件格式无效或已损坏'],
+    ['a JSON file that is no project', '/p/list.ovproject', {}, '项目文件格式无效']
   ])('reports %s', async (_, path, failures, message) => {
     host.files.set('/p/empty.ovproject', '')
+    host.files.set('/p/list.ovproject', '[{"canvasList": []}]')
     host.files.set('/p/damaged.ovproject', '{"canvasList": [')
     host.files.set('/p/latin1.ovproject', Buffer.from('{"projectName": "caf\xe9"}', 'latin1'))
     host.failures = failures
@@ -354,14 +367,12 @@ describe('saving', () => {
     expect(service.getProjectName()).toBe('未命名项目')
   })
 
-  it('opens a file read in several slices, characters cut between them, as it was saved', async () => {
+  it('opens a large file as it was saved, every component of it', async () => {
     const nodes = Array.from({ length: 6000 }, (_, i) => ({ id: `n${i}`, type: 'ov-text', name: `文本🪟${i}`, props: { datas: { text: '窗口'.repeat(i % 7) } }, style: { zIndex: i } }))
     store.canvasList.push(canvas('canvas-00000001', nodes))
     store.switchCanvas('canvas-00000001')
     const saved = JSON.parse(JSON.stringify(store.canvasList))
     await service.saveProject('/p/large.ovproject')
-    // more than two slices of base64 on the way in
-    expect(Buffer.from(host.files.get('/p/large.ovproject')).toString('base64').length).toBeGreaterThan(2 << 20)
     store.$reset()
     expect(await service.loadProject('/p/large.ovproject')).toBe(true)
     expect(JSON.parse(JSON.stringify(store.canvasList))).toEqual(saved)
