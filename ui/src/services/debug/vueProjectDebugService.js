@@ -317,17 +317,10 @@ export class VueProjectDebugService {
       return
     }
     const started = Date.now()
-    const read = (path) => this.api.readProjectFile(path)
-    const write = this.writeProjectFile
     try {
-      for (let index = 0; index < canvasList.length; index += 1) {
-        const canvas = canvasList[index]
-        if (!canvas) continue
-        const { pageName, fileName } = generatePageNaming(canvas, index, canvasList.length)
-        const target = `${this.debugProjectPath}/src/views/${fileName}`
-        const result = await this.updater.smartUpdateVueFile(target, this.pageText(canvas, pageName), read, write)
-        console.log(`${TAG} 页面 ${fileName}:`, result.isNewFile ? '新文件' : result.updated ? (result.fullReplacement ? '完整替换' : '增量更新') : '无变化')
-      }
+      // Each page goes its own way: the edited one is written without waiting
+      // for the other pages' reads, and a page is read while its text is made.
+      await Promise.all(canvasList.map((canvas, index) => canvas && this.updatePage(canvas, index, canvasList.length)))
       // Written whenever its text differs: a window added, removed or renamed.
       await this.updateRouterForMultipleCanvas(canvasList)
       this.lastCanvasCount = canvasList.length
@@ -341,6 +334,16 @@ export class VueProjectDebugService {
     }
     await this.updateComponentFiles(canvasList)
     console.log(`${TAG} 所有调试项目文件已更新，耗时: ${Date.now() - started}ms，Vite将自动重新加载`)
+  }
+
+  async updatePage(canvas, index, count) {
+    const { pageName, fileName } = generatePageNaming(canvas, index, count)
+    const target = `${this.debugProjectPath}/src/views/${fileName}`
+    const current = this.api.readProjectFile(target)
+    // A missing page is the updater's to handle once it asks for the text.
+    current.catch(() => {})
+    const result = await this.updater.smartUpdateVueFile(target, this.pageText(canvas, pageName), () => current, this.writeProjectFile)
+    console.log(`${TAG} 页面 ${fileName}:`, result.isNewFile ? '新文件' : result.updated ? (result.fullReplacement ? '完整替换' : '增量更新') : '无变化')
   }
 
   generatePageNaming(canvas, index, count) {

@@ -236,6 +236,28 @@ describe('following the design store', () => {
     expect(router()).toContain("meta: { title: '设置' }")
   })
 
+  it('an edit in one window reaches its page while another window\'s page is still being read', async () => {
+    const { service, files, api } = await started()
+    vi.useFakeTimers()
+    const second = store.createCanvas('设置')
+    await settle(service)
+    let release
+    const gate = new Promise((resolve) => { release = resolve })
+    const read = api.readProjectFile.getMockImplementation()
+    api.readProjectFile.mockImplementation(async (path) => {
+      if (path.endsWith('/Page_1.vue')) await gate
+      return read(path)
+    })
+    store.switchCanvas(second)
+    store.addComponent(button('ov-button-2', '第二窗口'))
+    await vi.advanceTimersByTimeAsync(300)
+    await vi.waitFor(() => expect(page(files, 'Page_2')).toContain('第二窗口'))
+    expect(page(files, 'Page_1')).toContain('你好')
+    release()
+    await settle(service)
+    expect(page(files, 'Page_2')).toContain('第二窗口')
+  })
+
   it('a newly placed library component has its source copied at once, before the page update', async () => {
     const { service, files } = await started()
     service.updateDebounceDelay = 60000
