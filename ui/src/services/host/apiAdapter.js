@@ -12,8 +12,9 @@ const HOST_PLATFORM = 'linux-webkitgtk'
 const PROJECT_FILE_PIECE = 1 << 19
 // Pieces sent before the oldest of them is answered: the page, the host's
 // main thread and its workers each work on one of them at once, where a
-// large text in one call passes through each in turn. Between two pieces the
-// page takes a turn of its own once it has worked for a frame.
+// large text in one call passes through each in turn. Between two pieces of
+// a text already written the page takes a turn of its own once it has worked
+// for a frame.
 const PIECES_IN_FLIGHT = 4
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 // The host's words for a file that is not UTF-8, as read_project_file gives them.
@@ -69,7 +70,8 @@ export class ApiAdapter {
     let ahead = await texts.next()
     const firstSent = send({ filePath, content, first: true, last: Boolean(ahead.done) })
     const inFlight = []
-    const takeTurn = browserTurns()
+    // a text still being written takes the page's turns as it is written
+    const takeTurn = pieces[Symbol.asyncIterator] ? async () => {} : browserTurns()
     for (let index = 1; !ahead.done; index++) {
       content = ahead.value
       ahead = await texts.next()
