@@ -55,15 +55,29 @@ export class ApiAdapter {
   // names the later ones as pieces of this save; the middle ones go
   // PIECES_IN_FLIGHT at a time, each with its index, and the last once all of
   // them are answered. The first failure ends the save, as does a throw of
-  // `pieces`, which leaves the save unfinished and the file as it was.
+  // `pieces`, which leaves the save unfinished and the file as it was; either
+  // way the save ends once every piece sent is answered, so that a save begun
+  // after it never meets a piece of it still on its way (its first piece
+  // would overtake the later save).
   static async saveProjectFileInPieces(filePath, pieces) {
+    const sent = []
+    try {
+      await ApiAdapter.#sendPieces(filePath, pieces, sent)
+    } catch (error) {
+      await Promise.allSettled(sent)
+      throw error
+    }
+  }
+
+  static async #sendPieces(filePath, pieces, sent) {
     // each piece's text crosses as it stands: escaped inside the call it would cost the page and
     // the host a pass over it each
     const send = (args) => {
-      const sent = invoke('save_project_file_piece', args, 'content')
+      const call = invoke('save_project_file_piece', args, 'content')
       // a failure is met where the piece is awaited, not as an unhandled rejection before
-      sent.catch(() => {})
-      return sent
+      call.catch(() => {})
+      sent.push(call)
+      return call
     }
     const texts = pieceTexts(pieces)
     let content = (await texts.next()).value

@@ -47,6 +47,8 @@ export class ProjectSaveLoadService {
     this.autoSaveTimer = null
     // the auto-save being written, while it is
     this.autoSaving = null
+    // saves the user asked for being written
+    this.savesAsked = 0
     this.projectBackup = null
     this.startAutoSave()
   }
@@ -158,6 +160,17 @@ export class ProjectSaveLoadService {
   // file is the one the open project had when the save began, whatever opens
   // meanwhile.
   async saveProject(path, { inSlices = false } = {}) {
+    if (inSlices) return this.saveTo(path, true)
+    // counted from the start: an auto-save begun while this one waits for the last would overtake it
+    this.savesAsked += 1
+    try {
+      return await this.saveTo(path, false)
+    } finally {
+      this.savesAsked -= 1
+    }
+  }
+
+  async saveTo(path, inSlices) {
     const target = path || openProject.path
     const begun = openProject.ticket()
     // An auto-save still being written would otherwise land after this save, with older text.
@@ -244,9 +257,10 @@ export class ProjectSaveLoadService {
 
   // A tick that comes while the last auto-save is still being written waits
   // for the next one: saves piling up on a large project would share the
-  // page's time and none would end.
+  // page's time and none would end. So does one while a save the user asked
+  // for is written, whose pieces the auto-save's would overtake.
   async autoSaveProject() {
-    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
+    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving || this.savesAsked > 0) return
     const path = this.currentProjectPath
     const begun = openProject.ticket()
     this.autoSaving = this.saveProject(path, { inSlices: true })

@@ -650,6 +650,23 @@ describe('auto-save', () => {
     expect(service.getHasUnsavedChanges()).toBe(false)
   })
 
+  // The auto-save's first piece would overtake the pieces of the save the user asked for.
+  it('starts no auto-save while a save the user asked for is still being written', async () => {
+    vi.useFakeTimers()
+    store.createCanvas()
+    belongTo('/p/auto.ovproject')
+    let release
+    host.writeHeld = new Promise((resolve) => { release = resolve })
+    const saving = service.saveProject()
+    service.setAutoSaveInterval(1)
+    await vi.advanceTimersByTimeAsync(3 * 60000)
+    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file_piece')).toHaveLength(1)
+    release()
+    expect(await saving).toBe(true)
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(service.getHasUnsavedChanges()).toBe(false)
+  })
+
   it('runs no timer at 0 and every 5 minutes by default', async () => {
     vi.useFakeTimers()
     const fresh = new ProjectSaveLoadService()
