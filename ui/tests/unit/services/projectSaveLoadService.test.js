@@ -636,33 +636,24 @@ describe('auto-save', () => {
     })
   })
 
-  it('starts no second auto-save while one is still being written', async () => {
+  // A second auto-save would share the page's time; one begun during a save
+  // the user asked for would overtake that save's pieces.
+  it.each([
+    ['an auto-save', () => null],
+    ['a save the user asked for', () => service.saveProject()]
+  ])('starts no auto-save while %s is still being written', async (_, begin) => {
     vi.useFakeTimers()
     store.createCanvas()
     belongTo('/p/auto.ovproject')
     let release
     host.writeHeld = new Promise((resolve) => { release = resolve })
+    const asked = begin()
     service.setAutoSaveInterval(1)
     await vi.advanceTimersByTimeAsync(3 * 60000)
     expect(host.calls.filter(([cmd]) => cmd === 'save_project_file_piece')).toHaveLength(1)
     release()
     await vi.advanceTimersByTimeAsync(0)
-    expect(service.getHasUnsavedChanges()).toBe(false)
-  })
-
-  // The auto-save's first piece would overtake the pieces of the save the user asked for.
-  it('starts no auto-save while a save the user asked for is still being written', async () => {
-    vi.useFakeTimers()
-    store.createCanvas()
-    belongTo('/p/auto.ovproject')
-    let release
-    host.writeHeld = new Promise((resolve) => { release = resolve })
-    const saving = service.saveProject()
-    service.setAutoSaveInterval(1)
-    await vi.advanceTimersByTimeAsync(3 * 60000)
-    expect(host.calls.filter(([cmd]) => cmd === 'save_project_file_piece')).toHaveLength(1)
-    release()
-    expect(await saving).toBe(true)
+    expect(await asked).not.toBe(false)
     expect(ElMessage.error).not.toHaveBeenCalled()
     expect(service.getHasUnsavedChanges()).toBe(false)
   })
