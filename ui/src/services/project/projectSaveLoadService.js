@@ -19,7 +19,7 @@ export const UNTITLED_PROJECT = '未命名项目'
 const NEW_WINDOW_NAME = '新建窗口'
 // Work of one slice of the text of a save the user asked for: done sooner
 // than an auto-save's, the page still never held long.
-const SAVE_SLICE_MS = 16
+const SAVE_SLICE_MS = 12
 
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
 
