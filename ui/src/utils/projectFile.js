@@ -129,12 +129,14 @@ const OVERTAKEN = Symbol('overtaken')
 // (joined, they are buildProjectFile's text) and may send them on while the
 // rest is written. `version()` counts the edits: one made between two slices
 // ends the iterable with a throw into `write` and starts a new pass, so the
-// text written whole is the design as it stood when its pass began. Gives
+// text written whole is the design as it stood when its pass began. Between
+// two slices the page takes `nextTurn()`, a zero-delay timer's turn unless
+// given another. Gives
 // { version } (the count that pass began at), or null once edits have
 // overtaken SLICED_PASSES passes in a row or `wanted()` turned false between
 // two slices. A value that cannot be written throws ProjectTextError;
 // whatever else `write` throws ends the save with it.
-export async function writeProjectFileInSlices(fields, version, write, { wanted = () => true, sliceMs = SLICE_MS } = {}) {
+export async function writeProjectFileInSlices(fields, version, write, { wanted = () => true, sliceMs = SLICE_MS, nextTurn = () => pause(0) } = {}) {
   for (let pass = 0; pass < SLICED_PASSES; pass++) {
     const begun = version()
     // a slice's text at a time, each written in one go: the first at the call
@@ -157,7 +159,7 @@ export async function writeProjectFileInSlices(fields, version, write, { wanted 
           return
         }
         // the page's turn is asked for as the slice ends, whatever is done with its text meanwhile
-        const turn = pause(0)
+        const turn = nextTurn()
         yield texts.join('')
         await turn
         if (!wanted() || version() !== begun) throw OVERTAKEN

@@ -10,6 +10,7 @@ import { useDesignStore } from '@/stores/designStore'
 import { folderOf } from '@/services/host/dialogFolders'
 import { openProject } from '@/services/project/openProject'
 import { pause } from '@/utils/pause.js'
+import { taskTurn } from '@/utils/taskTurn.js'
 import { parseProjectFile, buildProjectFile, writeProjectFileInSlices, ProjectTextError, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
 const TAG = '[ProjectSaveLoadService]'
@@ -18,7 +19,8 @@ export const DEFAULT_AUTO_SAVE_INTERVAL = 5 * MINUTE
 export const UNTITLED_PROJECT = '未命名项目'
 const NEW_WINDOW_NAME = '新建窗口'
 // Work of one slice of the text of a save the user asked for: done sooner
-// than an auto-save's, the page still never held long.
+// than an auto-save's, the page still never held long; its turns between
+// slices are tasks of their own, never held back as a chain of timers is.
 const SAVE_SLICE_MS = 12
 
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
@@ -202,7 +204,7 @@ export class ProjectSaveLoadService {
     const stillOpen = () => openProject.isCurrent(begun)
     const written = await writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts), {
       wanted: stillOpen,
-      ...(!inSlices && { sliceMs: SAVE_SLICE_MS })
+      ...(!inSlices && { sliceMs: SAVE_SLICE_MS, nextTurn: taskTurn })
     })
     if (written) return written.version
     if (inSlices || !stillOpen()) return null
