@@ -11,7 +11,8 @@
 //   - a save through the toolbar, against JSON.stringify of the same document
 //     in the page plus a plain write of the same bytes from this process
 //     (written and flushed to disk, as the save is), a road that takes
-//     neither the bridge nor the program's commands;
+//     neither the bridge nor the program's commands; and the longest stretch
+//     the page was held while it saved;
 //   - an auto-save of the project: the longest stretch held while it runs.
 //
 //   node bench/project-scale.js [runs] [program]     (after the build)
@@ -187,7 +188,7 @@ fs.writeFileSync(file, text)
 const answers = path.join(home, 'answers.txt')
 fs.writeFileSync(answers, `${file}\n`.repeat(RUNS + 2))
 const count = PER_WINDOW + 1
-const results = { open: [], openView: [], openHeld: [], parse: [], returnHeld: [], save: [], bareSave: [], autoSaveHeld: [] }
+const results = { open: [], openView: [], openHeld: [], parse: [], returnHeld: [], save: [], saveHeld: [], bareSave: [], autoSaveHeld: [] }
 const bareReads = []
 const viewCounts = []
 let app
@@ -229,7 +230,9 @@ try {
     const saves = {}
     for (const name of order) {
       if (name === 'save') {
+        await driver.run(startHoldProbe)
         saves.save = (await driver.run(timedSave, 'toolbar')).ms
+        saves.saveHeld = await driver.run(stopHoldProbe)
       } else {
         const stringified = await driver.run(timedStringify)
         const bytes = fs.readFileSync(file)
@@ -257,6 +260,7 @@ try {
   console.log(`longest stretch held while opening: ${spread(results.openHeld)} (budget 100 ms + JSON.parse: ${ratioText(results.openHeld.map((held, i) => held / (100 + results.parse[i])))})`)
   console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
   console.log(`save: ${spread(results.save)}; JSON.stringify + a plain write of the bytes from a process ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×); load ${os.loadavg().map((n) => n.toFixed(1)).join(' ')}`)
+  console.log(`longest stretch held during a toolbar save: ${spread(results.saveHeld)} (/ budget 50 ms: ${(median(results.saveHeld) / 50).toFixed(2)})`)
   console.log(`longest stretch held during an auto-save: ${spread(results.autoSaveHeld)} (/ budget 50 ms: ${(median(results.autoSaveHeld) / 50).toFixed(2)})`)
 } catch (error) {
   console.error(error)

@@ -64,4 +64,47 @@ TEST(CallText, LargeTextsReadAsSmallOnes) {
     }
 }
 
+// A member's text after the call's JSON arrives as it stands, whatever it holds, small or large;
+// the JSON before it is read as any call's.
+TEST(CallText, AMembersTextAfterTheJsonArrivesAsItStands) {
+    const std::vector<std::string> texts = {
+        "",
+        "{\n  \"a\": \"\\\"\\u7528\"\n}\n",
+        std::string("nul \0 inside", 13),
+        "\xe7\x94\xa8\xe6\x88\xb7 \xf0\x9f\x98\x80 \r\n\t",
+        "\n",
+        std::string(70000, 'x') + "\n",
+    };
+    // a small call, and a large one whose payload already holds the member
+    const std::vector<std::string> heads = {
+        R"({"cmd":"c","bytes":false,"textMember":"content","payload":{"first":true}})",
+        R"({"textMember":"content","payload":{"content":"replaced","first":true},"pad":")" + std::string(70000, 'p') +
+            "\"}",
+    };
+    for (const std::string& member : texts) {
+        for (const std::string& head : heads) {
+            json wanted = json::parse(head);
+            wanted.erase("textMember");
+            wanted["payload"]["content"] = member;
+            expect_same(parse_call_text(head + "\n" + member), wanted, head.substr(0, 40));
+        }
+    }
+}
+
+// A call that names its text member wrongly keeps what it sent for the bridge to refuse; JSON with
+// line breaks of its own, and JSON that names no text member, read as before.
+TEST(CallText, CallsWithLineBreaksThatCarryNoTextReadAsJson) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\n\"textMember\": \"content\", \"payload\": {}\n}", R"({"textMember":"content","payload":{}})"},
+        {"{\"cmd\":\"c\"}\n", R"({"cmd":"c"})"},
+        {"{\"cmd\":\"c\"}\nnot json", ""},
+        {"{\"textMember\":7,\"payload\":{}}\ntext", R"({"textMember":7,"payload":{}})"},
+        {"{\"textMember\":\"content\",\"payload\":\"x\"}\ntext", R"({"payload":"x"})"},
+        {"{\"textMember\":\"content\"}\ntext", "{}"},
+    };
+    for (const auto& [text, wanted] : cases) {
+        expect_same(parse_call_text(text), json::parse(wanted, nullptr, false), text);
+    }
+}
+
 }  // namespace

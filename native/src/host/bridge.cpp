@@ -139,6 +139,10 @@ void route_checked(Arrival& arrival) {
     }
     const json name = message.value("cmd", json());
     if (!name.is_string()) return refuse(arrival.reply, ipc::type_mismatch_message(name, "a string"));
+    if (const auto member = message.find("textMember"); member != message.end() && !member->is_string()) {
+        return refuse(arrival.reply, ipc::invalid_args_message("textMember", name.get<std::string>(),
+                                                               ipc::type_mismatch_message(*member, "a string")));
+    }
     const json bytes = message.value("bytes", json(false));
     if (!bytes.is_boolean()) {
         return refuse(arrival.reply, ipc::invalid_args_message("bytes", name.get<std::string>(),
@@ -206,18 +210,22 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     }
     auto* view = static_cast<WebKitWebView*>(data);
     const auto pending = std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply));
-    char* text = jsc_value_to_string(value);
+    // as bytes: a text after a call's JSON may hold a NUL, which a C string would end at
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(chars ? chars : "", size);
+    g_bytes_unref(bytes);
     try {
         const char* shown = webkit_web_view_get_uri(view);
         std::string uri = shown ? shown : "";
         const bool local_page = page_origin(uri) == kAssetOrigin;
-        take({text, window_label(view), std::move(uri), local_page, view, EventRegistry::shared().app_handle(),
-              pending});
+        take({std::move(text), window_label(view), std::move(uri), local_page, view,
+              EventRegistry::shared().app_handle(), pending});
     } catch (const std::exception& e) {
         log_fault("taking a call");
         refuse(pending, e.what());
     }
-    g_free(text);
     return TRUE;
 }
 

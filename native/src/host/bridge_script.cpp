@@ -9,8 +9,11 @@ namespace {
 constexpr std::string_view kRequestEvent = "orvane-bridge-request";
 constexpr std::string_view kAnswerEvent = "orvane-bridge-answer";
 
-// A request's detail is one line "<id>,<call JSON>" per call (JSON text holds no line break), an
-// answer's "<id>,<reply text>": plain texts cross between script worlds unchanged.
+// A request's detail is "<id>,<length>,<call text>" for each call, one after another; an answer's
+// "<id>,<reply text>": plain texts cross between script worlds unchanged. A call's text is its
+// JSON, or, for a call that names a member of its arguments in `textMember`, the JSON without that
+// member, a line break and the member's text as it stands: a large text is neither escaped by the
+// page nor parsed by the host.
 constexpr std::string_view kPageScript = R"JS((() => {
   if (window.__ORVANE_INTERNALS__) return;
   const callbacks = new Map();
@@ -19,7 +22,7 @@ constexpr std::string_view kPageScript = R"JS((() => {
   // Calls made in one turn of the page's script cross to the bridge world in one event.
   let queued = null;
   const send = () => {
-    const calls = queued.join('\n');
+    const calls = queued.join('');
     queued = null;
     document.dispatchEvent(new CustomEvent(__REQUEST__, { detail: calls }));
   };
@@ -38,13 +41,21 @@ constexpr std::string_view kPageScript = R"JS((() => {
     (text[comma + 1] === 'o' ? call.resolve : call.reject)(value);
   });
   const internals = {
-    invoke(cmd, args = {}) {
+    // `textMember` names a member of `args` whose text goes after the call's JSON, unescaped;
+    // a text that is not well formed (half of a pair) goes inside the JSON as any other.
+    invoke(cmd, args = {}, textMember) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
         const bytes = isBytes(args);
         let call;
         try {
-          call = JSON.stringify({ cmd, bytes, payload: bytes ? asBytes(args) : args });
+          const text = bytes || textMember === undefined ? undefined : args[textMember];
+          if (typeof text === 'string' && text.isWellFormed()) {
+            const { [textMember]: _, ...rest } = args;
+            call = JSON.stringify({ cmd, bytes, textMember, payload: rest }) + '\n' + text;
+          } else {
+            call = JSON.stringify({ cmd, bytes, payload: bytes ? asBytes(args) : args });
+          }
         } catch (e) {
           reject(e);
           return;
@@ -54,7 +65,7 @@ constexpr std::string_view kPageScript = R"JS((() => {
           queued = [];
           queueMicrotask(send);
         }
-        queued.push(id + ',' + call);
+        queued.push(id + ',' + call.length + ',' + call);
       });
     },
     transformCallback(fn, once = false) {
@@ -88,15 +99,21 @@ constexpr std::string_view kBridgeWorldScript = R"JS((() => {
     const text = typeof error === 'string' ? error : error?.message;
     return typeof text === 'string' && /^[oe][[{"\-0-9tfn]/.test(text) ? text : undefined;
   };
-  const post = (text) => {
-    const comma = text.indexOf(',');
-    const id = text.slice(0, comma);
-    channel.postMessage(head + text.slice(comma + 2))
+  const post = (id, call) => {
+    channel.postMessage(head + call.slice(1))
       .then((reply) => answer(id, reply), (error) => answer(id, replyIn(error) ?? 'e' + JSON.stringify(String(error))));
   };
   document.addEventListener(__REQUEST__, (event) => {
     const text = event.detail;
-    if (typeof text === 'string') text.split('\n').forEach(post);
+    if (typeof text !== 'string') return;
+    for (let at = 0; at < text.length;) {
+      const idEnd = text.indexOf(',', at);
+      const lengthEnd = text.indexOf(',', idEnd + 1);
+      if (idEnd < 0 || lengthEnd < 0) return;
+      const end = lengthEnd + 1 + Number(text.slice(idEnd + 1, lengthEnd));
+      post(text.slice(at, idEnd), text.slice(lengthEnd + 1, end));
+      at = end;
+    }
   });
 })();)JS";
 

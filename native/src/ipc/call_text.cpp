@@ -45,9 +45,7 @@ json value_of(simdjson::dom::element element) {
     return json(json::value_t::discarded);
 }
 
-}  // namespace
-
-json parse_call_text(std::string_view text) {
+json parse_json_text(std::string_view text) {
     if (text.size() >= kLargeCallText) {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
@@ -56,6 +54,26 @@ json parse_call_text(std::string_view text) {
         if (parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS) return value_of(root);
     }
     return json::parse(text, nullptr, false);
+}
+
+}  // namespace
+
+json parse_call_text(std::string_view text) {
+    const std::size_t cut = text.find('\n');
+    if (cut != std::string_view::npos) {
+        json call = parse_json_text(text.substr(0, cut));
+        const auto member = call.is_object() ? call.find("textMember") : call.end();
+        if (member != call.end()) {
+            // a member name of another type stays for the bridge to refuse
+            if (!member->is_string()) return call;
+            const std::string name = member->get<std::string>();
+            call.erase(member);
+            const auto payload = call.find("payload");
+            if (payload != call.end() && payload->is_object()) (*payload)[name] = std::string(text.substr(cut + 1));
+            return call;
+        }
+    }
+    return parse_json_text(text);
 }
 
 bool is_plain_json_text(std::string_view text) {

@@ -22,123 +22,155 @@ function projectDocument({ projectName, autoSaveInterval, createdAt, updatedAt =
   }
 }
 
+// What the text could not be written for (a value JSON cannot hold), as
+// against a failure of where it was going.
+export class ProjectTextError extends Error {
+  constructor(cause) {
+    super(String(cause?.message ?? cause), { cause })
+  }
+}
+
 // Straight from the raw tree: read through the store's proxies the same
-// text would take several times as long.
+// text would take several times as long. Throws ProjectTextError.
 export function buildProjectFile(fields) {
-  return JSON.stringify(projectDocument(fields, toRaw(fields.canvasList)), null, 2)
+  try {
+    return JSON.stringify(projectDocument(fields, toRaw(fields.canvasList)), null, 2)
+  } catch (cause) {
+    throw new ProjectTextError(cause)
+  }
 }
 
-// JSON.stringify's own layout, for a value written at `indent`; undefined
-// where JSON.stringify leaves the member out.
-function valueText(value, indent) {
-  const text = JSON.stringify(value, null, 2)
-  return text === undefined ? undefined : text.replaceAll('\n', `\n${indent}`)
-}
-
-// The texts below are strings or lists of pieces written one after another,
-// so that a large document is never joined into one string.
-function objectText(members, indent) {
-  const shown = members.filter(([, text]) => text !== undefined)
-  if (shown.length === 0) return '{}'
-  const inner = indent + INDENT
-  const pieces = ['{\n']
-  shown.forEach(([key, text], at) => pieces.push(`${at ? ',\n' : ''}${inner}${JSON.stringify(key)}: `, text))
-  pieces.push(`\n${indent}}`)
-  return pieces
-}
-
-function arrayText(items, indent) {
-  if (items.length === 0) return '[]'
-  const inner = indent + INDENT
-  const pieces = ['[\n']
-  items.forEach((text, at) => pieces.push(`${at ? ',\n' : ''}${inner}`, text ?? 'null'))
-  pieces.push(`\n${indent}]`)
-  return pieces
-}
-
-// Passes an edit may overtake before an auto-save gives way to the next one.
+// Passes an edit may overtake before a save in slices gives way.
 const SLICED_PASSES = 3
-// Entries a value may hold and still be written in one go: a larger one (a
-// table's thousands of rows) is written a member or an item at a time.
+// Entries written in one go at most: a value holding more (a table's
+// thousands of rows) is written a part at a time, and smaller ones side by
+// side in runs of about as many.
 const LARGE_VALUE = 2000
 
-function isLarge(value) {
-  let room = LARGE_VALUE
-  const pending = [value]
-  while (pending.length > 0) {
-    const next = pending.pop()
-    if (next === null || typeof next !== 'object') continue
-    const entries = Array.isArray(next) ? next : Object.values(next)
-    room -= entries.length
-    if (room < 0) return true
-    pending.push(...entries)
-  }
-  return false
+// The entries `value` holds, counted until they pass `room`; a value with a
+// toJSON of its own is one.
+function entriesOf(value, room) {
+  if (value === null || typeof value !== 'object' || typeof value.toJSON === 'function') return 0
+  const items = Array.isArray(value) ? value : Object.values(value)
+  let count = 0
+  for (let at = 0; at < items.length && count <= room; at++) count += 1 + entriesOf(items[at], room - count)
+  return count
 }
 
-// valueText's text, in pieces, with a slice boundary after each item of a large array.
-function* valuePieces(value, indent) {
-  if (value === null || typeof value !== 'object' || typeof value.toJSON === 'function' || !isLarge(value)) return valueText(value, indent)
+// JSON.stringify's own text of `run` (items of an array, or members of an
+// object) as its entries stand in a value `depth` levels deep, without the
+// run's brackets: given the run that deep, JSON.stringify lays it out so.
+// Empty when JSON.stringify leaves every member out.
+function runText(run, depth) {
+  let wrapped = run
+  for (let level = 0; level < depth; level++) wrapped = [wrapped]
+  const text = JSON.stringify(wrapped, null, INDENT.length)
+  // each level opens with its bracket, a line break and the next level's indentation, and closes
+  // with a line break, its own indentation and its bracket
+  let head = 0
+  let tail = 0
+  for (let level = 0; level <= depth; level++) {
+    head += 2 + INDENT.length * (level + 1)
+    tail += 2 + INDENT.length * level
+  }
+  return text.length < head + tail ? '' : text.slice(head, text.length - tail)
+}
+
+// JSON.stringify's text of `value` written at `indent`, in order: its
+// entries in runs, a large one in parts of its own.
+function* partTexts(value, indent) {
   const inner = indent + INDENT
-  if (Array.isArray(value)) {
-    const items = []
-    for (const item of value) {
-      items.push(yield* valuePieces(item, inner))
-      yield
+  const depth = indent.length / INDENT.length
+  const isArray = Array.isArray(value)
+  const keys = isArray ? null : Object.keys(value)
+  const length = isArray ? value.length : keys.length
+  const [open, close] = isArray ? ['[', ']'] : ['{', '}']
+  // without a prototype, a member named __proto__ is one like any other
+  const newRun = () => (isArray ? [] : Object.create(null))
+  let run = newRun()
+  let room = LARGE_VALUE
+  let shown = false
+  for (let at = 0; at <= length; at++) {
+    const entry = at < length ? toRaw(isArray ? value[at] : value[keys[at]]) : undefined
+    const size = at < length ? entriesOf(entry, LARGE_VALUE) : 0
+    const large = size > LARGE_VALUE
+    if (at === length || large || size >= room) {
+      const text = runText(run, depth)
+      if (text) yield `${shown ? ',' : open}\n${inner}${text}`
+      shown ||= Boolean(text)
+      run = newRun()
+      room = LARGE_VALUE
     }
-    return arrayText(items, indent)
+    if (at === length) break
+    if (large) {
+      yield `${shown ? ',' : open}\n${inner}${isArray ? '' : `${JSON.stringify(keys[at])}: `}`
+      shown = true
+      yield* partTexts(entry, inner)
+      continue
+    }
+    if (isArray) run.push(entry)
+    else run[keys[at]] = entry
+    room -= size + 1
   }
-  const members = []
-  for (const key of Object.keys(value)) members.push([key, yield* valuePieces(value[key], inner)])
-  return objectText(members, indent)
+  yield shown ? `\n${indent}${close}` : `${open}${close}`
 }
 
-// The text of buildProjectFile in pieces, one node at a time, from the live tree.
-function* documentPieces(fields) {
-  // The indentation of each level's first line: the document, its members,
-  // a canvas, a canvas's members, a node.
-  const [, memberAt, canvasAt, canvasMemberAt, nodeAt] = [0, 1, 2, 3, 4].map((depth) => INDENT.repeat(depth))
-  const canvasTexts = []
-  for (const canvas of toRaw(fields.canvasList).map(toRaw)) {
-    const members = []
-    for (const key of Object.keys(canvas)) {
-      if (key !== 'components') {
-        members.push([key, valueText(canvas[key], canvasMemberAt)])
-        continue
-      }
-      const nodes = []
-      for (const node of toRaw(canvas.components)) {
-        nodes.push(yield* valuePieces(toRaw(node), nodeAt))
-        yield
-      }
-      members.push([key, arrayText(nodes, canvasMemberAt)])
-    }
-    canvasTexts.push(objectText(members, canvasAt))
-  }
-  const document = projectDocument(fields, null)
-  return [objectText(Object.keys(document).map((key) => [key, key === 'canvasList' ? arrayText(canvasTexts, memberAt) : valueText(document[key], memberAt)]), '')].flat(Infinity)
+// buildProjectFile's text in order, a run of nodes (or a part of a large
+// one) at a time, from the live tree: joined, the texts are that text.
+function* documentTexts(fields) {
+  yield* partTexts(projectDocument(fields, toRaw(fields.canvasList)), '')
 }
 
-// The same text as buildProjectFile, in pieces (joined, they are that text),
-// written in slices with the page free between them; the first slice is
-// written at the call. `version()` counts the edits: one made between two
-// slices starts the text again, so the file is the design as it stood when
-// its last pass began. Gives { pieces, version } (the count that pass began
-// at), or null once edits have overtaken SLICED_PASSES passes in a row or
-// `wanted()` turned false between two slices.
-export async function buildProjectFileInSlices(fields, version, wanted = () => true) {
+const OVERTAKEN = Symbol('overtaken')
+
+// The project's text handed to `write` as it is written, in slices with the
+// page free between them (each slice works about `sliceMs`; the first is
+// written at the call): `write` gets an async iterable of the texts in order
+// (joined, they are buildProjectFile's text) and may send them on while the
+// rest is written. `version()` counts the edits: one made between two slices
+// ends the iterable with a throw into `write` and starts a new pass, so the
+// text written whole is the design as it stood when its pass began. Between
+// two slices the page takes `nextTurn()`, a zero-delay timer's turn unless
+// given another. Gives
+// { version } (the count that pass began at), or null once edits have
+// overtaken SLICED_PASSES passes in a row or `wanted()` turned false between
+// two slices. A value that cannot be written throws ProjectTextError;
+// whatever else `write` throws ends the save with it.
+export async function writeProjectFileInSlices(fields, version, write, { wanted = () => true, sliceMs = SLICE_MS, nextTurn = () => pause(0) } = {}) {
   for (let pass = 0; pass < SLICED_PASSES; pass++) {
     const begun = version()
-    const writing = documentPieces(fields)
-    let sliceStart = performance.now()
-    for (;;) {
-      const { done, value } = writing.next()
-      if (done) return { pieces: value, version: begun }
-      if (performance.now() - sliceStart < SLICE_MS) continue
-      await pause(0)
+    // a slice's text at a time, each written in one go: the first at the call
+    async function* slices() {
+      const writing = documentTexts(fields)
+      for (;;) {
+        const sliceStart = performance.now()
+        const texts = []
+        let next
+        try {
+          do {
+            next = writing.next()
+            if (!next.done) texts.push(next.value)
+          } while (!next.done && performance.now() - sliceStart < sliceMs)
+        } catch (cause) {
+          throw new ProjectTextError(cause)
+        }
+        if (next.done) {
+          yield texts.join('')
+          return
+        }
+        // the page's turn is asked for as the slice ends, whatever is done with its text meanwhile
+        const turn = nextTurn()
+        yield texts.join('')
+        await turn
+        if (!wanted() || version() !== begun) throw OVERTAKEN
+      }
+    }
+    try {
+      await write(slices())
+      return { version: begun }
+    } catch (error) {
+      if (error !== OVERTAKEN) throw error
       if (!wanted()) return null
-      if (version() !== begun) break
-      sliceStart = performance.now()
     }
   }
   return null

@@ -10,16 +10,17 @@ const HOST_PLATFORM = 'linux-webkitgtk'
 const PROJECT_FILE_PIECE = 1 << 19
 // Pieces sent before the oldest of them is answered: the page, the host's
 // main thread and its workers each work on one of them at once, where a
-// large text in one call passes through each in turn. Between two pieces the
-// page takes a turn of its own once it has worked for a frame.
+// large text in one call passes through each in turn. Between two pieces of
+// a text already written the page takes a turn of its own once it has worked
+// for a frame.
 const PIECES_IN_FLIGHT = 4
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 
 // The texts of the calls of a pieced save, in order; one at least.
-function* pieceTexts(pieces) {
+async function* pieceTexts(pieces) {
   let group = []
   let size = 0
-  for (const piece of pieces) {
+  for await (const piece of pieces) {
     let rest = piece
     while (size + rest.length > PROJECT_FILE_PIECE) {
       let cut = PROJECT_FILE_PIECE - size
@@ -42,35 +43,59 @@ export class ApiAdapter {
   }
 
   // Calls of about PROJECT_FILE_PIECE characters each of the text `pieces`
-  // make together: a single call carrying a large project's whole text holds
-  // the page while it is packed for the host, and costs the host more than
-  // its pieces do. No call's text ends between the two halves of a character.
-  // The first call answers the save's id, which names the later ones as
-  // pieces of this save; the middle ones go PIECES_IN_FLIGHT at a time, each
-  // with its index, and the last once all of them are answered. The first
-  // failure ends the save.
+  // (an iterable, or an async one still being written: each call goes out
+  // once its text is there) make together: a single call carrying a large
+  // project's whole text holds the page while it is packed for the host, and
+  // costs the host more than its pieces do. No call's text ends between the
+  // two halves of a character. The first call answers the save's id, which
+  // names the later ones as pieces of this save; the middle ones go
+  // PIECES_IN_FLIGHT at a time, each with its index, and the last once all of
+  // them are answered. The first failure ends the save, as does a throw of
+  // `pieces`, which leaves the save unfinished and the file as it was; either
+  // way the save ends once every piece sent is answered, so that a save begun
+  // after it never meets a piece of it still on its way (its first piece
+  // would overtake the later save).
   static async saveProjectFileInPieces(filePath, pieces) {
+    const sent = []
+    try {
+      await ApiAdapter.#sendPieces(filePath, pieces, sent)
+    } catch (error) {
+      await Promise.allSettled(sent)
+      throw error
+    }
+  }
+
+  static async #sendPieces(filePath, pieces, sent) {
+    // each piece's text crosses as it stands: escaped inside the call it would cost the page and
+    // the host a pass over it each
+    const send = (args) => {
+      const call = invoke('save_project_file_piece', args, 'content')
+      // a failure is met where the piece is awaited, not as an unhandled rejection before
+      call.catch(() => {})
+      sent.push(call)
+      return call
+    }
     const texts = pieceTexts(pieces)
-    let content = texts.next().value
-    let ahead = texts.next()
-    const saveId = await invoke('save_project_file_piece', { filePath, content, first: true, last: Boolean(ahead.done) })
+    let content = (await texts.next()).value
+    let ahead = await texts.next()
+    const firstSent = send({ filePath, content, first: true, last: Boolean(ahead.done) })
     const inFlight = []
-    const takeTurn = browserTurns()
+    // a text still being written takes the page's turns as it is written
+    const takeTurn = pieces[Symbol.asyncIterator] ? async () => {} : browserTurns()
     for (let index = 1; !ahead.done; index++) {
       content = ahead.value
-      ahead = texts.next()
+      ahead = await texts.next()
+      const saveId = await firstSent
       if (ahead.done) {
         await Promise.all(inFlight)
-        await invoke('save_project_file_piece', { filePath, content, first: false, last: true, saveId, index })
-        break
+        await send({ filePath, content, first: false, last: true, saveId, index })
+        return
       }
       if (inFlight.length === PIECES_IN_FLIGHT) await inFlight.shift()
       await takeTurn()
-      const sent = invoke('save_project_file_piece', { filePath, content, first: false, last: false, saveId, index })
-      // a failure is met where the piece is awaited, not as an unhandled rejection before
-      sent.catch(() => {})
-      inFlight.push(sent)
+      inFlight.push(send({ filePath, content, first: false, last: false, saveId, index }))
     }
+    await firstSent
   }
 
   // With `withinFolder`, the host refuses a file whose real path lies outside that folder.

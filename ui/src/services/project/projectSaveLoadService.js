@@ -11,13 +11,18 @@ import { folderOf } from '@/services/host/dialogFolders'
 import { isUnchosenFile } from '@/services/host/writeRefusals'
 import { openProject } from '@/services/project/openProject'
 import { pause } from '@/utils/pause.js'
-import { parseProjectFile, projectOfDocument, buildProjectFile, buildProjectFileInSlices, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
+import { taskTurn } from '@/utils/taskTurn.js'
+import { parseProjectFile, projectOfDocument, buildProjectFile, writeProjectFileInSlices, ProjectTextError, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
 
 const TAG = '[ProjectSaveLoadService]'
 const MINUTE = 60000
 export const DEFAULT_AUTO_SAVE_INTERVAL = 5 * MINUTE
 export const UNTITLED_PROJECT = '未命名项目'
 const NEW_WINDOW_NAME = '新建窗口'
+// Work of one slice of the text of a save the user asked for: done sooner
+// than an auto-save's, the page still never held long; its turns between
+// slices are tasks of their own, never held back as a chain of timers is.
+const SAVE_SLICE_MS = 12
 
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
 
@@ -45,6 +50,8 @@ export class ProjectSaveLoadService {
     this.autoSaveTimer = null
     // the auto-save being written, while it is
     this.autoSaving = null
+    // saves the user asked for being written
+    this.savesAsked = 0
     this.projectBackup = null
     // the file auto-save was refused for, told once
     this.autoSaveRefusedPath = null
@@ -149,45 +156,65 @@ export class ProjectSaveLoadService {
     ElMessage.success('已创建新项目')
   }
 
-  // `inSlices` writes the text between frames (auto-save: the editor never
-  // freezes on a large project); a save the user asked for is one quick pass.
-  // Either text goes to the host in pieces, a few under way at once.
-  // Gives null when nothing was written: edits kept overtaking the slices, or
-  // another project was opened before the text was whole. The file is the
-  // one the open project had when the save began, whatever opens meanwhile.
+  // The text is written between frames, the editor never frozen on a large
+  // project, and goes to the host in pieces as it is written, a few under way
+  // at once. `inSlices` (auto-save) gives way to the editor: short slices, and
+  // null when nothing was written as edits kept overtaking them; a save the
+  // user asked for takes longer slices and, overtaken so, writes in one pass.
+  // Null too when another project was opened before the text was whole. The
+  // file is the one the open project had when the save began, whatever opens
+  // meanwhile.
   async saveProject(path, { inSlices = false } = {}) {
+    if (inSlices) return this.saveTo(path, true)
+    // counted from the start: an auto-save begun while this one waits for the last would overtake it
+    this.savesAsked += 1
+    try {
+      return await this.saveTo(path, false)
+    } finally {
+      this.savesAsked -= 1
+    }
+  }
+
+  async saveTo(path, inSlices) {
     const target = path || openProject.path
     const begun = openProject.ticket()
     // An auto-save still being written would otherwise land after this save, with older text.
     if (!inSlices) await this.autoSaving
     if (!openProject.isCurrent(begun)) return null
     if (!target) return this.saveProjectAs()
-    let written
+    const fields = this.documentFields(this.lastSaveTime ?? new Date())
+    let version
     try {
-      const fields = this.documentFields(this.lastSaveTime ?? new Date())
-      const stillOpen = () => openProject.isCurrent(begun)
-      written = inSlices
-        ? await buildProjectFileInSlices(fields, () => openProject.state, stillOpen)
-        : { pieces: [buildProjectFile(fields)], version: openProject.state }
+      version = isNativeAvailable() ? await this.writeProjectFile(target, fields, begun, inSlices) : this.downloadProjectFile(fields)
     } catch (error) {
-      console.error('保存项目失败:', error)
+      if (isUnchosenFile(error)) return this.saveRefused(target, { inSlices })
+      if (!(error instanceof ProjectTextError)) return this.saveFailed(error)
+      console.error('保存项目失败:', error.cause)
       ElMessage.error('保存项目失败，请重试')
       return false
     }
-    if (!written) return null
-    const { pieces, version } = written
-    const ticket = { session: begun.session, state: version }
-    if (!isNativeAvailable()) {
-      offerDownload(pieces.join(''), this.projectName)
-    } else {
-      try {
-        await ApiAdapter.saveProjectFileInPieces(target, pieces)
-      } catch (error) {
-        if (isUnchosenFile(error)) return this.saveRefused(target, { inSlices })
-        return this.saveFailed(error)
-      }
-    }
-    return this.saveSucceeded(ticket, target)
+    if (version === null) return null
+    return this.saveSucceeded({ session: begun.session, state: version }, target)
+  }
+
+  downloadProjectFile(fields) {
+    const version = openProject.state
+    offerDownload(buildProjectFile(fields), this.projectName)
+    return version
+  }
+
+  // The version of the design written to `target`, or null as saveProject gives it.
+  async writeProjectFile(target, fields, begun, inSlices) {
+    const stillOpen = () => openProject.isCurrent(begun)
+    const written = await writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts), {
+      wanted: stillOpen,
+      ...(!inSlices && { sliceMs: SAVE_SLICE_MS, nextTurn: taskTurn })
+    })
+    if (written) return written.version
+    if (inSlices || !stillOpen()) return null
+    const version = openProject.state
+    await ApiAdapter.saveProjectFileInPieces(target, [buildProjectFile(fields)])
+    return version
   }
 
   // The host writes only a file the user chose in its dialogs (a project
@@ -252,9 +279,10 @@ export class ProjectSaveLoadService {
 
   // A tick that comes while the last auto-save is still being written waits
   // for the next one: saves piling up on a large project would share the
-  // page's time and none would end.
+  // page's time and none would end. So does one while a save the user asked
+  // for is written, whose pieces the auto-save's would overtake.
   async autoSaveProject() {
-    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving) return
+    if (!this.hasUnsavedChanges || !this.currentProjectPath || this.autoSaving || this.savesAsked > 0) return
     const path = this.currentProjectPath
     const begun = openProject.ticket()
     this.autoSaving = this.saveProject(path, { inSlices: true })

@@ -88,7 +88,8 @@ test('a call whose members have the wrong types is refused and answered', async 
     { cmd: 'plugin:path|resolve_directory', bytes: 'yes', payload: { directory: 14 } },
     { cmd: 'check_file_exists', bytes: 1, payload: { filePath: home } },
     { cmd: 'check_file_exists', bytes: [true], payload: { filePath: home } },
-    { cmd: 7, bytes: false, payload: {} }
+    { cmd: 7, bytes: false, payload: {} },
+    { cmd: 'check_file_exists', bytes: false, textMember: 5, payload: { filePath: home } }
   ]
   const answers = await app.session.executeAsync(
     `const done = arguments[arguments.length - 1];
@@ -100,7 +101,7 @@ test('a call whose members have the wrong types is refused and answered', async 
        answers.set(Number(event.detail.slice(0, comma)), { ok: reply[0] === 'o', value: JSON.parse(reply.slice(1)) });
        if (answers.size === calls.length) done(calls.map((_, i) => answers.get(900000 + i)));
      });
-     const detail = calls.map((call, i) => (900000 + i) + ',' + JSON.stringify(call)).join('\\n');
+     const detail = calls.map((call, i) => (900000 + i) + ',' + JSON.stringify(call).length + ',' + JSON.stringify(call)).join('');
      document.dispatchEvent(new CustomEvent('orvane-bridge-request', { detail }))`,
     [calls]
   )
@@ -108,9 +109,29 @@ test('a call whose members have the wrong types is refused and answered', async 
     'invalid args `bytes` for command `plugin:path|resolve_directory`: invalid type: string "yes", expected a boolean',
     'invalid args `bytes` for command `check_file_exists`: invalid type: integer `1`, expected a boolean',
     'invalid args `bytes` for command `check_file_exists`: invalid type: sequence, expected a boolean',
-    'invalid type: integer `7`, expected a string'
+    'invalid type: integer `7`, expected a string',
+    'invalid args `textMember` for command `check_file_exists`: invalid type: integer `5`, expected a string'
   ].map((value) => ({ ok: false, value })))
   assert.deepEqual(await call('check_file_exists', { filePath: home }), { ok: true, value: true })
+})
+
+// A member's text crosses after the call's JSON, unescaped; whatever it holds, the file is it,
+// byte for byte, and calls sent in the same turn with and without such a text keep their own.
+test('a text sent after its call reaches the file as it stands', async () => {
+  const texts = ['', '{\n  "a": "\\"\\u7528\\\\"\n}\n', 'nul \u0000 inside', '用户 😀 \r\n\t', '\n', 'x'.repeat(70000) + '\n']
+  const files = texts.map((_, i) => path.join(home, `text-${i}.ovproject`))
+  const answers = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const bridge = window.__ORVANE_INTERNALS__;
+     const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e: String(e) }));
+     Promise.all(arguments[0].flatMap((content, i) => [
+       settle(bridge.invoke('save_project_file_piece', { filePath: arguments[1][i], content, first: true, last: true }, 'content')),
+       settle(bridge.invoke('check_file_exists', { filePath: arguments[1][i] }, 'content'))
+     ])).then(done)`,
+    [texts, files]
+  )
+  answers.forEach((answer, i) => assert.equal(answer.ok, true, `call ${i}: ${answer.e}`))
+  texts.forEach((text, i) => assert.equal(fs.readFileSync(files[i], 'utf8'), text, `text ${i}`))
 })
 
 test('bytes arguments arrive from base64, and a raw buffer payload as bytes', async () => {

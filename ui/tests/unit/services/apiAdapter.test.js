@@ -95,6 +95,8 @@ describe('ApiAdapter', () => {
       sent.push([cmd, args, answered])
       return new Promise((resolve) => answering.push(() => { answered++; resolve('save-7') }))
     }
+    // the page's own turns between pieces come after a frame's work: none here, however loaded the machine
+    const now = vi.spyOn(performance, 'now').mockReturnValue(0)
     const saving = ApiAdapter.saveProjectFileInPieces('/p.ovproject', pieces)
     // answered in the order sent, each once the page has sent all it will before it
     for (let round = 0; round < 100 && answered < sent.length + 1; round++) {
@@ -102,6 +104,7 @@ describe('ApiAdapter', () => {
       if (answering.length > answered) answering[answered]()
     }
     await saving
+    now.mockRestore()
     const calls = sent.map(([cmd, { filePath, first, last, saveId, index }, answeredBefore]) => [cmd, filePath, first, last, saveId, index, answeredBefore])
     // the first piece's answer names the save the later ones belong to; four at most wait for
     // their answers at once, and the last goes once every other is answered
@@ -116,6 +119,32 @@ describe('ApiAdapter', () => {
     window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => sent.push([cmd, args])
     await ApiAdapter.saveProjectFileInPieces('/e.ovproject', [''])
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
+  })
+
+  // The text is still being written when it fails (an edit overtook it): the
+  // save ends with that failure once the host has answered what was sent.
+  it('ends a pieced save whose text fails half-way only once every piece sent is answered', async () => {
+    const piece = 1 << 19
+    let answer
+    const answered = new Promise((resolve) => { answer = resolve })
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      sent.push([cmd, args])
+      await answered
+      return 'save-7'
+    }
+    async function* text() {
+      yield 'c'.repeat(piece * 2 + 1)
+      throw 'overtaken'
+    }
+    let ended = null
+    const saving = ApiAdapter.saveProjectFileInPieces('/p.ovproject', text()).catch((error) => { ended = error })
+    while (sent.length === 0) await new Promise((resolve) => setTimeout(resolve, 0))
+    for (let turn = 0; turn < 5; turn++) await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(ended).toBe(null)
+    answer()
+    await saving
+    expect(ended).toBe('overtaken')
+    expect(sent.map(([, args]) => args.first)).toEqual([true])
   })
 
   it('ends a pieced save at its first failed piece, with that failure and no last piece', async () => {

@@ -13,7 +13,16 @@ const { saveAs } = await import('file-saver')
 const { ProjectSaveLoadService, projectSaveLoadService } = await import('@/services/project/projectSaveLoadService')
 const { useDesignStore } = await import('@/stores/designStore')
 const { openProject } = await import('@/services/project/openProject')
-const { buildProjectFile, buildProjectFileInSlices, parseProjectFile } = await import('@/utils/projectFile')
+const { buildProjectFile, writeProjectFileInSlices, parseProjectFile } = await import('@/utils/projectFile')
+
+// The text a save in slices hands on, slice by slice, joined.
+async function textInSlices(fields) {
+  let text = ''
+  await writeProjectFileInSlices(fields, () => 0, async (slices) => {
+    for await (const slice of slices) text += slice
+  })
+  return text
+}
 const { default: writtenFixture } = await import('./fixtures/written.ovproject?raw')
 
 // A stand-in for the native side: a file system in a map and scripted dialogs.
@@ -367,6 +376,38 @@ describe('saving', () => {
     expect(service.getProjectName()).toBe('未命名项目')
   })
 
+  // The last node's text records the turn it was written in; the host, the
+  // turn each piece came in.
+  it('a save the user asks for writes a large project over turns of the page, its first pieces sent before the text is whole', async () => {
+    let turn = 0
+    let lastWrittenAt = null
+    const nodes = Array.from({ length: 1500 }, (_, i) => ({ id: `n${i}`, type: 'ov-text', props: { datas: { text: '窗口'.repeat(400) } }, style: {} }))
+    nodes.at(-1).props.datas.when = { toJSON: () => { lastWrittenAt = turn; return 'last' } }
+    store.canvasList.push(canvas('canvas-00000001', nodes))
+    belongTo('/p/large.ovproject')
+    const piecesAt = []
+    const invoke = host.invoke
+    window.__ORVANE_INTERNALS__.invoke = (cmd, args) => {
+      piecesAt.push(turn)
+      return invoke(cmd, args)
+    }
+    let clock = 0
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
+    let saved = null
+    service.saveProject().then((result) => { saved = result })
+    while (saved === null) {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      turn += 1
+    }
+    now.mockRestore()
+    expect(saved).toBe(true)
+    expect(lastWrittenAt).toBeGreaterThan(0)
+    expect(piecesAt.length).toBeGreaterThan(2)
+    expect(piecesAt[0]).toBeLessThan(lastWrittenAt)
+    const written = parseProjectFile(host.files.get('/p/large.ovproject')).value.canvasList.at(-1).components
+    expect(written.map((node) => node.props.datas.when ?? node.props.datas.text)).toEqual(nodes.map((node, i) => (i === nodes.length - 1 ? 'last' : node.props.datas.text)))
+  })
+
   it('opens a large file as it was saved, every component of it', async () => {
     const nodes = Array.from({ length: 6000 }, (_, i) => ({ id: `n${i}`, type: 'ov-text', name: `文本🪟${i}`, props: { datas: { text: '窗口'.repeat(i % 7) } }, style: { zIndex: i } }))
     store.canvasList.push(canvas('canvas-00000001', nodes))
@@ -499,32 +540,37 @@ describe('the written bytes', () => {
 
   it.each([
     ['in one pass', (f) => buildProjectFile(f)],
-    ['in slices', async (f) => (await buildProjectFileInSlices(f, () => 0)).pieces.join('')]
+    ['in slices', textInSlices]
   ])('are those of the file format %s, from the live store', async (_, build) => {
     store.canvasList.push(...oddCanvasList())
     expect(await build(fields())).toBe(writtenFixture)
   })
 
-  // A node too large for one slice (a table of many rows) is written an item
-  // at a time: the page is free between its rows.
+  // A node too large for one slice (a table of many rows) is written a part
+  // at a time: the page is free between its rows. Its first and last rows
+  // note the turn they are written in.
   it('in slices are those of one pass also for a node too large for one slice, which is written over many turns', async () => {
-    const rows = Array.from({ length: 600 }, (_, i) => ({
+    let turns = 0
+    const writtenAt = []
+    const rows = Array.from({ length: 3000 }, (_, i) => ({
       id: `row-${i}`, name: `用户${i}\n"${i}"`, when: new Date(Date.UTC(2026, 0, 1 + (i % 28))), gone: undefined, fn: () => i, tags: i % 7 ? [i, null, undefined, {}] : []
     }))
+    for (const at of [0, rows.length - 1]) rows[at].when = { toJSON: () => { writtenAt.push(turns); return 'noted' } }
+    // members JSON writes in an order of its own, and one named as an object's prototype
+    const datas = Object.assign(JSON.parse('{"b": 1, "2": 2, "__proto__": {"x": [1]}, "1": 1}'), { id: 'ov-table-1', data: [...rows, undefined], columns: [] })
     store.canvasList.push(...oddCanvasList())
-    store.canvasList[0].components.push({ id: 'ov-table-1', type: 'ov-table', props: { datas: { id: 'ov-table-1', data: [...rows, undefined], columns: [] } }, style: {} })
+    store.canvasList[0].components.push({ id: 'ov-table-1', type: 'ov-table', props: { datas }, style: {} })
     let clock = 0
     const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
     let written = null
-    let turns = 0
-    buildProjectFileInSlices(fields(), () => 0).then((result) => { written = result })
+    textInSlices(fields()).then((result) => { written = result })
     while (!written) {
       await new Promise((resolve) => setTimeout(resolve, 0))
       turns += 1
     }
     now.mockRestore()
-    expect(written.pieces.join('')).toBe(buildProjectFile(fields()))
-    expect(turns).toBeGreaterThan(rows.length)
+    expect(written).toBe(buildProjectFile(fields()))
+    expect(writtenAt[1] - writtenAt[0]).toBeGreaterThan(10)
   })
 })
 
@@ -639,17 +685,25 @@ describe('auto-save', () => {
     })
   })
 
-  it('starts no second auto-save while one is still being written', async () => {
+  // A second auto-save would share the page's time; one begun during a save
+  // the user asked for would overtake that save's pieces.
+  it.each([
+    ['an auto-save', () => null],
+    ['a save the user asked for', () => service.saveProject()]
+  ])('starts no auto-save while %s is still being written', async (_, begin) => {
     vi.useFakeTimers()
     store.createCanvas()
     belongTo('/p/auto.ovproject')
     let release
     host.writeHeld = new Promise((resolve) => { release = resolve })
+    const asked = begin()
     service.setAutoSaveInterval(1)
     await vi.advanceTimersByTimeAsync(3 * 60000)
     expect(host.calls.filter(([cmd]) => cmd === 'save_project_file_piece')).toHaveLength(1)
     release()
     await vi.advanceTimersByTimeAsync(0)
+    expect(await asked).not.toBe(false)
+    expect(ElMessage.error).not.toHaveBeenCalled()
     expect(service.getHasUnsavedChanges()).toBe(false)
   })
 
