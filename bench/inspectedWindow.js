@@ -58,13 +58,15 @@ async function connect(url) {
   return { send, close: () => socket.close() }
 }
 
-export async function launchInspectedEditor() {
+// `program` is the build's own unless another host is named; `env` reaches it.
+export async function launchInspectedEditor({ program: binary = executable, env = {} } = {}) {
   const xvfb = await startXvfb()
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-inspected-'))
   const port = await freePort()
-  const program = spawn(executable, [], {
+  const program = spawn(binary, [], {
     env: {
       ...process.env,
+      ...env,
       DISPLAY: xvfb.display,
       WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`,
       XDG_DATA_HOME: path.join(home, 'data'),

@@ -9,14 +9,19 @@
 // freed pages back: its own heap, not the shared library pages whose share
 // swings with other copies of the program running. The whole PSS is printed
 // beside it. The figure is the growth after the first 500 cycles, against
-// the 20 MB budget, and the growth per cycle. The baseline takes the same
-// process, driven for the time of 500 cycles without edits, read the same
-// way before the edits: the bare drift of the page and the engine. Each run
-// is a fresh program; medians of the runs with their lowest and highest.
+// the 20 MB budget, and the growth per cycle. Two baselines: the same
+// process, driven for the time of 500 cycles without edits before them (the
+// bare drift of the page and the engine), and the same built editor in the
+// bare WebKitGTK host (bench_bare_host: no host layer, no bridge script, no
+// embedded store), painted as the program paints here, driven and read the
+// same way at the same time. Each run is a fresh program and a fresh bare
+// host side by side; medians of the runs with their lowest and highest.
 //
 //   node bench/memory-soak.js [cycles] [runs]   (after the build; default 2000, 3)
 import fs from 'node:fs'
 import os from 'node:os'
+import path from 'node:path'
+import { buildDir, distDir } from '../ui/tests/e2e/support/paths.js'
 import { launchInspectedEditor } from './inspectedWindow.js'
 import { libraryDatas, median, openWindow, windowOf } from './canvasWindow.js'
 
@@ -35,6 +40,12 @@ const rollupOf = (pid) => {
 }
 const nameOf = (pid) => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() } catch { return '' } }
 const load = () => os.loadavg()[0].toFixed(1)
+// The bare host paints on the processor without the compositor, as the
+// program chooses where the GPU is only emulated.
+const ROADS = {
+  program: {},
+  bare: { program: path.join(buildDir, 'bench', 'bench_bare_host'), env: { BENCH_BARE_UI: distDir, WEBKIT_DISABLE_COMPOSITING_MODE: '1' } }
+}
 const spread = (values, digits = 1) => `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}–${Math.max(...values).toFixed(digits)})`
 
 // ---- in the page
@@ -75,8 +86,8 @@ async function idleTurns(count) {
 
 // ---- the measurement
 
-async function soak(run) {
-  const editor = await launchInspectedEditor()
+async function soak(run, road) {
+  const editor = await launchInspectedEditor(ROADS[road])
   try {
     const webProcess = editor.processes().find((pid) => nameOf(pid) === 'WebKitWebProces')
     if (!webProcess) throw new Error('no web process found')
@@ -104,7 +115,7 @@ async function soak(run) {
       done += count
       if (MARKS.includes(done)) {
         marks[done] = await rest()
-        console.log(`run ${run + 1}, cycle ${done}: ${marks[done].anon.toFixed(1)} MB anonymous (${marks[done].pss.toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s, load ${load()})`)
+        console.log(`${road}, run ${run + 1}, cycle ${done}: ${marks[done].anon.toFixed(1)} MB anonymous (${marks[done].pss.toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s, load ${load()})`)
       }
     }
     const last = MARKS.at(-1)
@@ -114,20 +125,29 @@ async function soak(run) {
   }
 }
 
-try {
-  const loads = [load()]
-  const runs = []
-  for (let run = 0; run < RUNS; run++) {
-    runs.push(await soak(run))
-    loads.push(load())
-  }
+function report(road, runs) {
   const last = MARKS.at(-1)
   const growths = runs.map((r) => r.growth)
-  console.log(`real window, web process anonymous PSS after ${COLLECTIONS} full collections (lowest over ${REST_SECONDS} s) over ${CYCLES} edit cycles, medians of ${RUNS} runs (lowest–highest), load average ${Math.min(...loads)}–${Math.max(...loads)}:`)
+  console.log(`${road}:`)
   console.log(`  ${MARKS.map((n) => `${n}: ${spread(runs.map((r) => r.marks[n].anon))} MB`).join(', ')}`)
   console.log(`  in all: ${MARKS.map((n) => `${n}: ${spread(runs.map((r) => r.marks[n].pss))} MB`).join(', ')}`)
-  console.log(`growth after the first 500 cycles: ${spread(growths)} MB (/ budget ${BUDGET_MB} MB: ${spread(growths.map((g) => g / BUDGET_MB), 2)}), ${spread(growths.map((g) => (1024 * g) / (last - 500)))} kB per cycle`)
-  console.log(`baseline, the same process driven without edits for the time of 500 cycles: ${spread(runs.map((r) => r.drift))} MB`)
+  console.log(`  growth after the first 500 cycles: ${spread(growths)} MB (/ budget ${BUDGET_MB} MB: ${spread(growths.map((g) => g / BUDGET_MB), 2)}), ${spread(growths.map((g) => (1024 * g) / (last - 500)))} kB per cycle`)
+  console.log(`  the same process driven without edits for the time of 500 cycles: ${spread(runs.map((r) => r.drift))} MB`)
+}
+
+try {
+  const loads = [load()]
+  const runs = { program: [], bare: [] }
+  for (let run = 0; run < RUNS; run++) {
+    const [program, bare] = await Promise.all([soak(run, 'program'), soak(run, 'bare')])
+    runs.program.push(program)
+    runs.bare.push(bare)
+    loads.push(load())
+  }
+  console.log(`web process anonymous PSS after ${COLLECTIONS} full collections (lowest over ${REST_SECONDS} s) over ${CYCLES} edit cycles, medians of ${RUNS} runs (lowest–highest), load average ${Math.min(...loads)}–${Math.max(...loads)}:`)
+  for (const road of Object.keys(ROADS)) report(road, runs[road])
+  const ratios = (n) => runs.program.map((r, i) => r.marks[n].anon / runs.bare[i].marks[n].anon)
+  console.log(`program / bare host, run by run: ${MARKS.map((n) => `${n}: ${spread(ratios(n), 2)}×`).join(', ')}`)
 } catch (error) {
   console.error(error)
   process.exitCode = 1
