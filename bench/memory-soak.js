@@ -1,37 +1,52 @@
 // The web process's memory over a long editing session in the real
 // program's window: edit cycles (add a component, drag it, edit a property,
 // undo, redo, delete) on a window of 40 controls, each step waiting for the
-// page to draw it. The anonymous part of the proportional set size
-// (Pss_Anon) of the program's web process is read after 0, 500, 1,000 and
-// 2,000 cycles: its own heap, not the shared library pages whose share
-// swings with other copies of the program running. Neither the page nor the
-// automation driver can ask the engine for a collection, so each mark is the
-// lowest of readings taken once a second over a rest of REST_SECONDS, which
-// the engine's own collections fall into (a single reading may fall before
-// or after one: the garbage of many cycles is tens of megabytes); the whole
-// PSS is printed beside it. The figure is the growth after the first 500
-// cycles, against the 20 MB budget, and the growth per cycle. A stretch
-// without edits (the page only driven through the same driver) gives the
-// bare drift of the same process.
+// page to draw it. The program is driven through the engine's remote
+// inspector, which asks for two full collections at each mark (after 0, 500,
+// 1,000 and 2,000 cycles); the anonymous part of the proportional set size
+// (Pss_Anon) of the web process is then read once a second over
+// REST_SECONDS and the lowest reading kept, once the allocator has handed the
+// freed pages back: its own heap, not the shared library pages whose share
+// swings with other copies of the program running. The whole PSS is printed
+// beside it. The figure is the growth after the first 500 cycles, against
+// the 20 MB budget, and the growth per cycle. Two baselines: the same
+// process, driven for the time of 500 cycles without edits before them (the
+// bare drift of the page and the engine), and the same built editor in the
+// bare WebKitGTK host (bench_bare_host: no host layer, no bridge script, no
+// embedded store), painted as the program paints here, driven and read the
+// same way at the same time. Each run is a fresh program and a fresh bare
+// host side by side; medians of the runs with their lowest and highest.
 //
-//   node bench/memory-soak.js [cycles]     (after the build; default 2000)
+//   node bench/memory-soak.js [cycles] [runs]   (after the build; default 2000, 3)
 import fs from 'node:fs'
-import { descendants } from '../ui/tests/e2e/support/webdriver.js'
-import { launchEditor } from './realWindow.js'
-import { libraryDatas, openWindow, windowOf } from './canvasWindow.js'
+import os from 'node:os'
+import path from 'node:path'
+import { buildDir, distDir } from '../ui/tests/e2e/support/paths.js'
+import { launchInspectedEditor } from './inspectedWindow.js'
+import { libraryDatas, median, openWindow, windowOf } from './canvasWindow.js'
 
 const CYCLES = Number(process.argv[2]) || 2000
+const RUNS = Number(process.argv[3]) || 3
 const MARKS = [0, 500, 1000, 2000].filter((n) => n <= CYCLES)
 const BATCH = 25
 const BUDGET_MB = 20
+const COLLECTIONS = 2
 
-const REST_SECONDS = 15
+const REST_SECONDS = 10
 const rollupOf = (pid) => {
   const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]) / 1024
   return { anon: field('Pss_Anon'), pss: field('Pss') }
 }
 const nameOf = (pid) => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() } catch { return '' } }
+const load = () => os.loadavg()[0].toFixed(1)
+// The bare host paints on the processor without the compositor, as the
+// program chooses where the GPU is only emulated.
+const ROADS = {
+  program: {},
+  bare: { program: path.join(buildDir, 'bench', 'bench_bare_host'), env: { BENCH_BARE_UI: distDir, WEBKIT_DISABLE_COMPOSITING_MODE: '1' } }
+}
+const spread = (values, digits = 1) => `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}–${Math.max(...values).toFixed(digits)})`
 
 // ---- in the page
 
@@ -71,53 +86,69 @@ async function idleTurns(count) {
 
 // ---- the measurement
 
-let app
-try {
-  const launched = await launchEditor()
-  app = launched.app
-  const { driver } = launched
-  const webProcess = descendants(process.pid).find((pid) => nameOf(pid) === 'WebKitWebProces')
-  if (!webProcess) throw new Error('no web process found')
-  const datas = await libraryDatas()
-  await driver.run(openWindow, windowOf(40, datas))
-  const rest = async () => {
-    await app.session.execute('return true')
-    const readings = []
-    for (let second = 0; second < REST_SECONDS; second++) {
-      await new Promise((resolve) => setTimeout(resolve, 1000))
-      readings.push(rollupOf(webProcess))
+async function soak(run, road) {
+  const editor = await launchInspectedEditor(ROADS[road])
+  try {
+    const webProcess = editor.processes().find((pid) => nameOf(pid) === 'WebKitWebProces')
+    if (!webProcess) throw new Error('no web process found')
+    const datas = await libraryDatas()
+    await editor.run(openWindow, windowOf(40, datas))
+    const rest = async () => {
+      for (let i = 0; i < COLLECTIONS; i++) await editor.collect()
+      const readings = []
+      for (let second = 0; second < REST_SECONDS; second++) {
+        await new Promise((resolve) => setTimeout(resolve, 1000))
+        readings.push(rollupOf(webProcess))
+      }
+      return readings.reduce((low, reading) => (reading.anon < low.anon ? reading : low))
     }
-    const lowest = readings.reduce((low, reading) => (reading.anon < low.anon ? reading : low))
-    pssWhole.push(lowest.pss)
-    return lowest.anon
-  }
-  const pssWhole = []
-  const idleBefore = await rest()
-  await driver.run(idleTurns, 500)
-  const idleAfter = await rest()
-  const pss = {}
-  let done = 0
-  pss[0] = await rest()
-  console.log(`cycle 0: ${pss[0].toFixed(1)} MB anonymous (${pssWhole.at(-1).toFixed(1)} MB in all)`)
-  const start = Date.now()
-  while (done < CYCLES) {
-    const count = Math.min(BATCH, CYCLES - done)
-    const left = await driver.run(editCycles, [count, datas.text])
-    if (left !== 40) throw new Error(`the window holds ${left} nodes`)
-    done += count
-    if (MARKS.includes(done)) {
-      pss[done] = await rest()
-      console.log(`cycle ${done}: ${pss[done].toFixed(1)} MB anonymous (${pssWhole.at(-1).toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s)`)
+    const idleBefore = await rest()
+    await editor.run(idleTurns, 500)
+    const idleAfter = await rest()
+    const marks = { 0: idleAfter }
+    let done = 0
+    const start = Date.now()
+    while (done < CYCLES) {
+      const count = Math.min(BATCH, CYCLES - done)
+      const left = await editor.run(editCycles, [count, datas.text])
+      if (left !== 40) throw new Error(`the window holds ${left} nodes`)
+      done += count
+      if (MARKS.includes(done)) {
+        marks[done] = await rest()
+        console.log(`${road}, run ${run + 1}, cycle ${done}: ${marks[done].anon.toFixed(1)} MB anonymous (${marks[done].pss.toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s, load ${load()})`)
+      }
     }
+    const last = MARKS.at(-1)
+    return { marks, growth: marks[last].anon - marks[500].anon, drift: idleAfter.anon - idleBefore.anon }
+  } finally {
+    await editor.quit()
   }
+}
+
+function report(road, runs) {
   const last = MARKS.at(-1)
-  const growth = pss[last] - pss[500]
-  console.log(`real window, web process anonymous PSS (lowest over ${REST_SECONDS} s at rest) over ${CYCLES} edit cycles: ${MARKS.map((n) => `${n}: ${pss[n].toFixed(1)} MB`).join(', ')}`)
-  console.log(`growth after the first 500 cycles: ${growth.toFixed(1)} MB (/ budget ${BUDGET_MB} MB: ${(growth / BUDGET_MB).toFixed(2)}), ${((1024 * growth) / (last - 500)).toFixed(1)} kB per cycle`)
-  console.log(`the same process driven without edits for the time of 500 cycles: ${(idleAfter - idleBefore).toFixed(1)} MB`)
+  const growths = runs.map((r) => r.growth)
+  console.log(`${road}:`)
+  console.log(`  ${MARKS.map((n) => `${n}: ${spread(runs.map((r) => r.marks[n].anon))} MB`).join(', ')}`)
+  console.log(`  in all: ${MARKS.map((n) => `${n}: ${spread(runs.map((r) => r.marks[n].pss))} MB`).join(', ')}`)
+  console.log(`  growth after the first 500 cycles: ${spread(growths)} MB (/ budget ${BUDGET_MB} MB: ${spread(growths.map((g) => g / BUDGET_MB), 2)}), ${spread(growths.map((g) => (1024 * g) / (last - 500)))} kB per cycle`)
+  console.log(`  the same process driven without edits for the time of 500 cycles: ${spread(runs.map((r) => r.drift))} MB`)
+}
+
+try {
+  const loads = [load()]
+  const runs = { program: [], bare: [] }
+  for (let run = 0; run < RUNS; run++) {
+    const [program, bare] = await Promise.all([soak(run, 'program'), soak(run, 'bare')])
+    runs.program.push(program)
+    runs.bare.push(bare)
+    loads.push(load())
+  }
+  console.log(`web process anonymous PSS after ${COLLECTIONS} full collections (lowest over ${REST_SECONDS} s) over ${CYCLES} edit cycles, medians of ${RUNS} runs (lowest–highest), load average ${Math.min(...loads)}–${Math.max(...loads)}:`)
+  for (const road of Object.keys(ROADS)) report(road, runs[road])
+  const ratios = (n) => runs.program.map((r, i) => r.marks[n].anon / runs.bare[i].marks[n].anon)
+  console.log(`program / bare host, run by run: ${MARKS.map((n) => `${n}: ${spread(ratios(n), 2)}×`).join(', ')}`)
 } catch (error) {
   console.error(error)
   process.exitCode = 1
-} finally {
-  await app?.quit()
 }

@@ -26,6 +26,11 @@ export const EVENT_TYPES = Object.freeze({
 
 const hasValue = (value) => value !== undefined && value !== null
 
+// How many records of taken-down components stay known by id, the latest
+// ones: placing and removing components all session long must not keep a
+// record of every one.
+export const TAKEN_DOWN_KEPT = 500
+
 // The reply data of a command: its messageId goes back when it had one.
 const answering = (messageId, data) => (hasValue(messageId) ? { ...data, messageId } : data)
 // A reply names itself so; an event the command sets off on the way (a focus,
@@ -47,8 +52,8 @@ class ComponentBridgeService {
     this._command = null
     // the host API's registry: component API objects by id and by name
     this.components = new NamedRegistry()
-    // the records of components taken down, kept under their ids
-    this._takenDown = new WeakSet()
+    // the records of components taken down by id, the oldest first
+    this._takenDown = new Map()
     this.transports = new Map()
     this.transportOptions = { enableWebView: true, enableWebSocket: false, webSocketPort: DEFAULT_WEBSOCKET_PORT }
     this.transportInitialized = false
@@ -105,13 +110,24 @@ class ComponentBridgeService {
   // leads to it, so a lookup by name finds a live holder, or goes on into the
   // embedded pages; so does a lookup by its id, which meets the record only
   // when no live component answers. One that took over its id in the
-  // meantime stays.
+  // meantime stays. Past TAKEN_DOWN_KEPT records the oldest is forgotten.
   releaseComponentAPI(componentId, componentInstance, record) {
     if (this.components.byId.get(componentId) !== componentInstance) return
-    this._takenDown.add(record)
+    this._takenDown.delete(componentId)
+    this._takenDown.set(componentId, record)
     // under its id alone
     this.components.set(componentId, '', record)
     trace(`${TAG} 组件已卸载: ${componentId}`)
+    for (const [oldestId, oldest] of this._takenDown) {
+      if (this._takenDown.size <= TAKEN_DOWN_KEPT) break
+      this._takenDown.delete(oldestId)
+      if (this.components.byId.get(oldestId) === oldest) this.components.delete(oldestId)
+    }
+  }
+
+  // Whether the entry under an id is the record a component taken down left.
+  _isTakenDown(componentId, entry) {
+    return entry !== undefined && this._takenDown.get(componentId) === entry
   }
 
   // ---- message registry and routing ------------------------------------

@@ -28,14 +28,15 @@ export const componentAccessMethods = {
   // A live component of this page, by name first.
   _findLocal(identifier) {
     const { byName, byId } = this.components
-    const found = byName.has(identifier) ? byName.get(identifier) : byId.get(identifier)
-    return found === undefined || this._takenDown.has(found) ? null : found
+    if (byName.has(identifier)) return byName.get(identifier)
+    const found = byId.get(identifier)
+    return found === undefined || this._isTakenDown(identifier, found) ? null : found
   },
 
   // The record a component taken down left under its id, or null.
   _takenDownRecord(identifier) {
     const record = this.components.byId.get(identifier)
-    return this._takenDown.has(record) ? record : null
+    return this._isTakenDown(identifier, record) ? record : null
   },
 
   _iframes() {
@@ -326,6 +327,7 @@ export const componentAccessMethods = {
   // A name several components share answers the last live one registered
   // under it, and passes back to the one before when that one goes.
   registerComponentAPI(componentId, componentName, componentInstance) {
+    this._takenDown.delete(componentId)
     const freed = this.components.set(componentId, componentName, componentInstance)
     if (freed !== undefined) trace(`${TAG} 清理旧的名称映射: ${freed}`)
     trace(`${TAG} 注册组件API: ${hasText(componentName) ? componentName : '(无名称)'} (${componentId})`)

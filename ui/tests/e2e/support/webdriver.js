@@ -47,7 +47,7 @@ export function processorTicks(pids) {
   return ticks
 }
 
-function running(pid) {
+export function running(pid) {
   try {
     return !/^\S+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'))
   } catch {

@@ -1,6 +1,6 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { FakeWebSocket } from '../support/fakeWebSocket.js'
-import componentBridgeService, { ComponentBridgeService } from '@/services/bridge/ComponentBridgeService'
+import componentBridgeService, { ComponentBridgeService, TAKEN_DOWN_KEPT } from '@/services/bridge/ComponentBridgeService'
 
 const quiet = () => {
   for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
@@ -511,6 +511,31 @@ describe('the host API', () => {
     expect(service.setComponentValue('s', 1)).toBe(true)
     expect(service.setComponentValue('t', 1)).toBe(false)
     expect(service.setComponentValue('nobody', 1)).toBe(false)
+  })
+
+  // A long session places and removes components all along: the records they
+  // leave must not pile up, while the latest stay known by id and a live
+  // component that took over an old record's id is never forgotten with it.
+  it('keeps the records of the latest components taken down only, and every live one', () => {
+    const placeAndRemove = (id) => {
+      const api = { getValue: () => id }
+      service.registerComponentAPI(id, `名称-${id}`, api)
+      service.releaseComponentAPI(id, api, Object.freeze({ id, name: `名称-${id}`, unmounted: true }))
+    }
+    const back = { getValue: () => 'back' }
+    placeAndRemove('returns')
+    service.registerComponentAPI('returns', '回来', back)
+    const removals = 2000
+    for (let i = 0; i < removals; i++) placeAndRemove(`text-${i}`)
+    const { totalById, byId } = service.getGlobalRegisteredComponents()
+    expect(totalById).toBe(TAKEN_DOWN_KEPT + 1)
+    expect(byId).toContain('returns')
+    expect(service.getComponent('returns')).toBe(back)
+    expect(service.getComponent('回来')).toBe(back)
+    expect(service.getComponent(`text-${removals - 1}`)).toMatchObject({ id: `text-${removals - 1}`, unmounted: true })
+    expect(service.getComponent(`text-${removals - TAKEN_DOWN_KEPT}`)).toMatchObject({ unmounted: true })
+    expect(service.getComponent(`text-${removals - TAKEN_DOWN_KEPT - 1}`)).toBeNull()
+    expect(service._takenDown.size).toBe(TAKEN_DOWN_KEPT)
   })
 
   it('answers false for an embedded page that does not exist', async () => {
