@@ -119,7 +119,9 @@ test('a call whose members have the wrong types is refused and answered', async 
 // byte for byte, and calls sent in the same turn with and without such a text keep their own.
 test('a text sent after its call reaches the file as it stands', async () => {
   const texts = ['', '{\n  "a": "\\"\\u7528\\\\"\n}\n', 'nul \u0000 inside', '用户 😀 \r\n\t', '\n', 'x'.repeat(70000) + '\n']
-  const files = texts.map((_, i) => path.join(home, `text-${i}.ovproject`))
+  // a folder of the program's own, where the page may write
+  const folder = (await call('create_temp_dir', {})).value
+  const files = texts.map((_, i) => path.join(folder, `text-${i}.ovproject`))
   const answers = await app.session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const bridge = window.__ORVANE_INTERNALS__;

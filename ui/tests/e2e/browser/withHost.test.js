@@ -37,7 +37,7 @@ function fakeHost() {
         if (whole || args.last) window.files[args.filePath] = window.partial
         if (!whole) return 'save-1'
       }
-      if (cmd === 'read_binary_file') return new TextEncoder().encode(window.files[args.filePath]).toBase64()
+      if (cmd === 'read_project_document') return { document: JSON.parse(window.files[args.filePath]) }
       return null
     },
     transformCallback: (fn) => { callbacks.set(next, fn); return next++ },
