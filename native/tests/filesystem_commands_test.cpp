@@ -533,6 +533,42 @@ TEST_F(Openers, GetTheAbsolutePathAsOneArgumentAfterCreatingIt) {
     EXPECT_EQ(recorded("code"), "--\n" + (scratch / "--help").string() + "\n");
 }
 
+// A missing folder is made only where the page may write; one that exists opens wherever it is.
+TEST_F(Openers, CreateAMissingFolderOnlyWhereThePageMayWrite) {
+    const ScratchDir elsewhere;
+    fs::create_directory(elsewhere / "there");
+    fs::create_directory_symlink(elsewhere.path(), scratch / "out");
+    const std::string refusal = "创建目录失败: 拒绝写入未在文件夹对话框中选择的位置: ";
+    const struct {
+        fs::path folder;
+        std::string refused;  // empty: opened
+    } cases[] = {
+        {scratch / "made" / "deep", ""},
+        {elsewhere / "there", ""},
+        {elsewhere / "new" / "deep", refusal + (elsewhere / "new" / "deep").string()},
+        {scratch / "out" / "new", refusal + (scratch / "out" / "new").string()},
+    };
+    for (const char* command : {"open_directory_in_explorer", "open_directory_in_vscode"}) {
+        const std::string program = std::string(command).ends_with("vscode") ? "code" : "xdg-open";
+        const std::string head = program == "code" ? "--\n" : "";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(command) + " " + c.folder.string());
+            const Answer a = page_call(command, {{"dirPath", c.folder.string()}});
+            if (c.refused.empty()) {
+                ASSERT_TRUE(a.ok) << a.text;
+                EXPECT_TRUE(fs::is_directory(c.folder));
+                EXPECT_EQ(recorded(program.c_str()), head + c.folder.string() + "\n");
+                fs::remove(scratch / "bin" / (program + ".args"));
+            } else {
+                EXPECT_EQ(a.text, c.refused);
+                EXPECT_FALSE(fs::exists(c.folder));
+            }
+        }
+        fs::remove_all(scratch / "made");
+    }
+    EXPECT_FALSE(fs::exists(elsewhere / "new"));
+}
+
 TEST_F(Openers, AMissingProgramIsNamed) {
     fs::remove(scratch / "bin" / "code");
     fs::remove(scratch / "bin" / "xdg-open");
