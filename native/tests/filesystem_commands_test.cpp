@@ -18,6 +18,7 @@
 #include "commands/project.h"
 #include "ipc/worker_pool.h"
 #include "page_call.h"
+#include "paths/app_dirs.h"
 #include "paths/temp_root.h"
 
 namespace {
@@ -533,8 +534,10 @@ TEST_F(Openers, GetTheAbsolutePathAsOneArgumentAfterCreatingIt) {
     EXPECT_EQ(recorded("code"), "--\n" + (scratch / "--help").string() + "\n");
 }
 
-// A missing folder is made only where the page may write; one that exists opens wherever it is.
+// A missing folder is made only where the page may write, the program's default development
+// folder itself included; one that exists opens wherever it is.
 TEST_F(Openers, CreateAMissingFolderOnlyWhereThePageMayWrite) {
+    const fs::path dev_folder = orvane::paths::app_data_dir() / std::string(cmd::kDefaultDevFolderName);
     const ScratchDir elsewhere;
     fs::create_directory(elsewhere / "there");
     fs::create_directory_symlink(elsewhere.path(), scratch / "out");
@@ -544,6 +547,7 @@ TEST_F(Openers, CreateAMissingFolderOnlyWhereThePageMayWrite) {
         std::string refused;  // empty: opened
     } cases[] = {
         {scratch / "made" / "deep", ""},
+        {dev_folder, ""},
         {elsewhere / "there", ""},
         {elsewhere / "new" / "deep", refusal + (elsewhere / "new" / "deep").string()},
         {scratch / "out" / "new", refusal + (scratch / "out" / "new").string()},
@@ -565,6 +569,7 @@ TEST_F(Openers, CreateAMissingFolderOnlyWhereThePageMayWrite) {
             }
         }
         fs::remove_all(scratch / "made");
+        fs::remove_all(dev_folder);
     }
     EXPECT_FALSE(fs::exists(elsewhere / "new"));
 }

@@ -42,7 +42,7 @@ bool is_plain_file_name(std::string_view name) {
 
 // A folder the page names, with its missing levels, only where the page may write.
 Status create_page_folder(const std::string& dir_path) {
-    if (Result<fs::path> allowed = check_page_write(dir_path, kRefusedFolderText); !allowed)
+    if (Result<fs::path> allowed = check_page_folder(dir_path); !allowed)
         return fail("创建目录失败: " + allowed.error());
     std::error_code ec;
     fs::create_directories(dir_path, ec);
