@@ -18,6 +18,7 @@
 #include "commands/project.h"
 #include "ipc/worker_pool.h"
 #include "page_call.h"
+#include "paths/app_dirs.h"
 #include "paths/temp_root.h"
 
 namespace {
@@ -531,6 +532,46 @@ TEST_F(Openers, GetTheAbsolutePathAsOneArgumentAfterCreatingIt) {
     EXPECT_TRUE(fs::is_directory(scratch / "-n new"));
     EXPECT_EQ(recorded("xdg-open"), (scratch / "-n new").string() + "\n");
     EXPECT_EQ(recorded("code"), "--\n" + (scratch / "--help").string() + "\n");
+}
+
+// A missing folder is made only where the page may write, the program's default development
+// folder itself included; one that exists opens wherever it is.
+TEST_F(Openers, CreateAMissingFolderOnlyWhereThePageMayWrite) {
+    const fs::path dev_folder = orvane::paths::app_data_dir() / std::string(cmd::kDefaultDevFolderName);
+    const ScratchDir elsewhere;
+    fs::create_directory(elsewhere / "there");
+    fs::create_directory_symlink(elsewhere.path(), scratch / "out");
+    const std::string refusal = "创建目录失败: 拒绝写入未在文件夹对话框中选择的位置: ";
+    const struct {
+        fs::path folder;
+        std::string refused;  // empty: opened
+    } cases[] = {
+        {scratch / "made" / "deep", ""},
+        {dev_folder, ""},
+        {elsewhere / "there", ""},
+        {elsewhere / "new" / "deep", refusal + (elsewhere / "new" / "deep").string()},
+        {scratch / "out" / "new", refusal + (scratch / "out" / "new").string()},
+    };
+    for (const char* command : {"open_directory_in_explorer", "open_directory_in_vscode"}) {
+        const std::string program = std::string(command).ends_with("vscode") ? "code" : "xdg-open";
+        const std::string head = program == "code" ? "--\n" : "";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(command) + " " + c.folder.string());
+            const Answer a = page_call(command, {{"dirPath", c.folder.string()}});
+            if (c.refused.empty()) {
+                ASSERT_TRUE(a.ok) << a.text;
+                EXPECT_TRUE(fs::is_directory(c.folder));
+                EXPECT_EQ(recorded(program.c_str()), head + c.folder.string() + "\n");
+                fs::remove(scratch / "bin" / (program + ".args"));
+            } else {
+                EXPECT_EQ(a.text, c.refused);
+                EXPECT_FALSE(fs::exists(c.folder));
+            }
+        }
+        fs::remove_all(scratch / "made");
+        fs::remove_all(dev_folder);
+    }
+    EXPECT_FALSE(fs::exists(elsewhere / "new"));
 }
 
 TEST_F(Openers, AMissingProgramIsNamed) {

@@ -40,14 +40,23 @@ bool is_plain_file_name(std::string_view name) {
     return !drive_prefix;
 }
 
-// Creates a missing folder, then hands its absolute path to the program;
-// for `code` the argv ends in "--" so a path can never be read as an option.
+// A folder the page names, with its missing levels, only where the page may write.
+Status create_page_folder(const std::string& dir_path) {
+    if (Result<fs::path> allowed = check_page_folder(dir_path); !allowed)
+        return fail("创建目录失败: " + allowed.error());
+    std::error_code ec;
+    fs::create_directories(dir_path, ec);
+    if (!ec && !fs::is_directory(dir_path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) return fail("创建目录失败: " + os_error_text(ec));
+    return nullptr;
+}
+
+// Creates a missing folder, then hands its absolute path to the program; an existing one opens
+// wherever it is. For `code` the argv ends in "--" so a path can never be read as an option.
 Status open_folder_with(const std::string& dir_path, std::vector<std::string> argv, const std::string& start_error,
                         const std::string& start_error_tail, const std::string& done_line) {
     if (!path_exists(dir_path)) {
-        std::error_code ec;
-        fs::create_directories(dir_path, ec);
-        if (ec) return fail("创建目录失败: " + os_error_text(ec));
+        if (Status made = create_page_folder(dir_path); !made) return made;
     }
     std::error_code ec;
     const fs::path absolute = fs::absolute(dir_path, ec);
@@ -116,12 +125,7 @@ Status save_blob_to_file(ByteBuffer blob_data, std::string file_path) {
 }
 
 Status create_directory(std::string dir_path) {
-    if (Result<fs::path> allowed = check_page_write(dir_path, kRefusedFolderText); !allowed)
-        return fail("创建目录失败: " + allowed.error());
-    std::error_code ec;
-    fs::create_directories(dir_path, ec);
-    if (!ec && !fs::is_directory(dir_path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) return fail("创建目录失败: " + os_error_text(ec));
+    if (Status made = create_page_folder(dir_path); !made) return made;
     log_line("目录已创建: " + dir_path);
     return nullptr;
 }

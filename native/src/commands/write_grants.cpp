@@ -198,16 +198,26 @@ void grant_chosen_folder(const std::string& folder) {
     user_write_grants().grant({WriteGrant::Kind::folder, resolved});
 }
 
-Result<fs::path> check_page_write(std::string_view path, std::string_view refusal) {
+namespace {
+
+Result<fs::path> check_page_place(std::string_view path, std::string_view refusal, bool roots_themselves) {
     Result<fs::path> place = landing_place(path);
     if (!place) return place;
     const auto refused = [&] { return fail(std::string(refusal) + lossy_utf8(std::string(path))); };
     WriteGrants& grants = user_write_grants();
     if (paths::is_within(*place, resolved_root(grants.store_file().parent_path()))) return refused();
     for (const fs::path& root : owned_write_roots())
-        if (*place != root && paths::is_within(*place, root)) return place;
+        if ((roots_themselves || *place != root) && paths::is_within(*place, root)) return place;
     if (grants.covers(*place)) return place;
     return refused();
 }
+
+}  // namespace
+
+Result<fs::path> check_page_write(std::string_view path, std::string_view refusal) {
+    return check_page_place(path, refusal, false);
+}
+
+Result<fs::path> check_page_folder(std::string_view path) { return check_page_place(path, kRefusedFolderText, true); }
 
 }  // namespace orvane::commands

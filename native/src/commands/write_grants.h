@@ -69,6 +69,9 @@ void grant_chosen_folder(const std::string& folder);
 inline constexpr std::string_view kRefusedWriteText = "拒绝写入未在文件对话框中选择的位置: ";
 inline constexpr std::string_view kRefusedFolderText = "拒绝写入未在文件夹对话框中选择的位置: ";
 Result<std::filesystem::path> check_page_write(std::string_view path, std::string_view refusal = kRefusedWriteText);
+// The same rule for a folder the page has made: a root the program owns may be made itself, as
+// the default development folder is before anything is written in it.
+Result<std::filesystem::path> check_page_folder(std::string_view path);
 
 // The program's default development folder, relative to its data folder.
 inline constexpr std::string_view kDefaultDevFolderName = "external-components";

@@ -128,11 +128,22 @@ struct Arrival {
     Reply reply;
 };
 
+// How the bridge world script begins the text of every call: the key, then the call's own members.
+const std::string& call_head() {
+    static const std::string head = "{\"key\":" + json(invoke_key()).dump() + ",";
+    return head;
+}
+
 // The key and the view's page are checked although only the bridge world of a top-level app page
-// can post on the channel.
+// can post on the channel. A call that carries the key is answered even when the rest of its text
+// cannot be read, so the page's promise settles.
 void route_checked(Arrival& arrival) {
     json message = ipc::parse_call_text(arrival.text);
-    if (!message.is_object()) return drop(arrival.reply, "a bridge message that is not a call arrived");
+    if (!message.is_object()) {
+        if (!arrival.text.starts_with(call_head()))
+            return drop(arrival.reply, "a bridge message that is not a call arrived");
+        return refuse(arrival.reply, ipc::unreadable_call_message());
+    }
     const json key = message.value("key", json());
     if (!key.is_string() || key.get<std::string>() != invoke_key()) {
         return drop(arrival.reply, "a call with a wrong invoke key arrived");
@@ -175,8 +186,7 @@ void route(Arrival arrival) {
 
 // How the bridge world script begins the text of a host command's call.
 const std::string& host_command_head() {
-    static const std::string head =
-        "{\"key\":" + json(invoke_key()).dump() + ",\"cmd\":\"" + std::string(kPluginPrefix);
+    static const std::string head = call_head() + "\"cmd\":\"" + std::string(kPluginPrefix);
     return head;
 }
 

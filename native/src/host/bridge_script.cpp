@@ -26,6 +26,20 @@ constexpr std::string_view kPageScript = R"JS((() => {
     queued = null;
     document.dispatchEvent(new CustomEvent(__REQUEST__, { detail: calls }));
   };
+  // UTF-8 holds no lone half of a pair, and the host refuses the escape JSON.stringify writes for
+  // one: each such half crosses as U+FFFD, as any UTF-8 encoder writes it. Only a lone half, or a
+  // backslash before "ud" in a text, puts a "\ud" in the JSON, so the common call is written once.
+  const wellFormed = (key, value) => {
+    if (typeof value === 'string') return value.toWellFormed();
+    if (value === null || typeof value !== 'object' || Array.isArray(value)) return value;
+    const keys = Object.keys(value);
+    return keys.every((k) => k.isWellFormed()) ? value
+      : Object.fromEntries(keys.map((k) => [k.toWellFormed(), value[k]]));
+  };
+  const json = (value) => {
+    const text = JSON.stringify(value);
+    return text.includes('\\ud') ? JSON.stringify(value, wellFormed) : text;
+  };
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
   const asBytes = (v) => Array.from(v instanceof ArrayBuffer ? new Uint8Array(v)
     : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
@@ -41,8 +55,7 @@ constexpr std::string_view kPageScript = R"JS((() => {
     (text[comma + 1] === 'o' ? call.resolve : call.reject)(value);
   });
   const internals = {
-    // `textMember` names a member of `args` whose text goes after the call's JSON, unescaped;
-    // a text that is not well formed (half of a pair) goes inside the JSON as any other.
+    // `textMember` names a member of `args` whose text goes after the call's JSON, unescaped.
     invoke(cmd, args = {}, textMember) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
@@ -50,11 +63,11 @@ constexpr std::string_view kPageScript = R"JS((() => {
         let call;
         try {
           const text = bytes || textMember === undefined ? undefined : args[textMember];
-          if (typeof text === 'string' && text.isWellFormed()) {
+          if (typeof text === 'string') {
             const { [textMember]: _, ...rest } = args;
-            call = JSON.stringify({ cmd, bytes, textMember, payload: rest }) + '\n' + text;
+            call = json({ cmd, bytes, textMember, payload: rest }) + '\n' + text.toWellFormed();
           } else {
-            call = JSON.stringify({ cmd, bytes, payload: bytes ? asBytes(args) : args });
+            call = json({ cmd, bytes, payload: bytes ? asBytes(args) : args });
           }
         } catch (e) {
           reject(e);

@@ -24,4 +24,7 @@ inline std::string bytes_payload_message(std::string_view command, std::string_v
            " but the IPC call used a bytes payload";
 }
 
+// A call whose text, past the key, is no JSON the host reads (a lone half of a pair escaped in it).
+inline std::string unreadable_call_message() { return "invalid call: its text is not well-formed JSON"; }
+
 }  // namespace orvane::ipc

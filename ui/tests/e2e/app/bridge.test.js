@@ -89,7 +89,10 @@ test('a call whose members have the wrong types is refused and answered', async 
     { cmd: 'check_file_exists', bytes: 1, payload: { filePath: home } },
     { cmd: 'check_file_exists', bytes: [true], payload: { filePath: home } },
     { cmd: 7, bytes: false, payload: {} },
-    { cmd: 'check_file_exists', bytes: false, textMember: 5, payload: { filePath: home } }
+    { cmd: 'check_file_exists', bytes: false, textMember: 5, payload: { filePath: home } },
+    // texts the host cannot read: an escaped lone half of a pair, a cut call
+    '{"cmd":"check_file_exists","bytes":false,"payload":{"filePath":"\\ud800"}}',
+    '{"cmd":"check_file_exists","bytes":false,"payload":'
   ]
   const answers = await app.session.executeAsync(
     `const done = arguments[arguments.length - 1];
@@ -97,11 +100,14 @@ test('a call whose members have the wrong types is refused and answered', async 
      const answers = new Map();
      document.addEventListener('orvane-bridge-answer', (event) => {
        const comma = event.detail.indexOf(',');
+       const id = Number(event.detail.slice(0, comma));
        const reply = event.detail.slice(comma + 1);
-       answers.set(Number(event.detail.slice(0, comma)), { ok: reply[0] === 'o', value: JSON.parse(reply.slice(1)) });
+       // the editor's own calls are answered on the same event
+       if (id >= 900000) answers.set(id, { ok: reply[0] === 'o', value: JSON.parse(reply.slice(1)) });
        if (answers.size === calls.length) done(calls.map((_, i) => answers.get(900000 + i)));
      });
-     const detail = calls.map((call, i) => (900000 + i) + ',' + JSON.stringify(call).length + ',' + JSON.stringify(call)).join('');
+     const texts = calls.map((call) => (typeof call === 'string' ? call : JSON.stringify(call)));
+     const detail = texts.map((text, i) => (900000 + i) + ',' + text.length + ',' + text).join('');
      document.dispatchEvent(new CustomEvent('orvane-bridge-request', { detail }))`,
     [calls]
   )
@@ -110,7 +116,8 @@ test('a call whose members have the wrong types is refused and answered', async 
     'invalid args `bytes` for command `check_file_exists`: invalid type: integer `1`, expected a boolean',
     'invalid args `bytes` for command `check_file_exists`: invalid type: sequence, expected a boolean',
     'invalid type: integer `7`, expected a string',
-    'invalid args `textMember` for command `check_file_exists`: invalid type: integer `5`, expected a string'
+    'invalid args `textMember` for command `check_file_exists`: invalid type: integer `5`, expected a string',
+    ...Array(2).fill('invalid call: its text is not well-formed JSON')
   ].map((value) => ({ ok: false, value })))
   assert.deepEqual(await call('check_file_exists', { filePath: home }), { ok: true, value: true })
 })
@@ -119,7 +126,6 @@ test('a call whose members have the wrong types is refused and answered', async 
 // byte for byte, and calls sent in the same turn with and without such a text keep their own.
 test('a text sent after its call reaches the file as it stands', async () => {
   const texts = ['', '{\n  "a": "\\"\\u7528\\\\"\n}\n', 'nul \u0000 inside', '用户 😀 \r\n\t', '\n', 'x'.repeat(70000) + '\n']
-  // a folder of the program's own, where the page may write
   const folder = (await call('create_temp_dir', {})).value
   const files = texts.map((_, i) => path.join(folder, `text-${i}.ovproject`))
   const answers = await app.session.executeAsync(
@@ -134,6 +140,34 @@ test('a text sent after its call reaches the file as it stands', async () => {
   )
   answers.forEach((answer, i) => assert.equal(answer.ok, true, `call ${i}: ${answer.e}`))
   texts.forEach((text, i) => assert.equal(fs.readFileSync(files[i], 'utf8'), text, `text ${i}`))
+})
+
+// A lone half of a pair has no UTF-8 form: in a text after the call, in the call's JSON, in a
+// member's name, it crosses as U+FFFD, and each call is answered; a text that spells an escape
+// out stays as typed. <D800> stands for the lone half, made in the page.
+test('a text holding a lone half of a pair is saved with U+FFFD in its place', async () => {
+  const cases = [
+    ['half <D83D> end', 'half \ufffd end'],
+    ['<DC00>😀<D800>', '\ufffd😀\ufffd'],
+    ['\\ud800 <DBFF>\\udc00', '\\ud800 \ufffd\\udc00'],
+    ['\\ud83d\\ude00 as typed', '\\ud83d\\ude00 as typed']
+  ]
+  const folder = (await call('create_temp_dir', {})).value
+  const files = cases.flatMap((_, i) => ['json', 'after'].map((road) => path.join(folder, `half-${i}-${road}.ovproject`)))
+  const answers = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const bridge = window.__ORVANE_INTERNALS__;
+     const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e: String(e) }));
+     const halves = (text) => text.replace(/<(D[89A-F][0-9A-F]{2})>/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+     const files = arguments[1];
+     Promise.all(arguments[0].flatMap((text, i) => [
+       settle(bridge.invoke('save_project_file', { filePath: files[2 * i], content: halves(text), [halves('n<DFFF>')]: 1 })),
+       settle(bridge.invoke('save_project_file_piece', { filePath: files[2 * i + 1], content: halves(text), first: true, last: true }, 'content'))
+     ])).then(done)`,
+    [cases.map(([text]) => text), files]
+  )
+  answers.forEach((answer, i) => assert.equal(answer.ok, true, `call ${i}: ${answer.e}`))
+  files.forEach((file, i) => assert.equal(fs.readFileSync(file, 'utf8'), cases[i >> 1][1], file))
 })
 
 test('bytes arguments arrive from base64, and a raw buffer payload as bytes', async () => {
