@@ -12,7 +12,7 @@ import { createRequire } from 'node:module'
 import { descendants, running } from '../ui/tests/e2e/support/webdriver.js'
 import { freePort, waitFor } from '../ui/tests/e2e/support/ports.js'
 import { startXvfb } from '../ui/tests/e2e/support/xvfb.js'
-import { executable, uiRoot } from '../ui/tests/e2e/support/paths.js'
+import { buildDir, distDir, executable, uiRoot } from '../ui/tests/e2e/support/paths.js'
 
 // The UI's own WebSocket client; this folder has no packages.
 const WebSocket = createRequire(path.join(uiRoot, 'package.json'))('ws')
@@ -124,4 +124,65 @@ export async function launchInspectedEditor({ program: binary = executable, env 
     await quit()
     throw error
   }
+}
+
+// ---- the web process's memory at rest
+
+export const COLLECTIONS = 2
+export const REST_SECONDS = 10
+
+const nameOf = (pid) => {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+  } catch {
+    return ''
+  }
+}
+
+export function webProcessOf(editor) {
+  const pid = editor.processes().find((candidate) => nameOf(candidate) === 'WebKitWebProces')
+  if (!pid) throw new Error('no web process found')
+  return pid
+}
+
+// Its anonymous and whole PSS in MB.
+function rollupOf(pid) {
+  const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]) / 1024
+  return { anon: field('Pss_Anon'), pss: field('Pss') }
+}
+
+// After COLLECTIONS full collections, the lowest of readings once a second
+// over REST_SECONDS: the allocator hands freed pages back in its own time.
+export async function restingMemory(editor, pid) {
+  for (let i = 0; i < COLLECTIONS; i++) await editor.collect()
+  const readings = []
+  for (let second = 0; second < REST_SECONDS; second++) {
+    await new Promise((resolve) => setTimeout(resolve, 1000))
+    readings.push(rollupOf(pid))
+  }
+  return readings.reduce((low, reading) => (reading.anon < low.anon ? reading : low))
+}
+
+// ---- the program and the bare host side by side
+
+// The same built editor in the bare WebKitGTK host, painted on the processor
+// without the compositor, as the program chooses where the GPU is only
+// emulated.
+export const bareHost = (ui = distDir) => ({ program: path.join(buildDir, 'bench', 'bench_bare_host'), env: { BENCH_BARE_UI: ui, WEBKIT_DISABLE_COMPOSITING_MODE: '1' } })
+
+export const loadAverage = () => os.loadavg()[0].toFixed(1)
+
+// Each run a fresh program and a fresh bare host at the same time; the load
+// average before the first and after each run.
+export async function sideBySide(count, soak) {
+  const loads = [loadAverage()]
+  const runs = { program: [], bare: [] }
+  for (let run = 0; run < count; run++) {
+    const [program, bare] = await Promise.all([soak(run, 'program'), soak(run, 'bare')])
+    runs.program.push(program)
+    runs.bare.push(bare)
+    loads.push(loadAverage())
+  }
+  return { runs, loads: `${Math.min(...loads)}–${Math.max(...loads)}` }
 }

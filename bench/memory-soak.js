@@ -18,11 +18,7 @@
 // host side by side; medians of the runs with their lowest and highest.
 //
 //   node bench/memory-soak.js [cycles] [runs]   (after the build; default 2000, 3)
-import fs from 'node:fs'
-import os from 'node:os'
-import path from 'node:path'
-import { buildDir, distDir } from '../ui/tests/e2e/support/paths.js'
-import { launchInspectedEditor } from './inspectedWindow.js'
+import { bareHost, COLLECTIONS, launchInspectedEditor, loadAverage, REST_SECONDS, restingMemory, sideBySide, webProcessOf } from './inspectedWindow.js'
 import { libraryDatas, median, openWindow, windowOf } from './canvasWindow.js'
 
 const CYCLES = Number(process.argv[2]) || 2000
@@ -30,22 +26,7 @@ const RUNS = Number(process.argv[3]) || 3
 const MARKS = [0, 500, 1000, 2000].filter((n) => n <= CYCLES)
 const BATCH = 25
 const BUDGET_MB = 20
-const COLLECTIONS = 2
-
-const REST_SECONDS = 10
-const rollupOf = (pid) => {
-  const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
-  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]) / 1024
-  return { anon: field('Pss_Anon'), pss: field('Pss') }
-}
-const nameOf = (pid) => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() } catch { return '' } }
-const load = () => os.loadavg()[0].toFixed(1)
-// The bare host paints on the processor without the compositor, as the
-// program chooses where the GPU is only emulated.
-const ROADS = {
-  program: {},
-  bare: { program: path.join(buildDir, 'bench', 'bench_bare_host'), env: { BENCH_BARE_UI: distDir, WEBKIT_DISABLE_COMPOSITING_MODE: '1' } }
-}
+const ROADS = { program: {}, bare: bareHost() }
 const spread = (values, digits = 1) => `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}–${Math.max(...values).toFixed(digits)})`
 
 // ---- in the page
@@ -89,19 +70,10 @@ async function idleTurns(count) {
 async function soak(run, road) {
   const editor = await launchInspectedEditor(ROADS[road])
   try {
-    const webProcess = editor.processes().find((pid) => nameOf(pid) === 'WebKitWebProces')
-    if (!webProcess) throw new Error('no web process found')
+    const webProcess = webProcessOf(editor)
     const datas = await libraryDatas()
     await editor.run(openWindow, windowOf(40, datas))
-    const rest = async () => {
-      for (let i = 0; i < COLLECTIONS; i++) await editor.collect()
-      const readings = []
-      for (let second = 0; second < REST_SECONDS; second++) {
-        await new Promise((resolve) => setTimeout(resolve, 1000))
-        readings.push(rollupOf(webProcess))
-      }
-      return readings.reduce((low, reading) => (reading.anon < low.anon ? reading : low))
-    }
+    const rest = () => restingMemory(editor, webProcess)
     const idleBefore = await rest()
     await editor.run(idleTurns, 500)
     const idleAfter = await rest()
@@ -115,7 +87,7 @@ async function soak(run, road) {
       done += count
       if (MARKS.includes(done)) {
         marks[done] = await rest()
-        console.log(`${road}, run ${run + 1}, cycle ${done}: ${marks[done].anon.toFixed(1)} MB anonymous (${marks[done].pss.toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s, load ${load()})`)
+        console.log(`${road}, run ${run + 1}, cycle ${done}: ${marks[done].anon.toFixed(1)} MB anonymous (${marks[done].pss.toFixed(1)} MB in all; ${((Date.now() - start) / 1000).toFixed(0)} s, load ${loadAverage()})`)
       }
     }
     const last = MARKS.at(-1)
@@ -136,15 +108,8 @@ function report(road, runs) {
 }
 
 try {
-  const loads = [load()]
-  const runs = { program: [], bare: [] }
-  for (let run = 0; run < RUNS; run++) {
-    const [program, bare] = await Promise.all([soak(run, 'program'), soak(run, 'bare')])
-    runs.program.push(program)
-    runs.bare.push(bare)
-    loads.push(load())
-  }
-  console.log(`web process anonymous PSS after ${COLLECTIONS} full collections (lowest over ${REST_SECONDS} s) over ${CYCLES} edit cycles, medians of ${RUNS} runs (lowest–highest), load average ${Math.min(...loads)}–${Math.max(...loads)}:`)
+  const { runs, loads } = await sideBySide(RUNS, soak)
+  console.log(`web process anonymous PSS after ${COLLECTIONS} full collections (lowest over ${REST_SECONDS} s) over ${CYCLES} edit cycles, medians of ${RUNS} runs (lowest–highest), load average ${loads}:`)
   for (const road of Object.keys(ROADS)) report(road, runs[road])
   const ratios = (n) => runs.program.map((r, i) => r.marks[n].anon / runs.bare[i].marks[n].anon)
   console.log(`program / bare host, run by run: ${MARKS.map((n) => `${n}: ${spread(ratios(n), 2)}×`).join(', ')}`)
