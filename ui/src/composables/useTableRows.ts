@@ -108,10 +108,20 @@ export function findRowIndex(rows: Row[], wanted: unknown) {
 
 export const copyRow = (row: Row) => JSON.parse(JSON.stringify(row))
 
-// Rows keep their check-box state in the row itself.
-export const withChecked = (row: Row) => {
+// The field the table widget keys rows by: its measured heights, its row
+// nodes and its hover all go by the key, so rows must not share one. A symbol
+// keeps the key out of the row's own fields (search, copies, what the host
+// is sent); rows with an id are keyed by it, the others get a key of their
+// own that stays with the row.
+export const ROW_KEY = Symbol('rowKey')
+let keysGiven = 0
+const keyOf = (row: Row) => (isMissing(row.id) || row.id === '' ? `#row-${++keysGiven}` : row.id)
+
+// Rows keep their check-box state and their key in the row itself.
+export const tableRow = (row: Row) => {
   const raw = toRaw(row)
   if (raw.checked === undefined) raw.checked = false
+  if (!Object.hasOwn(raw, ROW_KEY)) Object.defineProperty(raw, ROW_KEY, { value: keyOf(raw) })
   return raw
 }
 
@@ -153,14 +163,14 @@ export function useTableRows({ paged, pageSize, page, tag }: TableRowsOptions) {
   const inRange = (index: number) => index >= 0 && index < rows.value.length
 
   function setRows(list: unknown) {
-    if (Array.isArray(list)) replace(toRaw(list).map(withChecked))
+    if (Array.isArray(list)) replace(toRaw(list).map(tableRow))
   }
 
   // "start" first; a number inserts before that place (a negative one counts
   // from the end); anything else appends.
   function addRow(row: Row, position: unknown = 'end') {
     const list = rows.value.slice()
-    const entry = withChecked(row)
+    const entry = tableRow(row)
     if (position === 'start') list.unshift(entry)
     else if (typeof position === 'number') list.splice(position, 0, entry)
     else list.push(entry)

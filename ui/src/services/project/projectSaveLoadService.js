@@ -166,10 +166,17 @@ export class ProjectSaveLoadService {
   // meanwhile.
   async saveProject(path, { inSlices = false } = {}) {
     if (inSlices) return this.saveTo(path, true)
-    // counted from the start: an auto-save begun while this one waits for the last would overtake it
+    return this.asked(() => this.saveTo(path, false))
+  }
+
+  // A save the user asked for is counted from the start to its end, so no
+  // auto-save begins meanwhile: one begun while it waits for the last, or
+  // while its dialog is open, would be overtaken by its write of the same
+  // file, or land after it and take the project back to the file it left.
+  async asked(save) {
     this.savesAsked += 1
     try {
-      return await this.saveTo(path, false)
+      return await save()
     } finally {
       this.savesAsked -= 1
     }
@@ -234,7 +241,11 @@ export class ProjectSaveLoadService {
   // written, so that opening the file again shows the same name. An edit
   // made while the file is written keeps the project unsaved. `presetFile`:
   // the file the dialog proposes, else the project's name in its folder.
-  async saveProjectAs(presetFile) {
+  saveProjectAs(presetFile) {
+    return this.asked(() => this.saveAsChosen(presetFile))
+  }
+
+  async saveAsChosen(presetFile) {
     const build = () => {
       try {
         return { text: this.buildDocument(new Date()), ticket: openProject.ticket() }

@@ -156,13 +156,14 @@ test('rows of one line take the row height, a row whose text wraps grows to show
     { what: 'one line each, row height 50', datas: { rowHeight: 50 }, longAt: -1, height: 50 },
     { what: 'one line each, row height 64, with row numbers and operations', datas: { rowHeight: 64, showIndex: true, showOperationColumn: true }, longAt: -1, height: 64 },
     { what: 'a long name in row 3', datas: { rowHeight: 50 }, longAt: 3, height: 50 },
+    { what: 'a long name in row 3 of rows without ids', datas: { rowHeight: 50 }, longAt: 3, height: 50, withoutIds: true },
     { what: 'a row height below a check box', datas: { rowHeight: 10 }, longAt: -1, height: null }
   ]
   const columns = ['name', 'city'].map((key) => ({ key, dataKey: key, title: key, width: 150 }))
-  for (const { what, datas, longAt, height } of cases) {
+  for (const { what, datas, longAt, height, withoutIds } of cases) {
     const page = await pageWith('table', { showPagination: false, showSelection: true, fixed: true, columns, data: [], ...datas }, TABLE_SIZE)
-    await page.evaluate(([at, text]) => window.OrvaneAPI.getComponent('ov-table-0').setData(
-      Array.from({ length: 200 }, (_, i) => ({ id: `r${i}`, name: i === at ? text : `行${i}`, city: `城市${i % 7}` }))), [longAt, long])
+    await page.evaluate(([at, text, keyed]) => window.OrvaneAPI.getComponent('ov-table-0').setData(
+      Array.from({ length: 200 }, (_, i) => ({ ...(keyed ? { id: `r${i}` } : {}), name: i === at ? text : `行${i}`, city: `城市${i % 7}` }))), [longAt, long, !withoutIds])
     await page.waitForSelector('.box-table .table-cell-text')
     await waitFor(async () => (await drawnRows(page)).length > 3 && (await drawnRows(page)).every((row) => !row.cut), { what: `no row cut off, ${what}` })
     for (const row of await drawnRows(page)) {
@@ -204,6 +205,30 @@ test('checking a row shows at once and reports its data index', async () => {
   assert.equal(click.dataIndex, click.rowIndex)
   assert.equal(click.row.id, `r${click.dataIndex}`)
   await page.close()
+})
+
+// One name wraps, so the widget measures the rows it draws.
+test('rows without ids, from the design and from a host, are checked one at a time, each on its own', async () => {
+  const columns = [{ key: 'name', dataKey: 'name', title: 'name', width: 150 }]
+  const rows = Array.from({ length: 6 }, (_, i) => ({ name: i === 4 ? '很长的名字'.repeat(8) : `n${i}` }))
+  const sources = [
+    ['the design', { data: rows }, async () => {}],
+    ['a host', { data: [] }, (page) => page.evaluate((list) => window.OrvaneAPI.getComponent('ov-table-0').setData(list), rows)]
+  ]
+  const drawnChecked = (page) => page.evaluate(() => [...document.querySelectorAll('.box-table .el-table-v2__row')]
+    .filter((row) => row.querySelector('input').checked).map((row) => row.querySelector('.table-cell-text').textContent))
+  for (const [source, datas, fill] of sources) {
+    const page = await pageWith('table', { showPagination: false, showSelection: true, selectMode: 'multiple', fixed: true, columns, ...datas }, TABLE_SIZE)
+    await fill(page)
+    await page.waitForSelector('.box-table .el-table-v2__row .el-checkbox')
+    await page.click('.box-table .el-table-v2__row:nth-of-type(3) .el-checkbox')
+    await waitFor(async () => (await drawnChecked(page)).length > 0, { what: `a row drawn checked, rows from ${source}` })
+    assert.deepEqual(await drawnChecked(page), ['n2'], source)
+    const held = await page.evaluate(() => window.OrvaneAPI.getComponent('ov-table-0').getSelectedRows().map((row) => row.name))
+    assert.deepEqual(held, ['n2'], source)
+    assert.deepEqual(page.consoleErrors, [], source)
+    await page.close()
+  }
 })
 
 test('in single mode the rows\' check boxes show only the row the table holds checked, by pointer and by keyboard', async () => {

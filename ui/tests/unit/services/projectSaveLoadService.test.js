@@ -26,7 +26,11 @@ async function textInSlices(fields) {
 const { default: writtenFixture } = await import('./fixtures/written.ovproject?raw')
 
 // A stand-in for the native side: a file system in a map and scripted dialogs.
+// As the native side does, a save of a file begun while a pieced save of it
+// is under way fails that one's later pieces.
 function fakeHost() {
+  let savesBegun = 0
+  const latestSave = new Map()
   const host = {
     files: new Map(),
     saveDialogAnswer: null,
@@ -39,13 +43,17 @@ function fakeHost() {
       switch (cmd) {
         case 'save_project_file':
           await host.writeHeld
+          latestSave.set(args.filePath, `save-${++savesBegun}`)
           host.files.set(args.filePath, args.content)
           return null
-        case 'save_project_file_piece':
+        case 'save_project_file_piece': {
           await host.writeHeld
+          if (args.first) latestSave.set(args.filePath, `save-${++savesBegun}`)
+          else if (latestSave.get(args.filePath) !== args.saveId) throw '此文件的另一次保存已经开始，这次保存没有写完'
           host.partial = (args.first ? '' : host.partial) + args.content
           if (args.last) host.files.set(args.filePath, host.partial)
-          return 'save-1'
+          return latestSave.get(args.filePath)
+        }
         case 'read_project_document': {
           if (!host.files.has(args.filePath)) throw `读取文件失败: not found`
           let content
@@ -61,6 +69,7 @@ function fakeHost() {
           }
         }
         case 'save_project_dialog':
+          await host.dialogHeld
           return host.saveDialogAnswer
         case 'open_project_dialog':
           return host.openDialogAnswer
@@ -788,6 +797,37 @@ describe('the open file and the unsaved mark', () => {
     release()
     expect(await saving).toBe(true)
     expect(service.getHasUnsavedChanges()).toBe(true)
+  })
+
+  // The tick comes while the dialog is open; the writes are then let go in
+  // the order they were asked for, the auto-save's first piece before the
+  // save as's file. The project's text takes several pieces.
+  it.each([
+    ['the same file', '/p/a.ovproject'],
+    ['another file', '/p/other.ovproject']
+  ])('an auto-save due while a save as asks for its file leaves %s to the save as, with no error', async (_, chosen) => {
+    store.createCanvas('a')
+    for (const n of [1, 2, 3]) store.addComponent({ id: `ov-text-${n}`, type: 'ov-text', props: { datas: { text: '窗'.repeat(300000) } }, style: {} })
+    belongTo('/p/a.ovproject')
+    let answer
+    host.dialogHeld = new Promise((resolve) => { answer = resolve })
+    host.saveDialogAnswer = chosen
+    const savingAs = service.saveProjectAs()
+    await vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === 'save_project_dialog')).toBe(true))
+    const release = holdWrites()
+    const autoSaving = service.autoSaveProject()
+    const asked = (command) => vi.waitFor(() => expect(host.calls.some(([cmd]) => cmd === command)).toBe(true))
+    // an auto-save that waits for the save as writes nothing: its tick passes
+    await Promise.race([asked('save_project_file_piece'), autoSaving])
+    answer()
+    await asked('save_project_file')
+    release()
+    const [savedAs] = await Promise.all([savingAs, autoSaving])
+    expect(savedAs).toBe(true)
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    expect(namesIn(chosen)).toEqual(['a'])
+    expect(service.currentProjectPath).toBe(chosen)
+    expect(service.getHasUnsavedChanges()).toBe(false)
   })
 
   it('a save as waits for an auto-save still being written, so neither overtakes the other', async () => {
