@@ -428,6 +428,14 @@ TEST_F(FileCommands, ReadsOnlyRegularFilesOfABoundedSize) {
         }
     }
     EXPECT_EQ(page_call("check_file_exists", {{"filePath", fifo.string()}}).text, "true");
+    // a NUL is refused, not cut: the file before it is not read
+    const fs::path plain = scratch / "plain.ovproject";
+    write_file(plain, "{}");
+    for (const char* command : {"read_project_file", "read_project_document", "read_binary_file"}) {
+        const Answer a = page_call(command, {{"filePath", plain.string() + std::string(1, '\0') + "x"}});
+        ASSERT_FALSE(a.ok) << command;
+        EXPECT_EQ(a.text, "读取文件失败: file name contained an unexpected NUL byte") << command;
+    }
 }
 
 // Calls reach the quick commands' pool as the bridge hands them over: more reads of a FIFO

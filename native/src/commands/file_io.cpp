@@ -189,6 +189,7 @@ Status replace_file_atomically(const fs::path& named, std::string_view data) {
 }
 
 Result<int> open_regular_for_reading(const fs::path& file) {
+    if (file.native().find('\0') != std::string::npos) return fail(std::string(kNulInPathText));
     // Without blocking: opening a FIFO nobody writes must not hold the thread.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno_failure();

@@ -42,9 +42,13 @@ std::filesystem::path unique_name_beside(const std::filesystem::path& file, std:
 // links and what is not a regular file stay.
 void remove_abandoned_beside(const std::filesystem::path& file, std::string_view extension);
 
+// A path the page names with a NUL in it is refused: the system would read it cut there.
+inline constexpr std::string_view kNulInPathText = "file name contained an unexpected NUL byte";
+
 // Opens `file` for reading without waiting on it, when it is a regular file;
-// else fails with the cause (kNotRegularFileText and the path for a FIFO, a
-// device or a folder). The descriptor is the caller's to close.
+// else fails with the cause (kNulInPathText for a NUL, kNotRegularFileText and
+// the path for a FIFO, a device or a folder). The descriptor is the caller's
+// to close.
 Result<int> open_regular_for_reading(const std::filesystem::path& file);
 
 // Reads the regular file `file` of at most kLargestReadBytes; anything else

@@ -24,7 +24,6 @@ namespace {
 
 // As many links in a row as the system itself follows before it gives up.
 constexpr int kMostLinkHops = 40;
-constexpr std::string_view kNulText = "file name contained an unexpected NUL byte";
 
 // The file holds one record per grant, each its kind's letter, the path and a NUL: the one byte
 // no path holds.
@@ -156,7 +155,7 @@ bool WriteGrants::is_granted_folder(const fs::path& resolved) {
 }
 
 Result<fs::path> landing_place(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return fail(std::string(kNulText));
+    if (path.find('\0') != std::string_view::npos) return fail(std::string(kNulInPathText));
     std::error_code ec;
     fs::path at = fs::absolute(fs::path(std::string(path)), ec).lexically_normal();
     if (ec || path.empty()) return fail("路径无效: " + lossy_utf8(std::string(path)));
