@@ -119,7 +119,8 @@ void WriteGrants::put_first(const WriteGrant& first) {
     grants.insert(grants.begin(), first);
     if (grants.size() > kMostWriteGrants) grants.resize(kMostWriteGrants);
     // without the lock a write could drop another process's grant: the grant then lasts the session
-    if (lock.held()) static_cast<void>(replace_file_atomically(store_, serialize(grants)));
+    const Result<fs::path> place = landing_place(store_.native());
+    if (lock.held() && place) static_cast<void>(replace_file_atomically(*place, serialize(grants)));
     // this process's own grants stay whatever another wrote meanwhile
     for (const WriteGrant& mine : known_)
         if (std::ranges::find(grants, mine) == grants.end()) grants.push_back(mine);
