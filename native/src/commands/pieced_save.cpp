@@ -182,6 +182,27 @@ Status write_file_whole(const fs::path& file, std::string_view data) {
     return nullptr;
 }
 
+void abandon_file_save(const fs::path& file, const std::string& save_id) {
+    SavesOfFile& saves = saves_of(file);
+    std::lock_guard turn(saves.turn);
+    if (!saves.latest || saves.latest->id != save_id) return;
+    drop(saves.latest);
+    ended(saves);
+}
+
+void end_pieced_saves() {
+    std::vector<std::shared_ptr<SavesOfFile>> files;
+    {
+        std::lock_guard lock(g_files_mutex);
+        for (const auto& [key, saves] : g_files) files.push_back(saves);
+        g_under_way.clear();
+    }
+    for (const std::shared_ptr<SavesOfFile>& saves : files) {
+        std::lock_guard turn(saves->turn);
+        drop(saves->latest);
+    }
+}
+
 void remove_abandoned_partials(const fs::path& named) {
     if (const Result<fs::path> place = landing_place(named.native()))
         remove_abandoned_beside(*place, kPartialExtension);

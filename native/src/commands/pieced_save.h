@@ -26,6 +26,14 @@ Result<std::string> write_file_piece(const std::filesystem::path& file, std::str
 // A whole save of `file` in its turn: no pieced save begun before it lands after it.
 Status write_file_whole(const std::filesystem::path& file, std::string_view data);
 
+// The page ended its pieced save `save_id` of `file` early (a failed piece, a throw while its text
+// was written): the save's partial file goes. Only that save's: a later save of the file, or none
+// under way, is left as it is.
+void abandon_file_save(const std::filesystem::path& file, const std::string& save_id);
+
+// At the program's normal end: the pieced saves still under way go with their partial files.
+void end_pieced_saves();
+
 // Partial files interrupted saves of `file` left beside it go; a save still under way, here or
 // in another program window, keeps its own.
 void remove_abandoned_partials(const std::filesystem::path& file);

@@ -81,6 +81,13 @@ Result<std::string> save_project_file_piece(std::string file_path, std::string c
     return saved;
 }
 
+Status abandon_project_file_save(std::string file_path, std::string save_id) {
+    Result<std::filesystem::path> allowed = check_page_write(file_path);
+    if (!allowed) return fail("保存文件失败: " + allowed.error());
+    abandon_file_save(*allowed, save_id);
+    return nullptr;
+}
+
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {
     Result<std::string> text = read_whole_file(file_path, within_folder);
     if (!text) return fail("读取文件失败: " + text.error());
