@@ -246,7 +246,9 @@ describe('file-drop editor', () => {
     deleteButton().click()
     await settle()
     expect(datas.supportedComponents).toHaveLength(1)
-    expect(confirm).toHaveBeenCalledWith('确定要删除这个组件配置吗？', '删除确认', expect.objectContaining({ type: 'warning' }))
+    expect(confirm).toHaveBeenCalledWith(expect.any(Function), '删除确认', expect.objectContaining({ type: 'warning' }))
+    // the question is drawn by the box, which hands the drawing its close
+    expect(confirm.mock.calls[0][0]({ close: () => {} }).children).toBe('确定要删除这个组件配置吗？')
     wrapper.unmount()
   })
 })

@@ -1,0 +1,275 @@
+// The property panel keeps one editor per kind: moving the selection to
+// another node of that kind hands the same editor the other node's datas.
+// Each editor must then show that node, write only to it, and close what it
+// had opened for the node it left.
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { nextTick } from 'vue'
+import { ElMessageBox } from 'element-plus'
+import { createPinia, setActivePinia } from 'pinia'
+import { quiet, newDatas, mountEditor, settle } from './support.js'
+import newtabs from '@/components/library/basic/newtabs/config.js'
+import NewtabsEditor from '@/components/library/basic/newtabs/editor.vue'
+import progress from '@/components/library/basic/progress/config.js'
+import ProgressEditor from '@/components/library/basic/progress/editor.vue'
+import radio from '@/components/library/basic/radio/config.js'
+import RadioEditor from '@/components/library/basic/radio/editor.vue'
+import row from '@/components/library/basic/row/config.js'
+import RowEditor from '@/components/library/basic/row/editor.vue'
+import select from '@/components/library/basic/select/config.js'
+import SelectEditor from '@/components/library/basic/select/editor.vue'
+import slider from '@/components/library/basic/slider/config.js'
+import SliderEditor from '@/components/library/basic/slider/editor.vue'
+import switchConfig from '@/components/library/basic/switch/config.js'
+import SwitchEditor from '@/components/library/basic/switch/editor.vue'
+import table from '@/components/library/basic/table/config.js'
+import TableEditor from '@/components/library/basic/table/editor.vue'
+import tabs from '@/components/library/basic/tabs/config.js'
+import TabsEditor from '@/components/library/basic/tabs/editor.vue'
+import text from '@/components/library/basic/text/config.js'
+import TextEditor from '@/components/library/basic/text/editor.vue'
+import timepicker from '@/components/library/basic/timepicker/config.js'
+import TimepickerEditor from '@/components/library/basic/timepicker/editor.vue'
+import titleBar from '@/components/library/basic/title-bar/config.js'
+import TitleBarEditor from '@/components/library/basic/title-bar/editor.vue'
+import tree from '@/components/library/basic/tree/config.js'
+import TreeEditor from '@/components/library/basic/tree/editor.vue'
+import dialog from '@/components/library/service/dialog/config.js'
+import DialogEditor from '@/components/library/service/dialog/editor.vue'
+import filedrop from '@/components/library/service/filedrop/config.js'
+import FiledropEditor from '@/components/library/service/filedrop/editor.vue'
+import loading from '@/components/library/service/loading/config.js'
+import LoadingEditor from '@/components/library/service/loading/editor.vue'
+import message from '@/components/library/service/message/config.js'
+import MessageEditor from '@/components/library/service/message/editor.vue'
+import messagebox from '@/components/library/service/messagebox/config.js'
+import MessageboxEditor from '@/components/library/service/messagebox/editor.vue'
+import notification from '@/components/library/service/notification/config.js'
+import NotificationEditor from '@/components/library/service/notification/editor.vue'
+import rightclickmenu from '@/components/library/service/rightclickmenu/config.js'
+import RightclickmenuEditor from '@/components/library/service/rightclickmenu/editor.vue'
+
+beforeEach(() => {
+  quiet()
+  setActivePinia(createPinia())
+})
+afterEach(() => {
+  mounted.splice(0).forEach((wrapper) => wrapper.unmount())
+  vi.restoreAllMocks()
+  document.body.innerHTML = ''
+})
+
+const mounted = []
+function mountOn(editor, datas) {
+  const wrapper = mountEditor(editor, datas)
+  mounted.push(wrapper)
+  return wrapper
+}
+
+const button = (wrapper, label) => wrapper.findAll('button').find((found) => found.text().includes(label))
+const openDialogs = (wrapper) => wrapper.findAllComponents({ name: 'ElDialog' }).filter((found) => found.props('modelValue'))
+const inputHolding = (wrapper, value) => wrapper.findAll('input').find((found) => found.element.value === value)
+
+// Each editor, with what datas A needs for the dialog to be reachable and the
+// button that opens it (none for editors without dialogs).
+const EDITORS = [
+  ['newtabs', NewtabsEditor, newtabs, {}, '管理标签'],
+  ['progress', ProgressEditor, progress, { useCustomColor: true, colorType: 'gradient' }, '配置渐变颜色'],
+  ['radio', RadioEditor, radio, {}, '管理选项'],
+  ['row', RowEditor, row, {}, null],
+  ['select', SelectEditor, select, {}, null],
+  ['slider', SliderEditor, slider, { enableMarks: true }, '配置标记'],
+  ['switch', SwitchEditor, switchConfig, {}, null],
+  ['table columns', TableEditor, table, {}, '管理表格列'],
+  ['table rows', TableEditor, table, {}, '管理表格数据'],
+  ['tabs', TabsEditor, tabs, {}, '管理标签页'],
+  ['text', TextEditor, text, {}, null],
+  ['timepicker', TimepickerEditor, timepicker, {}, null],
+  ['title-bar', TitleBarEditor, titleBar, {}, null],
+  ['tree', TreeEditor, tree, {}, '编辑数据'],
+  ['dialog', DialogEditor, dialog, {}, null],
+  ['filedrop', FiledropEditor, filedrop, {}, '管理拖拽组件'],
+  ['loading', LoadingEditor, loading, {}, null],
+  ['message', MessageEditor, message, {}, null],
+  ['messagebox', MessageboxEditor, messagebox, {}, null],
+  ['notification', NotificationEditor, notification, {}, null],
+  ['rightclickmenu bindings', RightclickmenuEditor, rightclickmenu, {}, '添加绑定组件'],
+  ['rightclickmenu items', RightclickmenuEditor, rightclickmenu, {}, '添加菜单项']
+]
+
+describe.each(EDITORS)('the %s editor given another node', (_, editor, config, needs, opener) => {
+  it('shows the new node, fills its defaults and writes only to it', async () => {
+    const a = newDatas(config, { ...needs, componentName: 'node-a' })
+    const b = newDatas(config, { componentName: 'node-b' })
+    const wrapper = mountOn(editor, a)
+    const filled = Object.keys(a).filter((key) => !(key in b))
+    await wrapper.setProps({ datas: b })
+    expect(inputHolding(wrapper, 'node-a')).toBeUndefined()
+    await inputHolding(wrapper, 'node-b').setValue('edited')
+    expect([a.componentName, b.componentName]).toEqual(['node-a', 'edited'])
+    expect(filled.filter((key) => !(key in b))).toEqual([])
+  })
+
+  it.skipIf(!opener)('closes the dialog it opened for the node it left', async () => {
+    const wrapper = mountOn(editor, newDatas(config, needs))
+    await button(wrapper, opener).trigger('click')
+    expect(openDialogs(wrapper)).toHaveLength(1)
+    await wrapper.setProps({ datas: newDatas(config, needs) })
+    await nextTick()
+    expect(openDialogs(wrapper)).toHaveLength(0)
+  })
+})
+
+// A rule the editor keeps on a member of its node (turning an option off
+// resets what hangs on it) is the shown node's: the change of node is no
+// change of that member, and the next node's own changes run it.
+const RULES = [
+  ['progress: custom colour off resets the colour type', ProgressEditor, progress,
+    { useCustomColor: true }, { useCustomColor: false, colorType: 'gradient' },
+    (b) => b.colorType, 'gradient',
+    async (b) => { b.useCustomColor = true; await nextTick(); b.useCustomColor = false }, 'single'],
+  ['progress: leaving the line look drops the stripes', ProgressEditor, progress,
+    { type: 'line' }, { type: 'circle', striped: true },
+    (b) => b.striped, true,
+    async (b) => { b.type = 'line'; await nextTick(); b.type = 'dashboard' }, false],
+  ['newtabs: the active tab stays in the list', NewtabsEditor, newtabs,
+    { tabsData: [{ id: 'a1', label: 'A' }], activeTab: 'a1' }, { tabsData: [{ id: 'b1', label: 'B1' }, { id: 'b2', label: 'B2' }], activeTab: 'b2' },
+    (b) => b.activeTab, 'b2',
+    (b) => { b.tabsData.splice(1, 1) }, 'b1'],
+  ['newtabs: the active tab is marked', NewtabsEditor, newtabs,
+    {}, { tabsData: [{ id: 'b1', label: 'B1' }, { id: 'b2', label: 'B2' }], activeTab: 'b1' },
+    (b) => b.tabsData.map((tab) => Boolean(tab.active)), [false, false],
+    (b) => { b.activeTab = 'b2' }, [false, true]],
+  ['slider: marks off clears the marks', SliderEditor, slider,
+    { enableMarks: true }, { enableMarks: false, marks: { 20: 'b' } },
+    (b) => b.marks, { 20: 'b' },
+    async (b) => { b.enableMarks = true; await nextTick(); b.enableMarks = false }, {}]
+]
+
+describe.each(RULES)('%s', (_, editor, config, aOverrides, bOverrides, read, kept, change, followed) => {
+  it('holds for the node shown, not for the change of node', async () => {
+    const a = newDatas(config, aOverrides)
+    const b = newDatas(config, bOverrides)
+    const wrapper = mountOn(editor, a)
+    await wrapper.setProps({ datas: b })
+    await nextTick()
+    expect(read(b)).toEqual(kept)
+    const aBefore = JSON.stringify(a)
+    await change(b)
+    await nextTick()
+    expect(read(b)).toEqual(followed)
+    expect(JSON.stringify(a)).toBe(aBefore)
+  })
+})
+
+const fieldHolding = (wrapper, label) => wrapper.findAllComponents({ name: 'ElFormItem' }).find((item) => item.props('label') === label)
+const timePicker = (wrapper) => wrapper.findComponent({ name: 'ElTimePicker' })
+
+// What an editor copies from its node into fields of its own is copied again
+// from the next node.
+const FIELDS = [
+  ['text: the line limit', TextEditor, text, { lineClamp: '3' }, { lineClamp: '5' },
+    (wrapper) => fieldHolding(wrapper, '最大行数').findComponent({ name: 'ElInputNumber' }).props('modelValue'), 5],
+  ['timepicker: range mode and default', TimepickerEditor, timepicker, { isRange: false, defaultValue: '' },
+    { isRange: true, defaultValue: ['2024-01-01T08:00:00', '2024-01-01T09:30:00'] },
+    (wrapper) => [timePicker(wrapper).props('isRange'), timePicker(wrapper).props('modelValue')?.map((time) => time.getHours())], [true, [8, 9]]],
+  ['tree: the custom colour switch', TreeEditor, tree, {}, { backgroundColor: '#000000' },
+    (wrapper) => fieldHolding(wrapper, '自定义颜色').findComponent({ name: 'ElSwitch' }).props('modelValue'), true],
+  ['tree: the custom height switch', TreeEditor, tree, { height: '300px' }, { height: '100%', maxHeight: '' },
+    (wrapper) => fieldHolding(wrapper, '自定义高度').findComponent({ name: 'ElSwitch' }).props('modelValue'), false],
+  ['table: a numeric width', TableEditor, table, { fixed: true, width: 800 }, { fixed: true, width: 900 },
+    (wrapper) => fieldHolding(wrapper, '表格宽度').findComponent({ name: 'ElInputNumber' }).props('modelValue'), 900],
+  ['table: rows and columns counted', TableEditor, table, {}, { data: [{ id: 'r', date: '', name: '', address: '' }] },
+    (wrapper) => wrapper.findComponent({ name: 'ElAlert' }).text(), '数据统计当前数据：1 行，3 列'],
+  ['filedrop: the entries counted', FiledropEditor, filedrop, {}, { supportedComponents: [{ componentId: 'ov-x-1', enabled: true }] },
+    (wrapper) => wrapper.find('.el-descriptions').text().includes('运行中'), true],
+  ['rightclickmenu: the menu items', RightclickmenuEditor, rightclickmenu, {}, { menuItems: [{ id: 'b', label: '乙项', icon: 'Document', enabled: true }] },
+    (wrapper) => wrapper.findAll('.item-label').map((label) => label.text()), ['乙项']]
+]
+
+it.each(FIELDS)('%s follow the node', async (_, editor, config, aOverrides, bOverrides, shown, expected) => {
+  const wrapper = mountOn(editor, newDatas(config, aOverrides))
+  await wrapper.setProps({ datas: newDatas(config, bOverrides) })
+  await nextTick()
+  expect(shown(wrapper)).toEqual(expected)
+})
+
+it('the slider\'s marks dialog lists the marks of the node shown', async () => {
+  const wrapper = mountOn(SliderEditor, newDatas(slider, { enableMarks: true, marks: { 10: 'a' } }))
+  await wrapper.setProps({ datas: newDatas(slider, { enableMarks: true, marks: { 20: 'b1', 30: 'b2' } }) })
+  await button(wrapper, '配置标记').trigger('click')
+  await nextTick()
+  const rows = openDialogs(wrapper)[0].findComponent({ name: 'ElTable' }).props('data')
+  expect(rows.map((entry) => [entry.position, entry.label])).toEqual([[20, 'b1'], [30, 'b2']])
+})
+
+const clickIn = (selector, label) =>
+  [...document.querySelectorAll(`${selector} button`)].find((found) => found.textContent.includes(label)).click()
+const treeLines = (wrapper) => openDialogs(wrapper)[0].findComponent({ name: 'ElTable' }).props('data').length
+
+// A question asked for one node and answered once the next is shown acts on
+// neither. Each row asks, may open again what the next node's answer would
+// change, and reads that.
+const asDatas = (wrapper, b) => JSON.stringify(b)
+const QUESTIONS = [
+  ['table: sample rows', TableEditor, table, async (wrapper) => { await button(wrapper, '生成示例数据').trigger('click') }],
+  ['table: reset columns', TableEditor, table, async (wrapper) => { await button(wrapper, '重置列').trigger('click') }],
+  ['table: clear the rows', TableEditor, table, async (wrapper) => {
+    await button(wrapper, '管理表格数据').trigger('click')
+    await nextTick()
+    clickIn('.el-dialog', '清空表格')
+  }],
+  ['table: close the rows dialog, dropping a row added', TableEditor, table, async (wrapper) => {
+    await button(wrapper, '管理表格数据').trigger('click')
+    await nextTick()
+    clickIn('.el-dialog', '添加行')
+    document.querySelector('.el-dialog__headerbtn').click()
+  }, { b: { data: [] } }],
+  ['filedrop: delete an entry', FiledropEditor, filedrop, async (wrapper) => {
+    await button(wrapper, '管理拖拽组件').trigger('click')
+    await nextTick()
+    document.querySelector('.filedrop-manager .entry-header .el-button--danger').click()
+  }, { a: { supportedComponents: [{ componentId: 'ov-x-1', enabled: true }] }, b: { supportedComponents: [{ componentId: 'ov-x-2', enabled: true }] } }],
+  ['tree: clear the working copy', TreeEditor, tree, async (wrapper) => {
+    await button(wrapper, '编辑数据').trigger('click')
+    await nextTick()
+    clickIn('.el-dialog', '清空数据')
+  }, { reopen: async (wrapper) => {
+    await button(wrapper, '编辑数据').trigger('click')
+    await nextTick()
+  }, state: treeLines }]
+]
+
+describe.each(QUESTIONS)('%s', (_, editor, config, ask, { a: aOverrides = {}, b: bOverrides = {}, reopen = async () => {}, state = asDatas } = {}) => {
+  it('answered yes after the node changed, touches neither node', async () => {
+    let answer
+    const confirm = vi.spyOn(ElMessageBox, 'confirm').mockImplementation(() => new Promise((resolve) => { answer = () => resolve('confirm') }))
+    const a = newDatas(config, aOverrides)
+    const b = newDatas(config, bOverrides)
+    const wrapper = mountOn(editor, a)
+    await ask(wrapper)
+    await settle()
+    expect(confirm).toHaveBeenCalledTimes(1)
+    await wrapper.setProps({ datas: b })
+    await reopen(wrapper)
+    const aBefore = JSON.stringify(a)
+    const before = state(wrapper, b)
+    answer()
+    await settle()
+    expect(state(wrapper, b)).toBe(before)
+    expect(JSON.stringify(a)).toBe(aBefore)
+  })
+})
+
+it('a question asked for a node closes when the next is shown, and only that question', async () => {
+  const boxShown = (text) =>
+    [...document.querySelectorAll('.el-message-box')].some((box) => box.textContent.includes(text) && box.closest('.el-overlay').style.display !== 'none')
+  ElMessageBox.alert('别的提示', '提示').catch(() => {})
+  const b = newDatas(table)
+  const wrapper = mountOn(TableEditor, newDatas(table))
+  await button(wrapper, '生成示例数据').trigger('click')
+  await vi.waitFor(() => expect(boxShown('将替换当前的 50 行表格数据')).toBe(true))
+  await wrapper.setProps({ datas: b })
+  await vi.waitFor(() => expect(boxShown('将替换当前的 50 行表格数据')).toBe(false))
+  expect(boxShown('别的提示')).toBe(true)
+  expect(b.data).toHaveLength(50)
+})
