@@ -242,6 +242,11 @@ const HELD = [
 ]
 const shownMasks = () => [...document.querySelectorAll('.el-overlay')].filter((mask) => mask.getClientRects().length > 0).length
 
+const WINDOW_CONTROLS = ['.minimize-button', '.maximize-button', '.close-button'].map((button) => `.custom-titlebar ${button}`)
+// A mask's first frames may still take a press over the bar; the bar is above it once the window controls take the pointer.
+const barAboveMask = (page) => waitFor(async () => (await takers(page, WINDOW_CONTROLS)).every((seen) => seen.itself), { what: 'the window controls above the overlay' })
+  .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await takers(page, WINDOW_CONTROLS))}`) })
+
 const MODALS = [
   ['the welcome dialog', (page) => page.locator('.custom-titlebar .help-button').click(), '.welcome-dialog'],
   ['a message box', (page) => page.evaluate(() => {
@@ -255,9 +260,7 @@ for (const [name, open, shown] of MODALS) {
     await page.setViewportSize({ width: 1050, height: 800 })
     await open(page)
     await page.waitForSelector(shown, { state: 'visible' })
-    const controls = ['.minimize-button', '.maximize-button', '.close-button'].map((button) => `.custom-titlebar ${button}`)
-    await waitFor(async () => (await takers(page, controls)).every((seen) => seen.itself), { what: 'the window controls above the overlay' })
-      .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await takers(page, controls))}`) })
+    await barAboveMask(page)
     for (const design of ['.palette-item', '.canvas-content', '.right-panel']) {
       const [seen] = await takers(page, [design])
       assert.ok(seen.overlay && !seen.itself, `${design}: ${JSON.stringify(seen)}`)
@@ -265,7 +268,7 @@ for (const [name, open, shown] of MODALS) {
     // each press reaches its button, which in a plain browser only logs
     const warnings = []
     page.on('console', (m) => { if (m.type() === 'warning' && m.text().includes('宿主窗口接口不可用')) warnings.push(m.text()) })
-    for (const [at, control] of controls.entries()) {
+    for (const [at, control] of WINDOW_CONTROLS.entries()) {
       await clickMiddle(page, control)
       await waitFor(() => warnings.length === at + 1, { what: `${control} to take the click` })
     }
@@ -278,6 +281,7 @@ for (const [name, open, shown] of MODALS) {
     await page.setViewportSize({ width: 1050, height: 800 })
     await open(page)
     await page.waitForSelector(shown, { state: 'visible' })
+    await barAboveMask(page)
     const text = await page.locator(shown).innerText()
     // each as the pointer presses it and as a click sent to the control itself, a key's press
     for (const [control, button] of HELD) {
