@@ -156,3 +156,27 @@ test('an export saves from the folder the last export went to', async () => {
     { kind: 'save', title: '导出Vue项目', startFolder: path.dirname(exportFiles[0]) }
   ])
 })
+
+// A save the page cannot finish (a value its text cannot hold, met after the first pieces went
+// out) leaves the saved file as it was and nothing beside it: the page tells the host the save
+// ended, and the host takes the save's partial file away.
+test('a save the page cannot finish leaves the saved file whole and no partial file beside it', async () => {
+  const before = fs.readFileSync(projectFile, 'utf8')
+  const failures = () => inPage(`return [...document.querySelectorAll('.el-message')].filter((m) => m.textContent.includes('保存项目失败')).length`)
+  const failedBefore = await failures()
+  // every run of the text a slice of its own, so that pieces go out before the value that fails
+  await inPage(`const now = performance.now.bind(performance); let skew = 0;
+    window.__savedNow = now; performance.now = () => now() + (skew += 1000);
+    store.addComponent({ id: 'span-rows', type: 'span' });
+    store.addComponent({ id: 'span-count', type: 'span' });
+    store.findComponentById(store.canvasComponents, 'span-rows').props.rows = Array.from({ length: 5000 }, (_, n) => 'r'.repeat(300) + n);
+    store.findComponentById(store.canvasComponents, 'span-count').props.count = 1n`)
+  try {
+    await clickToolbar('保存')
+    await waitFor(async () => (await failures()) > failedBefore, { what: 'the failed save' })
+  } finally {
+    await inPage('performance.now = window.__savedNow')
+  }
+  assert.equal(fs.readFileSync(projectFile, 'utf8'), before)
+  assert.deepEqual(fs.readdirSync(path.dirname(projectFile)), [path.basename(projectFile)])
+})
