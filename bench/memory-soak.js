@@ -18,7 +18,7 @@
 // host side by side; medians of the runs with their lowest and highest.
 //
 //   node bench/memory-soak.js [cycles] [runs]   (after the build; default 2000, 3)
-import { bareHost, COLLECTIONS, launchInspectedEditor, loadAverage, REST_SECONDS, restingMemory, sideBySide, webProcessOf } from './inspectorSession.js'
+import { bareHost, COLLECTIONS, launchInspectedEditor, loadAverage, REST_SECONDS, restingMemory, sideBySide, webProcessOf } from './remoteDebugSession.js'
 import { libraryDatas, median, openWindow, windowOf } from './canvasWindow.js'
 
 const CYCLES = Number(process.argv[2]) || 2000

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/pieced_save.h"
 #include "commands/update_folders.h"
 #include "common/log.h"
 #include "config/app_config.h"
@@ -85,6 +86,8 @@ void run() {
     static const GeneratedContext& context = *new GeneratedContext(build_context_on_own_thread());
     host::use_plugin_context(context);
     const int code = host::run_host(context, host::bridge_hooks());
+    // a save cut short by the end leaves no partial file beside the project
+    commands::end_pieced_saves();
     log::flush_before_exit();
     std::_Exit(code);
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 #include <future>
 
 #include "chosen_scratch.h"
@@ -199,6 +200,176 @@ TEST(UpdateCommands, LogGoesUnderTheDataHomeAndInfoKeepsItsKeyOrder) {
     for (const auto& [key, value] : reply.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"app_directory", "architecture", "executable_path", "file_size",
                                               "modified_time", "platform"}));
+}
+
+// An update as the update service has the program fetch it: a verified download into a folder
+// of its own, served from here.
+struct DownloadedUpdate {
+    ScratchDir data;
+    DataFoldersOverride data_folders{data.path()};
+    DownloadFolder download;
+    LoopbackServer server;
+    fs::path archive = download / "update.zip";
+
+    explicit DownloadedUpdate(const std::string& zip) {
+        server.routes().Get("/update.zip", [zip](const httplib::Request&, httplib::Response& res) {
+            res.set_content(zip, "application/zip");
+        });
+        server.start();
+        const Answer fetched = dispatch("download_update_file",
+                                        {{"downloadUrl", server.url("/update.zip")},
+                                         {"targetPath", archive.string()},
+                                         {"expectedHash", sha256_hex(zip)}},
+                                        std::make_shared<RecordingSink>());
+        EXPECT_EQ(fetched.text, "true");
+    }
+    fs::path made_folder() const { return *cmd::create_temp_dir(); }
+};
+
+Answer unpack(const fs::path& archive, const fs::path& folder) {
+    return dispatch("extract_update_file", {{"zipPath", archive.string()}, {"extractTo", folder.string()}});
+}
+
+Answer install(const fs::path& folder) {
+    return dispatch("install_update",
+                    {{"extractedPath", folder.string()}, {"backupPath", nullptr}, {"restartAfterInstall", true}});
+}
+
+// An archive without a program passes the install's own check and stops at the search for the
+// program, before anything is placed beside the running one.
+const std::string kPassedTheCheck = "在更新文件中未找到可执行文件";
+const std::string kRefusedInstall = "拒绝安装程序解压下载的更新所用目录以外的文件: ";
+
+TEST(UpdateCommands, AnInstallTakesOnlyWhatTheProgramUnpackedFromItsDownload) {
+    const DownloadedUpdate update(make_zip({{"readme.txt", "r"}}));
+    ChosenScratchDir chosen;
+    const struct {
+        std::string name;
+        std::function<fs::path()> prepare;
+        std::string error;
+    } cases[] = {
+        {"the download unpacked into a folder made for it",
+         [&] {
+             const fs::path folder = update.made_folder();
+             EXPECT_EQ(unpack(update.archive, folder).text, "true");
+             return folder;
+         },
+         kPassedTheCheck},
+        {"a link to that folder",
+         [&] {
+             const fs::path folder = update.made_folder();
+             EXPECT_EQ(unpack(update.archive, folder).text, "true");
+             fs::create_directory_symlink(folder, chosen / "link");
+             return chosen / "link";
+         },
+         kPassedTheCheck},
+        {"a folder the user chose",
+         [&] {
+             EXPECT_EQ(unpack(update.archive, chosen / "x").text, "true");
+             return chosen / "x";
+         },
+         kRefusedInstall},
+        {"a made folder the page filled first",
+         [&] {
+             const fs::path folder = update.made_folder();
+             EXPECT_TRUE(
+                 dispatch("write_text_file", {{"filePath", (folder / "extra.sh").string()}, {"content", "x"}}).ok);
+             EXPECT_EQ(unpack(update.archive, folder).text, "true");
+             return folder;
+         },
+         kRefusedInstall},
+        {"an archive the page wrote",
+         [&] {
+             const fs::path own = update.made_folder();
+             const std::string zip = make_zip({{"readme.txt", "r"}});
+             EXPECT_TRUE(
+                 dispatch("write_text_file", {{"filePath", (own / "update.zip").string()}, {"content", zip}}).ok);
+             const fs::path folder = update.made_folder();
+             EXPECT_EQ(unpack(own / "update.zip", folder).text, "true");
+             return folder;
+         },
+         kRefusedInstall},
+        {"the download's own folder", [&] { return update.download.path; }, kRefusedInstall},
+        {"a folder the program made and the page unpacked nothing into", [&] { return update.made_folder(); },
+         kRefusedInstall},
+        {"an unpacked folder that was cleaned up",
+         [&] {
+             const fs::path folder = update.made_folder();
+             EXPECT_EQ(unpack(update.archive, folder).text, "true");
+             EXPECT_TRUE(dispatch("cleanup_update_files", {{"tempFiles", {folder.string()}}}).ok);
+             return folder;
+         },
+         "解压的更新文件目录不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = c.prepare();
+        const Answer a = install(folder);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.text, c.error == kRefusedInstall ? kRefusedInstall + folder.string() : c.error);
+    }
+}
+
+// What the program downloaded and unpacked stays as it left it: the page writes nothing there,
+// neither in this program's update folders nor in another's (marked as its own).
+TEST(UpdateCommands, ThePageWritesNothingIntoAnUpdatesFolders) {
+    const DownloadedUpdate update(make_zip({{"readme.txt", "r"}}));
+    const fs::path unpacked = update.made_folder();
+    ASSERT_EQ(unpack(update.archive, unpacked).text, "true");
+    const fs::path other = *orvane::paths::private_temp_root() / "orvane_OtherProgr";
+    put_file(other / ".update-download", "");
+    ChosenScratchDir chosen;
+    fs::create_directory_symlink(unpacked, chosen / "link");
+    const std::string zip = make_zip({{"readme.txt", "swapped"}});
+    const struct {
+        std::string command;
+        json payload;
+        fs::path place;
+        std::string prefix;
+    } cases[] = {
+        {"write_text_file",
+         {{"filePath", (unpacked / "readme.txt").string()}, {"content", "swapped"}},
+         unpacked / "readme.txt",
+         "写入文件失败: "},
+        {"write_text_file",
+         {{"filePath", update.archive.string()}, {"content", zip}},
+         update.archive,
+         "写入文件失败: "},
+        {"write_text_file",
+         {{"filePath", (chosen / "link/readme.txt").string()}, {"content", "swapped"}},
+         chosen / "link/readme.txt",
+         "写入文件失败: "},
+        {"write_text_file",
+         {{"filePath", (other / "update.zip").string()}, {"content", zip}},
+         other / "update.zip",
+         "写入文件失败: "},
+        {"save_blob_to_file",
+         {{"filePath", update.archive.string()}, {"blobData", json::array({1, 2})}},
+         update.archive,
+         "保存Blob到文件失败: "},
+        {"create_directory", {{"dirPath", (unpacked / "bin").string()}}, unpacked / "bin", "创建目录失败: "},
+        {"extract_zip",
+         {{"zipPath", update.archive.string()}, {"extractTo", unpacked.string()}},
+         unpacked,
+         "创建目录失败: "},
+        {"extract_update_file",
+         {{"zipPath", update.archive.string()}, {"extractTo", unpacked.string()}},
+         unpacked,
+         "创建目录失败: "},
+        {"save_project_file",
+         {{"filePath", (unpacked / "a.ovproject").string()}, {"content", "{}"}},
+         unpacked / "a.ovproject",
+         "保存文件失败: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.place.string());
+        const Answer a = dispatch(c.command, c.payload);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.text, c.prefix + "拒绝写入存放更新文件的目录: " + c.place.string());
+    }
+    EXPECT_EQ(read_file(unpacked / "readme.txt"), "r");
+    EXPECT_FALSE(fs::exists(unpacked / "bin"));
+    EXPECT_EQ(install(unpacked).text, kPassedTheCheck);
 }
 
 // A download into one of the program's private folders, to an address that answers nothing.

@@ -131,13 +131,7 @@ TEST(DownloadUpdateFile, SlowBodyReportsAtMostOncePer200ms) {
     h.server.start();
     std::string body;
     for (int i = 0; i < kPieces; ++i) body += piece;
-    unsigned char digest[32];
-    unsigned int length = 0;
-    EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned char b : digest) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 0xf];
-
-    Result<bool> r = h.download("/slow.zip", hex);
+    Result<bool> r = h.download("/slow.zip", sha256_hex(body));
     ASSERT_TRUE(r.ok()) << r.error();
     ASSERT_GE(h.events.size(), 3u) << "the pieces arrived as separate chunks, so the stepping clock passes 200 ms";
     EXPECT_EQ(h.events.front().progress.downloaded, 0u);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "chosen_scratch.h"
+#include "commands/pieced_save.h"
 #include "ipc/dispatch.h"
 
 // Saves of one project file as the page sends them: each pieced save writes a partial file of
@@ -261,6 +262,109 @@ TEST(PiecedSave, PiecesSentTogetherMakeTheFileWhole) {
     for (std::future<Answer>& answer : answers) EXPECT_TRUE(answer.get().ok);
     ASSERT_TRUE(numbered(file, "end", true, id, 60).ok);
     EXPECT_EQ(read_file(file), wanted + "end");
+}
+
+Answer abandon(const json& args) { return send("abandon_project_file_save", args); }
+
+// A save the page ends early takes its partial file away, and only its own: a later save of the
+// file, a save of another file and a partial file the program did not make stay. A call the page
+// sends wrongly is refused before anything is touched.
+TEST(PiecedSave, ASaveThePageEndsEarlyTakesOnlyItsOwnPartialFileAway) {
+    ChosenScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    const fs::path other = dir / "q.ovproject";
+    const std::string look_alike = ".p.ovproject.partial";
+    const std::string nul = file.string() + std::string("\0.txt", 5);
+    struct Case {
+        const char* what;
+        // the save to abandon, given the ids of the save of p (earlier, later) and of q
+        std::function<json(const std::string&, const std::string&, const std::string&)> args;
+        std::string answer;  // empty: null
+        bool later_save_stays;
+    };
+    const std::vector<Case> cases = {
+        {"the save under way",
+         [&](auto&, auto& later, auto&) {
+             return json{{"filePath", file.string()}, {"saveId", later}};
+         },
+         "", false},
+        {"a save overtaken by the one under way",
+         [&](auto& earlier, auto&, auto&) {
+             return json{{"filePath", file.string()}, {"saveId", earlier}};
+         },
+         "", true},
+        {"another file's save named with this file",
+         [&](auto&, auto&, auto& of_q) {
+             return json{{"filePath", file.string()}, {"saveId", of_q}};
+         },
+         "", true},
+        {"an id of no save",
+         [&](auto&, auto&, auto&) {
+             return json{{"filePath", file.string()}, {"saveId", "x"}};
+         },
+         "", true},
+        {"a NUL in the path",
+         [&](auto&, auto& later, auto&) {
+             return json{{"filePath", nul}, {"saveId", later}};
+         },
+         "保存文件失败: file name contained an unexpected NUL byte", true},
+        {"a file the user did not choose",
+         [&](auto&, auto& later, auto&) {
+             return json{{"filePath", "/etc/passwd"}, {"saveId", later}};
+         },
+         "保存文件失败: 拒绝写入未在文件对话框中选择的位置: /etc/passwd", true},
+        {"a number for the id",
+         [&](auto&, auto&, auto&) {
+             return json{{"filePath", file.string()}, {"saveId", 7}};
+         },
+         "invalid args `saveId` for command `abandon_project_file_save`: invalid type: integer `7`, expected a string",
+         true},
+        {"no id",
+         [&](auto&, auto&, auto&) {
+             return json{{"filePath", file.string()}};
+         },
+         "invalid args `saveId` for command `abandon_project_file_save`: command abandon_project_file_save missing "
+         "required key saveId",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, "old");
+        write_file(dir / look_alike, "the user's own");
+        const Answer earlier = piece(file, "A", false);
+        const Answer later = piece(file, "B", false);
+        const Answer of_q = piece(other, "Q", false);
+        ASSERT_TRUE(earlier.ok && later.ok && of_q.ok);
+        const Answer a = abandon(c.args(id_of(earlier), id_of(later), id_of(of_q)));
+        EXPECT_EQ(a.ok, c.answer.empty()) << a.text;
+        EXPECT_EQ(a.text, c.answer.empty() ? "null" : c.answer);
+        // a partial file of each save under way (the earlier gave way to the later), besides the user's own
+        std::size_t partials = 0;
+        for (const std::string& name : names_in(dir.path()))
+            partials += name.ends_with(".partial") && name != look_alike;
+        EXPECT_EQ(partials, c.later_save_stays ? 2u : 1u);
+        EXPECT_TRUE(fs::exists(dir / look_alike));
+        const Answer ended = piece(file, "b", true, id_of(later));
+        EXPECT_EQ(ended.ok, c.later_save_stays) << ended.text;
+        EXPECT_EQ(read_file(file), c.later_save_stays ? "Bb" : "old");
+        ASSERT_TRUE(piece(other, "q", true, id_of(of_q)).ok);
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{look_alike, "p.ovproject", "q.ovproject"}));
+    }
+}
+
+// At the program's end the saves still under way go, each with its partial file; the files keep
+// what they held.
+TEST(PiecedSave, TheProgramsEndTakesTheSavesUnderWayAway) {
+    ChosenScratchDir dir;
+    write_file(dir / "p.ovproject", "old");
+    const Answer p = piece(dir / "p.ovproject", "A", false);
+    const Answer q = piece(dir / "sub" / "q.ovproject", "B", false);
+    ASSERT_TRUE(p.ok && q.ok);
+    orvane::commands::end_pieced_saves();
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"p.ovproject", "sub"}));
+    EXPECT_TRUE(names_in(dir / "sub").empty());
+    EXPECT_EQ(read_file(dir / "p.ovproject"), "old");
+    EXPECT_EQ(piece(dir / "p.ovproject", "a", true, id_of(p)).text, kOvertaken);
 }
 
 }  // namespace

@@ -26,6 +26,16 @@ inline void put_file(const fs::path& path, const std::string& content) {
     write_file(path, content);
 }
 
+// The SHA-256 of `data` in lower-case hex, as an update's expected hash is given.
+inline std::string sha256_hex(const std::string& data) {
+    unsigned char digest[32];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned char b : digest) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 0xf];
+    return hex;
+}
+
 // Serves on 127.0.0.1 from a thread of its own for the life of the object.
 class LoopbackServer {
 public:

@@ -3,6 +3,7 @@
 #include "commands/filesystem.h"
 #include "commands/update_folders.h"
 #include "commands/write_grants.h"
+#include "commands/zip_extract.h"
 #include "common/utf8.h"
 #include "paths/app_dirs.h"
 #include "paths/temp_root.h"
@@ -23,20 +24,36 @@ Result<bool> download_update_file(ipc::AppHandle app, std::string download_url, 
         return fail("创建目标文件失败: 拒绝写入程序临时目录中下载目录以外的位置: " + lossy_utf8(target_path));
     // the archive's folder stays this session's while it is kept for an install
     hold_update_folder(place->parent_path(), root);
-    return fetch_update_archive(download_url, *place, expected_hash, emit);
+    note_download_started(*place);
+    Result<bool> fetched = fetch_update_archive(download_url, *place, expected_hash, emit);
+    if (fetched && *fetched) note_download_verified(*place);
+    return fetched;
 }
 
+// A verified download unpacked into an empty folder the program made is what an install takes;
+// any other extraction is the page's own, only where the page may write.
 Result<bool> extract_update_file(std::string zip_path, std::string extract_to) {
     update_detail::say("开始解压更新文件: " + zip_path + " -> " + extract_to);
-    if (Status extracted = extract_zip(zip_path, extract_to); !extracted) return Error{extracted.error()};
+    const Result<std::filesystem::path> archive = landing_place(zip_path);
+    const Result<std::filesystem::path> folder = landing_place(extract_to);
+    const bool for_install = archive && folder && hold_unpack_folder(*archive, *folder, paths::private_temp_root());
+    const Status extracted =
+        for_install ? extract_zip_archive(archive->string(), folder->string()) : extract_zip(zip_path, extract_to);
+    if (!extracted) return Error{extracted.error()};
+    if (for_install) note_unpacked(*folder);
     update_detail::say("更新文件解压完成");
     return true;
 }
 
 Result<nlohmann::ordered_json> install_update(std::string extracted_path, std::optional<std::string>, bool) {
+    std::error_code ec;
+    if (!std::filesystem::exists(extracted_path, ec)) return fail("解压的更新文件目录不存在");
+    const Result<std::filesystem::path> folder = landing_place(extracted_path);
+    if (!folder || !is_unpacked_update(*folder))
+        return fail("拒绝安装程序解压下载的更新所用目录以外的文件: " + lossy_utf8(extracted_path));
     auto running = current_executable();
     if (!running) return Error{running.error()};
-    auto installed = install_update_files(extracted_path, *running);
+    auto installed = install_update_files(*folder, *running);
     if (!installed) return Error{installed.error()};
     return to_json(*installed);
 }

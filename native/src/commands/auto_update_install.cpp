@@ -6,6 +6,7 @@
 
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
+#include "commands/update_folders.h"
 #include "common/os_error.h"
 #include "paths/owned_paths.h"
 
@@ -267,8 +268,8 @@ Result<InstallResult> install_update_files(const fs::path& extracted_path, const
     for (const fs::directory_entry& entry : *entries) {
         const bool is_executable_or_its_signature =
             top_level_executable && (entry.path() == *executable || entry.path() == signature);
-        if (is_executable_or_its_signature) continue;
         const fs::path name = entry.path().filename();
+        if (is_executable_or_its_signature || name == kUpdateFolderMark) continue;
         const Status staged = entry.is_directory(ec)
                                   ? install.stage_tree(entry.path(), app_dir / name, "创建目录失败: ")
                                   : install.stage_file(entry.path(), app_dir / new_file_name(name.string()));

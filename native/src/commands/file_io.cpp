@@ -1,5 +1,6 @@
 #include "commands/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,10 +25,6 @@ Error errno_failure() { return fail(os_error_text(errno)); }
 
 constexpr std::size_t kTempSuffixLength = 8;
 constexpr std::string_view kTempExtension = ".tmp";
-// As many links in a row as the system itself follows before it gives up.
-constexpr int kMostLinkHops = 40;
-
-fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
 bool is_temp_name_of(const std::string& name, const std::string& file_name, std::string_view extension) {
     const std::string head = "." + file_name + ".";
@@ -37,6 +34,40 @@ bool is_temp_name_of(const std::string& name, const std::string& file_name, std:
     for (size_t i = head.size(); i < head.size() + kTempSuffixLength; ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     return true;
+}
+
+// The folder fd of a file where a write lands, and the file's name in it.
+struct Beside {
+    UniqueFd folder;
+    std::string name;
+};
+
+Result<Beside> checked_place(const fs::path& file) {
+    const std::string name = file.filename().native();
+    if (name.empty() || name == "." || name == "..") return fail(os_error_text(EINVAL));
+    Result<UniqueFd> folder = open_checked_folder(file.parent_path(), false);
+    if (!folder) return fail(folder.error());
+    return Beside{std::move(folder).value(), name};
+}
+
+void remove_abandoned_in(int folder, const std::string& file_name, std::string_view extension) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!is_temp_name_of(name, file_name, extension)) continue;
+        const UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd.valid()) continue;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 // The descriptor's file really lies strictly below `folder` (resolved).
@@ -85,37 +116,34 @@ Result<std::string> read_opened_file(int fd, const fs::path& file, const std::op
 
 }  // namespace
 
-fs::path unique_name_beside(const fs::path& file, std::string_view extension) {
-    return folder_of(file) /
-           ("." + file.filename().string() + "." + random_alphanumeric(kTempSuffixLength) + std::string(extension));
+std::string unique_name_beside(const std::string& file_name, std::string_view extension) {
+    return "." + file_name + "." + random_alphanumeric(kTempSuffixLength) + std::string(extension);
 }
 
 void remove_abandoned_beside(const fs::path& file, std::string_view extension) {
-    std::error_code ec;
-    const std::string file_name = file.filename().string();
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_of(file), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!is_temp_name_of(name, file_name, extension)) continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(entry.path().c_str());
-        ::close(fd);
-    }
+    if (Result<Beside> at = checked_place(file)) remove_abandoned_in(at->folder.get(), at->name, extension);
 }
 
-Result<fs::path> link_target(const fs::path& file) {
-    fs::path at = file;
-    for (int hop = 0; hop < kMostLinkHops; ++hop) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(at, ec);
-        if (ec) return fail(os_error_text(ec));
-        at = next.is_absolute() ? next : at.parent_path() / next;
+Result<UniqueFd> open_checked_folder(const fs::path& folder, bool create_missing) {
+    if (!folder.is_absolute()) return fail(os_error_text(EINVAL));
+    // O_PATH: a folder that may only be passed through is reached all the same
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd at(::open("/", kFlags));
+    for (const fs::path& part : folder.relative_path()) {
+        const std::string& name = part.native();
+        if (name.empty() || name == ".") continue;
+        // a resolved place holds none: a ".." would climb out of what was checked
+        if (name == "..") return fail(os_error_text(EINVAL));
+        int next = ::openat(at.get(), name.c_str(), kFlags);
+        if (next < 0 && errno == ENOENT && create_missing) {
+            if (::mkdirat(at.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno_failure();
+            next = ::openat(at.get(), name.c_str(), kFlags);
+        }
+        if (next < 0) return errno_failure();
+        at = UniqueFd(next);
     }
-    return fail(os_error_text(ELOOP));
+    if (!at.valid()) return errno_failure();
+    return at;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -131,60 +159,54 @@ bool write_all(int fd, std::string_view data) {
 }
 
 Status create_parent_folders(const fs::path& file) {
-    const fs::path parent = file.parent_path();
-    if (parent.empty()) return nullptr;
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return fail(os_error_text(ec));
+    Result<UniqueFd> folder = open_checked_folder(file.parent_path(), true);
+    if (!folder) return fail(folder.error());
     return nullptr;
 }
 
-Status write_whole_file(const fs::path& file, std::string_view data, bool no_follow) {
+Status write_whole_file(const fs::path& file, std::string_view data) {
+    Result<Beside> at = checked_place(file);
+    if (!at) return fail(at.error());
     // Without blocking, and only into a regular file: a FIFO nobody reads must not hold the thread.
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (no_follow ? O_NOFOLLOW : 0);
-    const int fd = ::open(file.c_str(), flags, 0666);
-    if (fd < 0) return errno_failure();
+    // Emptied only once it is known to be a file of one name.
+    UniqueFd fd(::openat(at->folder.get(), at->name.c_str(),
+                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (!fd.valid()) return errno_failure();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return not_regular(file);
-    }
-    if (!write_all(fd, data)) {
-        const Error e = errno_failure();
-        ::close(fd);
-        return e;
-    }
-    if (::close(fd) != 0) return errno_failure();
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return not_regular(file);
+    if (st.st_nlink > 1) return fail(std::string(kHardLinkedText) + lossy_utf8(file.native()));
+    if (::ftruncate(fd.get(), 0) != 0 || !write_all(fd.get(), data)) return errno_failure();
+    if (::close(fd.release()) != 0) return errno_failure();
     return nullptr;
 }
 
-Status replace_file_atomically(const fs::path& named, std::string_view data) {
-    const Result<fs::path> target = link_target(named);
-    if (!target) return fail(target.error());
-    const fs::path& file = *target;
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = unique_name_beside(file, kTempExtension);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+Status replace_file_atomically(const fs::path& file, std::string_view data) {
+    Result<Beside> at = checked_place(file);
+    if (!at) return fail(at.error());
+    const int folder = at->folder.get();
+    std::string temp;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
+        temp = unique_name_beside(at->name, kTempExtension);
+        fd = UniqueFd(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!fd.valid() && errno != EEXIST) break;
     }
-    if (fd < 0) return errno_failure();
-    ::flock(fd, LOCK_EX);
+    if (!fd.valid()) return errno_failure();
+    ::flock(fd.get(), LOCK_EX);
 
     struct stat old {};
-    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    if (::fstatat(folder, at->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd.get(), old.st_mode & 07777);
     // the descriptor, and with it the lock, is kept until the rename is done
-    const bool written = write_all(fd, data) && ::fsync(fd) == 0;
+    const bool written = write_all(fd.get(), data) && ::fsync(fd.get()) == 0;
     const int write_error = errno;
-    if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
+    if (!written || ::renameat(folder, temp.c_str(), folder, at->name.c_str()) != 0) {
         const int code = written ? errno : write_error;
-        ::unlink(temp.c_str());
-        ::close(fd);
+        ::unlinkat(folder, temp.c_str(), 0);
         return fail(os_error_text(code));
     }
-    ::close(fd);
-    remove_abandoned_beside(file, kTempExtension);
+    fd = UniqueFd();
+    remove_abandoned_in(folder, at->name, kTempExtension);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 
 namespace orvane::commands {
 
@@ -15,27 +16,29 @@ namespace orvane::commands {
 // Writes all of `data` to an open descriptor; false with errno set on failure.
 bool write_all(int fd, std::string_view data);
 
-// Creates the folder that holds `file` with every missing level; nothing to
-// do for a bare file name.
+// The writes below take `file` where the write lands, as landing_place answers it: absolute, links
+// on the way and at its last name resolved. They reach its folder one name at a time from the
+// root and follow no link, so a link swapped in after that answer leads nowhere else; what is
+// written is written relative to the folder reached.
+
+// Opens `folder` (absolute) that way, for use with the *at calls; with `create_missing`, makes
+// its missing levels on the way. A link on the way fails the call.
+Result<UniqueFd> open_checked_folder(const std::filesystem::path& folder, bool create_missing);
+
+// Creates the folder that holds `file` with every missing level.
 Status create_parent_folders(const std::filesystem::path& file);
 
-// Creates or truncates `file` and writes `data`. `no_follow` refuses a link
-// in the last component.
-Status write_whole_file(const std::filesystem::path& file, std::string_view data, bool no_follow = false);
+// Creates `file` or writes over what it holds, in place, only when it is a regular file of one
+// name: a file of several names (a hard link) would be changed wherever its other names lie.
+Status write_whole_file(const std::filesystem::path& file, std::string_view data);
+inline constexpr std::string_view kHardLinkedText = "拒绝就地写入有多个名称（硬链接）的文件: ";
 
-// The file a write of `file` really lands in: `file` itself, or where the
-// chain of links at its last component ends (also a target that does not
-// exist yet). A loop of links fails. Whatever replaces a file by renaming
-// over it renames over this one, so a link stays a link.
-Result<std::filesystem::path> link_target(const std::filesystem::path& file);
-
-// Writes `data` to a new file beside `file`, flushes it to disk and renames
-// it over `file`: a failure at any point leaves the old file as it was. A
-// link at `file` stays a link: the rename is beside and over its target.
+// Writes `data` to a new file beside `file`, flushes it to disk and renames it over `file`: a
+// failure at any point leaves the old file as it was.
 Status replace_file_atomically(const std::filesystem::path& file, std::string_view data);
 
-// A fresh name beside `file`: ".<file name>.<8 letters or digits><extension>".
-std::filesystem::path unique_name_beside(const std::filesystem::path& file, std::string_view extension);
+// A fresh name for a file beside `file_name`: ".<file name>.<8 letters or digits><extension>".
+std::string unique_name_beside(const std::string& file_name, std::string_view extension);
 
 // Removes what interrupted writes of `file` left beside it under unique_name_beside's names. A
 // writer still at work holds a lock on its own file, so only abandoned ones go; other names,

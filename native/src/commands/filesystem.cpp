@@ -42,12 +42,10 @@ bool is_plain_file_name(std::string_view name) {
 
 // A folder the page names, with its missing levels, only where the page may write.
 Status create_page_folder(const std::string& dir_path) {
-    if (Result<fs::path> allowed = check_page_folder(dir_path); !allowed)
-        return fail("创建目录失败: " + allowed.error());
-    std::error_code ec;
-    fs::create_directories(dir_path, ec);
-    if (!ec && !fs::is_directory(dir_path, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) return fail("创建目录失败: " + os_error_text(ec));
+    Result<fs::path> allowed = check_page_folder(dir_path);
+    if (!allowed) return fail("创建目录失败: " + allowed.error());
+    if (Result<UniqueFd> made = open_checked_folder(*allowed, true); !made)
+        return fail("创建目录失败: " + made.error());
     return nullptr;
 }
 
@@ -104,8 +102,10 @@ Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename
     if (!is_plain_file_name(filename)) return fail("保存Blob到临时文件失败: 不是单个文件名: " + filename);
     Result<fs::path> root = paths::private_temp_root();
     if (!root) return fail("保存Blob到临时文件失败: " + root.error());
-    const fs::path file = *root / filename;
-    if (Status written = write_whole_file(file, as_text(blob_data), true); !written) {
+    std::error_code ec;
+    const fs::path file = fs::canonical(*root, ec) / filename;
+    if (ec) return fail("保存Blob到临时文件失败: " + os_error_text(ec));
+    if (Status written = write_whole_file(file, as_text(blob_data)); !written) {
         return fail("保存Blob到临时文件失败: " + written.error());
     }
     log_line("Blob已保存到临时文件: " + file.string());
@@ -113,11 +113,11 @@ Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename
 }
 
 Status save_blob_to_file(ByteBuffer blob_data, std::string file_path) {
-    if (Result<fs::path> allowed = check_page_write(file_path); !allowed)
-        return fail("保存Blob到文件失败: " + allowed.error());
-    if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
+    Result<fs::path> allowed = check_page_write(file_path);
+    if (!allowed) return fail("保存Blob到文件失败: " + allowed.error());
+    if (Status made = create_parent_folders(*allowed); !made) return fail("创建目录失败: " + made.error());
     // an export over an older one: a failed write keeps the older one whole
-    if (Status written = replace_file_atomically(file_path, as_text(blob_data)); !written) {
+    if (Status written = replace_file_atomically(*allowed, as_text(blob_data)); !written) {
         return fail("保存Blob到文件失败: " + written.error());
     }
     log_line("Blob已保存到文件: " + file_path);
@@ -131,10 +131,10 @@ Status create_directory(std::string dir_path) {
 }
 
 Status write_text_file(std::string file_path, std::string content) {
-    if (Result<fs::path> allowed = check_page_write(file_path); !allowed)
-        return fail("写入文件失败: " + allowed.error());
-    if (Status made = create_parent_folders(file_path); !made) return fail("创建父目录失败: " + made.error());
-    if (Status written = write_whole_file(file_path, content); !written) {
+    Result<fs::path> allowed = check_page_write(file_path);
+    if (!allowed) return fail("写入文件失败: " + allowed.error());
+    if (Status made = create_parent_folders(*allowed); !made) return fail("创建父目录失败: " + made.error());
+    if (Status written = write_whole_file(*allowed, content); !written) {
         return fail("写入文件失败: " + written.error());
     }
     log_line("文本文件已写入: " + file_path);
@@ -173,9 +173,9 @@ Result<std::string> read_binary_file(std::string file_path, std::optional<std::s
 
 // An archive's entries may name any file: it unpacks only where the page may write.
 Status extract_zip(std::string zip_path, std::string extract_to) {
-    if (Result<fs::path> allowed = check_page_write(extract_to, kRefusedFolderText); !allowed)
-        return fail("创建目录失败: " + allowed.error());
-    if (Status done = extract_zip_archive(zip_path, extract_to); !done) return done;
+    Result<fs::path> allowed = check_page_write(extract_to, kRefusedFolderText);
+    if (!allowed) return fail("创建目录失败: " + allowed.error());
+    if (Status done = extract_zip_archive(zip_path, allowed->string()); !done) return done;
     log_line("ZIP文件解压完成: " + zip_path + " -> " + extract_to);
     return nullptr;
 }

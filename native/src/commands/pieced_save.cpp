@@ -13,6 +13,7 @@
 
 #include "commands/file_io.h"
 #include "commands/random_name.h"
+#include "commands/write_grants.h"
 #include "common/os_error.h"
 
 namespace orvane::commands {
@@ -27,7 +28,9 @@ constexpr std::size_t kSaveIdLength = 16;
 // this or another program window takes it away meanwhile.
 struct PiecedSave {
     std::string id;
-    fs::path partial;
+    // the folder the file lies in, reached without following a link, and the partial file's name
+    UniqueFd folder;
+    std::string partial;
     int fd = -1;
     // the index of the piece to write next, and pieces read before their turn came
     std::uint32_t next = 1;
@@ -50,22 +53,18 @@ std::map<std::string, std::shared_ptr<SavesOfFile>> g_files;
 // the files whose pieced save is under way, the one begun first in front (under g_files_mutex)
 std::deque<SavesOfFile*> g_under_way;
 
-// `file` is where the write lands (links at its last name followed); the folders on the way are
-// resolved too, so two windows that name one file by different roads take turns all the same.
+// `file` is where the write lands, as landing_place answers it: two windows that name one file by
+// different roads take turns all the same.
 SavesOfFile& saves_of(const fs::path& file) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(file, ec);
-    if (ec) real = fs::absolute(file, ec);
-    const std::string key = (ec ? file : real).lexically_normal().string();
     std::lock_guard lock(g_files_mutex);
-    std::shared_ptr<SavesOfFile>& saves = g_files[key];
+    std::shared_ptr<SavesOfFile>& saves = g_files[file.lexically_normal().string()];
     if (!saves) saves = std::make_shared<SavesOfFile>();
     return *saves;
 }
 
 void drop(std::optional<PiecedSave>& save) {
     if (!save) return;
-    ::unlink(save->partial.c_str());
+    ::unlinkat(save->folder.get(), save->partial.c_str(), 0);
     ::close(save->fd);
     save.reset();
 }
@@ -100,27 +99,28 @@ Error failure_dropping(SavesOfFile& saves, int code) {
 }
 
 Result<PiecedSave> open_partial(const fs::path& file) {
+    Result<UniqueFd> folder = open_checked_folder(file.parent_path(), false);
+    if (!folder) return fail(folder.error());
+    const std::string name = file.filename().native();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path partial = unique_name_beside(file, kPartialExtension);
-        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        std::string partial = unique_name_beside(name, kPartialExtension);
+        const int fd =
+            ::openat(folder->get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
         ::flock(fd, LOCK_EX);
         struct stat old {};
-        if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-        return PiecedSave{random_alphanumeric(kSaveIdLength), partial, fd, 1, {}};
+        if (::fstatat(folder->get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd, old.st_mode & 07777);
+        return PiecedSave{random_alphanumeric(kSaveIdLength), std::move(folder).value(), std::move(partial), fd, 1, {}};
     }
     return fail(os_error_text(errno));
 }
 
 }  // namespace
 
-Result<std::string> write_file_piece(const fs::path& named, std::string_view data, bool first, bool last,
+Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
                                      const std::optional<std::string>& save_id, std::optional<std::uint32_t> index) {
-    // a link stays a link: the partial file lies beside the file it names and is renamed over that
-    const Result<fs::path> target = link_target(named);
-    if (!target) return fail(target.error());
-    const fs::path& file = *target;
     SavesOfFile& saves = saves_of(file);
     if (first) make_room_for(saves);
     std::lock_guard turn(saves.turn);
@@ -163,7 +163,8 @@ Result<std::string> write_file_piece(const fs::path& named, std::string_view dat
     if (last && ::fsync(save->fd) != 0) return failure_dropping(saves, errno);
     const std::string id = save->id;
     if (last) {
-        if (::rename(save->partial.c_str(), file.c_str()) != 0) return failure_dropping(saves, errno);
+        if (::renameat(save->folder.get(), save->partial.c_str(), save->folder.get(), file.filename().c_str()) != 0)
+            return failure_dropping(saves, errno);
         ::close(save->fd);
         save.reset();
         ended(saves);
@@ -171,10 +172,7 @@ Result<std::string> write_file_piece(const fs::path& named, std::string_view dat
     return id;
 }
 
-Status write_file_whole(const fs::path& named, std::string_view data) {
-    const Result<fs::path> target = link_target(named);
-    if (!target) return fail(target.error());
-    const fs::path& file = *target;
+Status write_file_whole(const fs::path& file, std::string_view data) {
     SavesOfFile& saves = saves_of(file);
     std::lock_guard turn(saves.turn);
     drop(saves.latest);
@@ -184,9 +182,30 @@ Status write_file_whole(const fs::path& named, std::string_view data) {
     return nullptr;
 }
 
+void abandon_file_save(const fs::path& file, const std::string& save_id) {
+    SavesOfFile& saves = saves_of(file);
+    std::lock_guard turn(saves.turn);
+    if (!saves.latest || saves.latest->id != save_id) return;
+    drop(saves.latest);
+    ended(saves);
+}
+
+void end_pieced_saves() {
+    std::vector<std::shared_ptr<SavesOfFile>> files;
+    {
+        std::lock_guard lock(g_files_mutex);
+        for (const auto& [key, saves] : g_files) files.push_back(saves);
+        g_under_way.clear();
+    }
+    for (const std::shared_ptr<SavesOfFile>& saves : files) {
+        std::lock_guard turn(saves->turn);
+        drop(saves->latest);
+    }
+}
+
 void remove_abandoned_partials(const fs::path& named) {
-    const Result<fs::path> target = link_target(named);
-    if (target) remove_abandoned_beside(*target, kPartialExtension);
+    if (const Result<fs::path> place = landing_place(named.native()))
+        remove_abandoned_beside(*place, kPartialExtension);
 }
 
 }  // namespace orvane::commands

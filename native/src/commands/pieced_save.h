@@ -10,12 +10,12 @@
 
 namespace orvane::commands {
 
-// Saves of one file, whole or in pieces, take their turns one at a time. A file sent in pieces
+// Saves of one file, whole or in pieces, take their turns one at a time. `file` is where the save
+// lands, as landing_place answers it; it is written as file_io's writes are. A file sent in pieces
 // goes into a partial file of its own beside `file`, under a name of the program's own; the
 // first piece answers the save's id, every later piece names it, and the last flushes the
 // partial file to disk and renames it over `file` (keeping the old file's permissions), which
-// stays as it was until then; through a link, beside the file the link names and over it, so the
-// link stays a link. A save that began later, of the same file, makes the pieces of
+// stays as it was until then. A save that began later, of the same file, makes the pieces of
 // an earlier one fail with kSupersededText and takes its partial file away; so does any failed
 // piece. Later pieces may carry their `index` (1, 2, ...): each is written in that order, one read
 // before its turn waiting in memory, and the last only once every other is; a piece out of that
@@ -25,6 +25,14 @@ Result<std::string> write_file_piece(const std::filesystem::path& file, std::str
 
 // A whole save of `file` in its turn: no pieced save begun before it lands after it.
 Status write_file_whole(const std::filesystem::path& file, std::string_view data);
+
+// The page ended its pieced save `save_id` of `file` early (a failed piece, a throw while its text
+// was written): the save's partial file goes. Only that save's: a later save of the file, or none
+// under way, is left as it is.
+void abandon_file_save(const std::filesystem::path& file, const std::string& save_id);
+
+// At the program's normal end: the pieced saves still under way go with their partial files.
+void end_pieced_saves();
 
 // Partial files interrupted saves of `file` left beside it go; a save still under way, here or
 // in another program window, keeps its own.

@@ -60,25 +60,32 @@ void note_read(const std::string& file_path) {
 }  // namespace
 
 Status save_project_file(std::string file_path, std::string content) {
-    if (Result<std::filesystem::path> allowed = check_page_write(file_path); !allowed)
-        return fail("保存文件失败: " + allowed.error());
-    if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
-    if (Status saved = write_file_whole(file_path, content); !saved) return fail("保存文件失败: " + saved.error());
+    Result<std::filesystem::path> allowed = check_page_write(file_path);
+    if (!allowed) return fail("保存文件失败: " + allowed.error());
+    if (Status made = create_parent_folders(*allowed); !made) return fail("创建目录失败: " + made.error());
+    if (Status saved = write_file_whole(*allowed, content); !saved) return fail("保存文件失败: " + saved.error());
     log_line("项目文件已保存: " + file_path);
     return nullptr;
 }
 
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index) {
-    if (Result<std::filesystem::path> allowed = check_page_write(file_path); !allowed)
-        return fail("保存文件失败: " + allowed.error());
+    Result<std::filesystem::path> allowed = check_page_write(file_path);
+    if (!allowed) return fail("保存文件失败: " + allowed.error());
     if (first) {
-        if (Status made = create_parent_folders(file_path); !made) return fail("创建目录失败: " + made.error());
+        if (Status made = create_parent_folders(*allowed); !made) return fail("创建目录失败: " + made.error());
     }
-    Result<std::string> saved = write_file_piece(file_path, content, first, last, save_id, index);
+    Result<std::string> saved = write_file_piece(*allowed, content, first, last, save_id, index);
     if (!saved) return fail("保存文件失败: " + saved.error());
     if (last) log_line("项目文件已保存: " + file_path);
     return saved;
+}
+
+Status abandon_project_file_save(std::string file_path, std::string save_id) {
+    Result<std::filesystem::path> allowed = check_page_write(file_path);
+    if (!allowed) return fail("保存文件失败: " + allowed.error());
+    abandon_file_save(*allowed, save_id);
+    return nullptr;
 }
 
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder) {

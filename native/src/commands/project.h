@@ -19,6 +19,8 @@ Status save_project_file(std::string file_path, std::string content);
 // are read in; the last is sent once all the others are answered.
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index);
+// The page's pieced save `save_id` of the file ended before its last piece: its partial file goes.
+Status abandon_project_file_save(std::string file_path, std::string save_id);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
 // The same file for the project's open: its JSON value when it is one (document_reply), else its

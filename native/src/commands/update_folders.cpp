@@ -5,25 +5,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <cerrno>
+
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 
 #include "commands/auto_update_internal.h"
+#include "commands/write_grants.h"
 #include "common/os_error.h"
+#include "paths/owned_paths.h"
 
 namespace orvane::commands {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDownloadMark = ".update-download";
+const std::string kDownloadMark(kUpdateFolderMark);
+
+struct HeldFolder {
+    // the descriptor whose lock holds the folder
+    int fd;
+    // the program has unpacked a verified download into it
+    bool unpacked = false;
+};
 
 struct HeldFolders {
     std::mutex mutex;
-    // folder path -> the descriptor whose lock holds it
-    std::map<std::string, int> descriptors;
+    // by the folder's resolved path
+    std::map<std::string, HeldFolder> folders;
+    // the downloads fetched whole and checked, by where they landed
+    std::set<fs::path> verified;
 };
 
 HeldFolders& held() {
@@ -50,39 +64,133 @@ int lock_folder(int fd, int how) {
 
 bool is_marked(int folder_fd) {
     struct stat st {};
-    return ::fstatat(folder_fd, kDownloadMark, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(folder_fd, kDownloadMark.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool is_empty_folder(int folder_fd) {
+    const int listed = ::dup(folder_fd);
+    if (listed < 0) return false;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+fs::path resolved(const fs::path& root) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(root, ec);
+    return ec ? root.lexically_normal() : real;
+}
+
+// The temp root's own folder named `folder`, when it is one.
+bool is_own_folder(const fs::path& folder, const Result<fs::path>& temp_root) {
+    return temp_root && folder.lexically_normal().parent_path() == resolved(*temp_root) &&
+           is_own_folder_name(folder.filename().string());
+}
+
+// Holds and marks the folder, under the registry's lock; `check` judges the held folder first.
+template <class Check>
+bool hold(HeldFolders& folders, const fs::path& folder, Check&& check) {
+    // a second lock of this process on the folder would wait for the first for ever
+    if (folders.folders.contains(folder.string())) return false;
+    const int fd = open_folder(folder);
+    if (fd < 0) return false;
+    if (lock_folder(fd, LOCK_EX) != 0 || !check(fd)) {
+        ::close(fd);
+        return false;
+    }
+    // Marked only once held: a program checking the folder meanwhile sees no mark and keeps it.
+    const int mark = ::openat(fd, kDownloadMark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark >= 0) ::close(mark);
+    folders.folders.emplace(folder.string(), HeldFolder{fd});
+    return true;
 }
 
 }  // namespace
 
 void hold_update_folder(const fs::path& folder, const Result<fs::path>& temp_root) {
-    if (!temp_root || folder.lexically_normal().parent_path() != temp_root->lexically_normal() ||
-        !is_own_folder_name(folder.filename().string()))
-        return;
+    if (!is_own_folder(folder, temp_root)) return;
     HeldFolders& folders = held();
     std::lock_guard lock(folders.mutex);
-    // a second lock of this process on the folder would wait for the first for ever
-    if (folders.descriptors.contains(folder.string())) return;
-    const int fd = open_folder(folder);
-    if (fd < 0) return;
-    if (lock_folder(fd, LOCK_EX) != 0) {
-        ::close(fd);
-        return;
+    hold(folders, folder, [](int) { return true; });
+}
+
+void note_download_started(const fs::path& archive) {
+    HeldFolders& folders = held();
+    std::lock_guard lock(folders.mutex);
+    folders.verified.erase(archive);
+}
+
+void note_download_verified(const fs::path& archive) {
+    HeldFolders& folders = held();
+    std::lock_guard lock(folders.mutex);
+    // only what lies in a folder held for it stays as it was downloaded
+    if (folders.folders.contains(archive.parent_path().string())) folders.verified.insert(archive);
+}
+
+bool hold_unpack_folder(const fs::path& archive, const fs::path& folder, const Result<fs::path>& temp_root) {
+    if (!is_own_folder(folder, temp_root)) return false;
+    HeldFolders& folders = held();
+    std::lock_guard lock(folders.mutex);
+    if (!folders.verified.contains(archive)) return false;
+    // whatever the page put in before it was held would be installed with the update
+    return hold(folders, folder, is_empty_folder);
+}
+
+void note_unpacked(const fs::path& folder) {
+    HeldFolders& folders = held();
+    std::lock_guard lock(folders.mutex);
+    if (const auto found = folders.folders.find(folder.string()); found != folders.folders.end())
+        found->second.unpacked = true;
+}
+
+bool is_unpacked_update(const fs::path& folder) {
+    HeldFolders& folders = held();
+    std::lock_guard lock(folders.mutex);
+    const auto found = folders.folders.find(folder.string());
+    return found != folders.folders.end() && found->second.unpacked;
+}
+
+bool lies_in_update_folder(const fs::path& place, const Result<fs::path>& temp_root) {
+    if (!temp_root) return false;
+    const fs::path root = resolved(*temp_root);
+    if (place == root || !paths::is_within(place, root)) return false;
+    const fs::path folder = root / *place.lexically_relative(root).begin();
+    {
+        HeldFolders& folders = held();
+        std::lock_guard lock(folders.mutex);
+        if (folders.folders.contains(folder.string())) return true;
     }
-    // Marked only once held: a program checking the folder meanwhile sees no mark and keeps it.
-    const int mark = ::openat(fd, kDownloadMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (mark >= 0) ::close(mark);
-    folders.descriptors.emplace(folder.string(), fd);
+    // another program's: its mark tells
+    const int fd = open_folder(folder);
+    if (fd < 0) return false;
+    const bool marked = is_marked(fd);
+    ::close(fd);
+    return marked;
 }
 
 void release_update_folders(const std::vector<std::string>& paths) {
     HeldFolders& folders = held();
     std::lock_guard lock(folders.mutex);
     for (const std::string& path : paths) {
-        const auto found = folders.descriptors.find(path);
-        if (found == folders.descriptors.end()) continue;
-        ::close(found->second);
-        folders.descriptors.erase(found);
+        const Result<fs::path> place = landing_place(path);
+        const fs::path where = place ? *place : fs::path(path);
+        std::erase_if(folders.verified, [&](const fs::path& archive) { return paths::is_within(archive, where); });
+        const auto found = folders.folders.find(where.string());
+        if (found == folders.folders.end()) continue;
+        ::close(found->second.fd);
+        folders.folders.erase(found);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -15,12 +16,34 @@ namespace orvane::commands {
 // ends) and marks it. A marked folder nobody holds belongs to no running
 // program: its archive was never installed and no one will install it.
 
+// The program's own mark in the update folders it holds; no file of an update.
+inline constexpr std::string_view kUpdateFolderMark = ".update-download";
+
 // Holds `folder` for this process and marks it, when it is one of the temp
 // root's own folders ("orvane_" and ten letters or digits, no link); waits
 // while another program is checking it. Any other folder is left as it is.
 void hold_update_folder(const std::filesystem::path& folder, const Result<std::filesystem::path>& temp_root);
 
-// Lets go of the held folders among `paths` (they were removed).
+// A download into a held folder fetches `archive` (where it lands) anew: it is no verified download
+// until it has been checked whole again.
+void note_download_started(const std::filesystem::path& archive);
+void note_download_verified(const std::filesystem::path& archive);
+
+// Holds `folder`, one of the temp root's own folders and still empty, to unpack the verified
+// download `archive` into; marks it as a download's folder is marked. False, holding nothing,
+// when either is not so or the folder is held already.
+bool hold_unpack_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                        const Result<std::filesystem::path>& temp_root);
+// The program has unpacked the verified download into the held `folder`: an install may take it.
+void note_unpacked(const std::filesystem::path& folder);
+bool is_unpacked_update(const std::filesystem::path& folder);
+
+// `place` (resolved) lies in a folder of the temp root that holds a download or its unpacked
+// files, for this or another program: no page write may change what an install takes.
+bool lies_in_update_folder(const std::filesystem::path& place, const Result<std::filesystem::path>& temp_root);
+
+// Lets go of the held folders among `paths` (they were removed), and of the verified downloads
+// in them.
 void release_update_folders(const std::vector<std::string>& paths);
 
 // Removes the marked folders of the temp root that no running program holds;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "commands/file_io.h"
+#include "commands/update_folders.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
 #include "paths/app_dirs.h"
@@ -118,7 +119,8 @@ void WriteGrants::put_first(const WriteGrant& first) {
     grants.insert(grants.begin(), first);
     if (grants.size() > kMostWriteGrants) grants.resize(kMostWriteGrants);
     // without the lock a write could drop another process's grant: the grant then lasts the session
-    if (lock.held()) static_cast<void>(replace_file_atomically(store_, serialize(grants)));
+    const Result<fs::path> place = landing_place(store_.native());
+    if (lock.held() && place) static_cast<void>(replace_file_atomically(*place, serialize(grants)));
     // this process's own grants stay whatever another wrote meanwhile
     for (const WriteGrant& mine : known_)
         if (std::ranges::find(grants, mine) == grants.end()) grants.push_back(mine);
@@ -205,6 +207,8 @@ Result<fs::path> check_page_place(std::string_view path, std::string_view refusa
     const auto refused = [&] { return fail(std::string(refusal) + lossy_utf8(std::string(path))); };
     WriteGrants& grants = user_write_grants();
     if (paths::is_within(*place, resolved_root(grants.store_file().parent_path()))) return refused();
+    if (lies_in_update_folder(*place, paths::private_temp_root()))
+        return fail(std::string(kRefusedUpdateFolderText) + lossy_utf8(std::string(path)));
     for (const fs::path& root : owned_write_roots())
         if ((roots_themselves || *place != root) && paths::is_within(*place, root)) return place;
     if (grants.covers(*place)) return place;

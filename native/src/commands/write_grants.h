@@ -65,9 +65,12 @@ void grant_chosen_folder(const std::string& folder);
 // The one rule for the commands that write where the page names: the place where `path` lands,
 // when it is a file or lies beneath a folder the user chose, or lies in a root the program owns
 // (its private temp root, its cache folder, its default development folder); never in the folder
-// that keeps the grants. Otherwise the bare cause: `refusal` and the path.
+// that keeps the grants nor in an update's folder. Otherwise the bare cause: `refusal` and the path.
 inline constexpr std::string_view kRefusedWriteText = "拒绝写入未在文件对话框中选择的位置: ";
 inline constexpr std::string_view kRefusedFolderText = "拒绝写入未在文件夹对话框中选择的位置: ";
+// Nor in a folder that holds an update's download or its unpacked files: an install takes those as
+// the program left them.
+inline constexpr std::string_view kRefusedUpdateFolderText = "拒绝写入存放更新文件的目录: ";
 Result<std::filesystem::path> check_page_write(std::string_view path, std::string_view refusal = kRefusedWriteText);
 // The same rule for a folder the page has made: a root the program owns may be made itself, as
 // the default development folder is before anything is written in it.

@@ -24,6 +24,7 @@
 #include "commands/random_name.h"
 #include "commands/zip_directory.h"
 #include "common/os_error.h"
+#include "common/unique_fd.h"
 #include "common/utf8.h"
 
 namespace orvane::commands {
@@ -41,24 +42,7 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 std::string archive_error(archive* a) {
     const char* text = archive_error_string(a);
@@ -144,10 +128,9 @@ public:
     Result<int> open(const std::vector<std::string>& parts, size_t count) {
         if (!root_fd_.valid()) {
             std::error_code ec;
-            fs::create_directories(root_, ec);
-            if (ec) return fail(os_error_text(ec));
-            root_fd_ = Fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!root_fd_.valid()) return fail(os_error_text(errno));
+            Result<UniqueFd> root = open_checked_folder(fs::absolute(root_, ec), true);
+            if (!root) return fail(root.error());
+            root_fd_ = std::move(root).value();
         }
         size_t kept = 0;
         while (kept < count && kept < names_.size() && names_[kept] == parts[kept]) ++kept;

@@ -23,6 +23,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
          return run_command(c, cmd::save_project_file_piece, Text{"filePath"}, Text{"content"}, Flag{"first"},
                             Flag{"last"}, OptionalText{"saveId"}, OptionalUnsigned32{"index"});
      }},
+    {"abandon_project_file_save",
+     [](const Call& c) { return run_command(c, cmd::abandon_project_file_save, Text{"filePath"}, Text{"saveId"}); }},
     {"read_project_file",
      [](const Call& c) {
          return run_command(c, cmd::read_project_file, Text{"filePath"}, OptionalText{"withinFolder"});

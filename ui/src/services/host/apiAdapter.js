@@ -54,13 +54,16 @@ export class ApiAdapter {
   // `pieces`, which leaves the save unfinished and the file as it was; either
   // way the save ends once every piece sent is answered, so that a save begun
   // after it never meets a piece of it still on its way (its first piece
-  // would overtake the later save).
+  // would overtake the later save). A save that ends early tells the host,
+  // which removes the partial file the save was written into.
   static async saveProjectFileInPieces(filePath, pieces) {
     const sent = []
     try {
       await ApiAdapter.#sendPieces(filePath, pieces, sent)
     } catch (error) {
-      await Promise.allSettled(sent)
+      const [first] = await Promise.allSettled(sent)
+      // the save's own failure is the one told; a save the host already ended is no one's to end
+      if (first?.status === 'fulfilled') await invoke('abandon_project_file_save', { filePath, saveId: first.value }).catch(() => {})
       throw error
     }
   }

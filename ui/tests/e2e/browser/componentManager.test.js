@@ -2,7 +2,8 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
-import { openEditor } from '../support/editor.js'
+import { clickMiddle, openEditor } from '../support/editor.js'
+import { nextFrames } from '../support/canvasPage.js'
 import { callWebApi, componentEventsOf as eventsOf, recordComponentEvents, routeToWebApi, storeSignIn } from '../support/webApi.js'
 import { waitFor } from '../support/ports.js'
 import { startWebApi } from '../../../../testing/webapi/server.js'
@@ -173,6 +174,28 @@ test('a cancelled install stores nothing; a search narrows the list; the creator
     return titles.includes('快速乙') && !titles.includes('慢速甲')
   })
   assert.equal((await call('GET', `/components/${first.id}`)).success, false)
+  await page.close()
+})
+
+test('the title bar\'s back button leaves the manager only once its dialog is closed, and what was typed there stays meanwhile', async () => {
+  const page = await openSignedIn(login)
+  await page.locator('.left-panel button', { hasText: '管理自定义组件' }).click()
+  await page.waitForSelector('.component-manager .manager-header')
+  await page.locator('.dev-settings-button').click()
+  const field = page.locator('.external-dev-dialog .dev-directory input')
+  await field.fill('半填的目录')
+  // as the pointer presses it and as a click sent to the button itself, a key's press
+  const back = '.custom-titlebar .back-button'
+  for (const press of [() => clickMiddle(page, back), () => page.evaluate((selector) => document.querySelector(selector).click(), back)]) {
+    await press()
+    await nextFrames(page)
+    assert.equal(await page.evaluate(() => location.hash), '#/component-manager')
+    assert.equal(await field.inputValue(), '半填的目录')
+  }
+  await page.locator('.external-dev-dialog button', { hasText: '取消' }).click()
+  await page.locator('.external-dev-dialog').waitFor({ state: 'hidden' })
+  await page.locator('.custom-titlebar .back-button').click()
+  await page.waitForFunction(() => location.hash === '#/')
   await page.close()
 })
 

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { waitFor } from '../support/ports.js'
-import { openEditor } from '../support/editor.js'
+import { clickMiddle, openEditor } from '../support/editor.js'
+import { nextFrames } from '../support/canvasPage.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -217,10 +218,9 @@ test('at 1050 x 800 notices and toasts, stacked or long, leave the title bar\'s 
     .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await covered())}`) })
   assert.ok((await covered()).controls >= 3)
   // the pointer's press reaches ×, which in a plain browser only logs
-  const close = await page.locator('.custom-titlebar .close-button').boundingBox()
   const warnings = []
   page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()) })
-  await page.mouse.click(close.x + close.width / 2, close.y + close.height / 2)
+  await clickMiddle(page, '.custom-titlebar .close-button')
   await waitFor(() => warnings.length > 0, { what: '× to take the click' })
   await page.close()
 })
@@ -232,6 +232,15 @@ const takers = (page, selectors) => page.evaluate((list) => list.map((selector) 
   const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)
   return { selector, itself: element.contains(hit), overlay: Boolean(hit?.closest('.el-overlay')) }
 }), selectors)
+
+// The title bar's controls that open a dialog of their own, with the mouse button that does it.
+const HELD = [
+  ['.custom-titlebar .update-settings-button'],
+  ['.custom-titlebar .help-button'],
+  ['.custom-titlebar .login-button'],
+  ['.custom-titlebar .titlebar-update .indicator-trigger', 'right']
+]
+const shownMasks = () => [...document.querySelectorAll('.el-overlay')].filter((mask) => mask.getClientRects().length > 0).length
 
 const MODALS = [
   ['the welcome dialog', (page) => page.locator('.custom-titlebar .help-button').click(), '.welcome-dialog'],
@@ -257,11 +266,38 @@ for (const [name, open, shown] of MODALS) {
     const warnings = []
     page.on('console', (m) => { if (m.type() === 'warning' && m.text().includes('宿主窗口接口不可用')) warnings.push(m.text()) })
     for (const [at, control] of controls.entries()) {
-      const box = await page.locator(control).boundingBox()
-      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
+      await clickMiddle(page, control)
       await waitFor(() => warnings.length === at + 1, { what: `${control} to take the click` })
     }
     assert.equal(await page.locator(shown).isVisible(), true)
+    await page.close()
+  })
+
+  test(`while ${name} is open the title bar's controls that open a dialog are held and look it, and the theme still switches`, async () => {
+    const page = await openEditor(suite.browser, suite.urls.editor)
+    await page.setViewportSize({ width: 1050, height: 800 })
+    await open(page)
+    await page.waitForSelector(shown, { state: 'visible' })
+    const text = await page.locator(shown).innerText()
+    // each as the pointer presses it and as a click sent to the control itself, a key's press
+    for (const [control, button] of HELD) {
+      await clickMiddle(page, control, { button })
+      await page.evaluate(([selector, type]) => document.querySelector(selector).dispatchEvent(new MouseEvent(type, { bubbles: true })),
+        [control, button === 'right' ? 'contextmenu' : 'click'])
+    }
+    await nextFrames(page)
+    assert.equal(await page.evaluate(shownMasks), 1)
+    assert.equal(await page.locator(shown).innerText(), text)
+    const looks = await page.evaluate((list) => list.map(([selector]) => Number(getComputedStyle(document.querySelector(selector).closest('.titlebar-right > *')).opacity)), HELD)
+    assert.ok(looks.every((opacity) => opacity < 1), JSON.stringify(looks))
+    assert.deepEqual((await takers(page, HELD.map(([selector]) => selector))).filter((seen) => seen.itself), [])
+
+    const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'))
+    const before = await dark()
+    await clickMiddle(page, '.custom-titlebar .theme-button')
+    await waitFor(async () => (await dark()) !== before, { what: 'the theme to switch' })
+    await clickMiddle(page, '.custom-titlebar .theme-button')
+    await waitFor(async () => (await dark()) === before, { what: 'the theme to switch back' })
     await page.close()
   })
 }

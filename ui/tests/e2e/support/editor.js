@@ -14,3 +14,10 @@ export async function openEditor(browser, url, { setUp, setUpArg } = {}) {
   await page.waitForSelector('.palette-item')
   return page
 }
+
+// Presses the mouse at the middle of the element a selector names, as a
+// user's pointer does: whatever lies over it there takes the press.
+export async function clickMiddle(page, selector, options) {
+  const box = await page.locator(selector).boundingBox()
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, options)
+}

@@ -144,7 +144,9 @@ describe('ApiAdapter', () => {
     answer()
     await saving
     expect(ended).toBe('overtaken')
-    expect(sent.map(([, args]) => args.first)).toEqual([true])
+    // the host is told the save ended early, so that its partial file goes
+    expect(sent.map(([cmd, args]) => [cmd, args.first])).toEqual([['save_project_file_piece', true], ['abandon_project_file_save', undefined]])
+    expect(sent[1][1]).toEqual({ filePath: '/p.ovproject', saveId: 'save-7' })
   })
 
   it('ends a pieced save at its first failed piece, with that failure and no last piece', async () => {
@@ -162,7 +164,26 @@ describe('ApiAdapter', () => {
     await new Promise((resolve) => setTimeout(resolve, 0))
     process.off('unhandledRejection', onUnhandled)
     expect(sent.some(([, { last }]) => last)).toBe(false)
+    expect(sent.at(-1)).toEqual(['abandon_project_file_save', { filePath: '/p.ovproject', saveId: 'save-7' }])
     expect(unhandled).toEqual([])
+  })
+
+  // A save whose first piece failed holds nothing on the host's side; a
+  // failed abandon leaves the save's own failure the one told.
+  it.each([
+    ['the first piece fails', (cmd) => { if (cmd === 'save_project_file_piece') throw '保存文件失败: disk full' }, ['save_project_file_piece']],
+    ['the abandon fails too', (cmd, args) => {
+      if (cmd === 'abandon_project_file_save') throw '保存文件失败: gone'
+      if (args.last) throw '保存文件失败: disk full'
+      return 'save-7'
+    }, ['save_project_file_piece', 'save_project_file_piece', 'abandon_project_file_save']]
+  ])('ends a pieced save early when %s with the save\'s own failure', async (_, answer, commands) => {
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      sent.push([cmd, args])
+      return answer(cmd, args)
+    }
+    await expect(ApiAdapter.saveProjectFileInPieces('/p.ovproject', ['c'.repeat((1 << 19) + 1)])).rejects.toBe('保存文件失败: disk full')
+    expect(sent.map(([cmd]) => cmd)).toEqual(commands)
   })
 
   it('passes the host error on unchanged', async () => {

@@ -1,5 +1,6 @@
 import 'fake-indexeddb/auto'
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { h } from 'vue'
 import { mount, flushPromises } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
 import CustomTitlebar from '@/components/shell/CustomTitlebar/CustomTitlebar.vue'
@@ -140,6 +141,72 @@ describe('CustomTitlebar window operations', () => {
     await wrapper.find('.help-button').trigger('click')
     expect(seen).toHaveBeenCalledTimes(1)
     document.removeEventListener('show-welcome-dialog', seen)
+    wrapper.unmount()
+  })
+})
+
+describe('CustomTitlebar while a modal is shown', () => {
+  // What each press is seen to do; the slot's button stands for the account area.
+  async function barWithModal() {
+    const host = fakeHost()
+    const slotClicks = vi.fn()
+    const wrapper = mount(CustomTitlebar, {
+      props: { showBackButton: true },
+      slots: { 'user-info': () => h('button', { class: 'slot-button', onClick: slotClicks }) },
+      global: { plugins: [ElementPlus] },
+      attachTo: document.body
+    })
+    await flushPromises()
+    const mask = document.createElement('div')
+    mask.className = 'el-overlay'
+    document.body.append(mask)
+    const welcome = vi.fn()
+    document.addEventListener('show-welcome-dialog', welcome)
+    host.calls.length = 0
+    const seen = () => ({
+      back: wrapper.emitted('back')?.length ?? 0,
+      welcome: welcome.mock.calls.length,
+      slot: slotClicks.mock.calls.length,
+      masks: [...document.querySelectorAll('.el-overlay')].filter((el) => el.checkVisibility()).length,
+      calls: [...host.calls],
+      dark: document.documentElement.classList.contains('dark')
+    })
+    return { wrapper, mask, seen, done: () => document.removeEventListener('show-welcome-dialog', welcome) }
+  }
+
+  const press = (el) => el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, detail: 1 }))
+  it.each([
+    ['click', '.back-button', {}],
+    ['click', '.help-button', {}],
+    ['click', '.update-settings-button', {}],
+    ['click', '.slot-button', {}],
+    ['contextmenu', '.titlebar-update .indicator-trigger', {}],
+    ['click', '.minimize-button', { calls: ['plugin:window|minimize'] }],
+    ['click', '.theme-button', { dark: true }],
+    ['mousedown', '.titlebar-title', { calls: ['plugin:window|start_dragging'] }]
+  ])('a %s on %s changes only what it should', async (type, selector, changed) => {
+    const { wrapper, seen, done } = await barWithModal()
+    const before = seen()
+    const target = wrapper.find(selector).element
+    if (type === 'mousedown') press(target)
+    else target.dispatchEvent(new MouseEvent(type, { bubbles: true }))
+    await flushPromises()
+    expect(seen()).toEqual({ ...before, ...changed })
+    if (changed.dark) wrapper.find('.theme-button').element.click()
+    done()
+    wrapper.unmount()
+  })
+
+  it('dims the held controls as the pointer comes, and lets go as the mask goes', async () => {
+    const { wrapper, mask, seen, done } = await barWithModal()
+    wrapper.find('.titlebar-title').element.dispatchEvent(new PointerEvent('pointerover', { bubbles: true }))
+    await flushPromises()
+    expect(wrapper.classes()).toContain('modal-shown')
+    mask.style.display = 'none'
+    await vi.waitFor(() => expect(wrapper.classes()).not.toContain('modal-shown'))
+    await wrapper.find('.back-button').trigger('click')
+    expect(seen().back).toBe(1)
+    done()
     wrapper.unmount()
   })
 })
