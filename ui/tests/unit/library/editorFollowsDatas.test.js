@@ -3,10 +3,11 @@
 // Each editor must then show that node, write only to it, and close what it
 // had opened for the node it left.
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { nextTick } from 'vue'
+import { KeepAlive, h, nextTick } from 'vue'
+import { mount } from '@vue/test-utils'
 import { ElMessageBox } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
-import { quiet, newDatas, mountEditor, settle } from './support.js'
+import { quiet, newDatas, mountEditor, plugins, settle } from './support.js'
 import newtabs from '@/components/library/basic/newtabs/config.js'
 import NewtabsEditor from '@/components/library/basic/newtabs/editor.vue'
 import progress from '@/components/library/basic/progress/config.js'
@@ -272,4 +273,23 @@ it('a question asked for a node closes when the next is shown, and only that que
   await vi.waitFor(() => expect(boxShown('将替换当前的 50 行表格数据')).toBe(false))
   expect(boxShown('别的提示')).toBe(true)
   expect(b.data).toHaveLength(50)
+})
+
+it('a question asked for a node is dropped when its editor is put away for another kind', async () => {
+  let answer
+  vi.spyOn(ElMessageBox, 'confirm').mockImplementation(() => new Promise((resolve) => { answer = () => resolve('confirm') }))
+  const datas = newDatas(table)
+  // the panel keeps the table's editor while another kind's is shown
+  const other = () => h('div')
+  const panel = (props) => h(KeepAlive, null, [props.shown === 'table' ? h(TableEditor, { datas }) : h(other)])
+  panel.props = ['shown']
+  const wrapper = mount(panel, { props: { shown: 'table' }, global: { plugins }, attachTo: document.body })
+  mounted.push(wrapper)
+  await button(wrapper, '生成示例数据').trigger('click')
+  await settle()
+  await wrapper.setProps({ shown: 'other' })
+  const before = JSON.stringify(datas)
+  answer()
+  await settle()
+  expect(JSON.stringify(datas)).toBe(before)
 })
