@@ -20,7 +20,7 @@
 #include "host/navigation.h"
 #include "host/plugin_commands.h"
 #include "host/window_group.h"
-#include "ipc/call_text.h"
+#include "ipc/call_decode.h"
 #include "ipc/decode.h"
 #include "ipc/dispatch.h"
 #include "ipc/messages.h"
@@ -92,8 +92,8 @@ void refuse(const Reply& pending, const std::string& message) {
     settle(pending, reply_text(false, ipc::json_text(message)));
 }
 
-void drop(const Reply& pending, const char* why) {
-    log::line(log::Level::warn, std::string("[Bridge] ") + why + "; the call was dropped");
+void drop(const Reply& pending, const std::string& why) {
+    log::line(log::Level::warn, "[Bridge] " + why + "; the call was dropped");
     settle(pending, std::nullopt);
 }
 
@@ -101,20 +101,6 @@ std::function<void(ipc::Answer)> responder(const Reply& pending) {
     return [pending](ipc::Answer answer) {
         settle(pending, reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text)));
     };
-}
-
-// Takes the payload out of the call, so a large one is never copied.
-ipc::Payload payload_of(json& message, bool bytes) {
-    const auto found = message.find("payload");
-    json payload = found == message.end() ? json() : std::move(*found);
-    if (!bytes || !payload.is_array()) return payload;
-    ipc::Bytes raw;
-    raw.reserve(payload.size());
-    for (const json& b : payload) {
-        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return payload;
-        raw.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
-    }
-    return raw;
 }
 
 // One call as it came in, with what the main thread knew of the view it came from.
@@ -128,40 +114,20 @@ struct Arrival {
     Reply reply;
 };
 
-// How the bridge world script begins the text of every call: the key, then the call's own members.
 const std::string& call_head() {
-    static const std::string head = "{\"key\":" + json(invoke_key()).dump() + ",";
+    static const std::string head = ipc::call_head(invoke_key());
     return head;
 }
 
 // The key and the view's page are checked although only the bridge world of a top-level app page
-// can post on the channel. A call that carries the key is answered even when the rest of its text
-// cannot be read, so the page's promise settles.
+// can post on the channel.
 void route_checked(Arrival& arrival) {
-    json message = ipc::parse_call_text(arrival.text);
-    if (!message.is_object()) {
-        if (!arrival.text.starts_with(call_head()))
-            return drop(arrival.reply, "a bridge message that is not a call arrived");
-        return refuse(arrival.reply, ipc::unreadable_call_message());
-    }
-    const json key = message.value("key", json());
-    if (!key.is_string() || key.get<std::string>() != invoke_key()) {
-        return drop(arrival.reply, "a call with a wrong invoke key arrived");
-    }
-    const json name = message.value("cmd", json());
-    if (!name.is_string()) return refuse(arrival.reply, ipc::type_mismatch_message(name, "a string"));
-    if (const auto member = message.find("textMember"); member != message.end() && !member->is_string()) {
-        return refuse(arrival.reply, ipc::invalid_args_message("textMember", name.get<std::string>(),
-                                                               ipc::type_mismatch_message(*member, "a string")));
-    }
-    const json bytes = message.value("bytes", json(false));
-    if (!bytes.is_boolean()) {
-        return refuse(arrival.reply, ipc::invalid_args_message("bytes", name.get<std::string>(),
-                                                               ipc::type_mismatch_message(bytes, "a boolean")));
-    }
+    ipc::CallDecoding decoded = ipc::decode_call(arrival.text, invoke_key());
+    if (const auto* dropped = std::get_if<ipc::DroppedCall>(&decoded)) return drop(arrival.reply, dropped->why);
+    if (const auto* refused = std::get_if<ipc::RefusedCall>(&decoded)) return refuse(arrival.reply, refused->message);
+    auto& wanted = std::get<ipc::DecodedCall>(decoded);
 
-    ipc::Call call{name.get<std::string>(), payload_of(message, bytes.get<bool>()), std::move(arrival.app),
-                   responder(arrival.reply)};
+    ipc::Call call{std::move(wanted.name), std::move(wanted.payload), std::move(arrival.app), responder(arrival.reply)};
     if (call.name.starts_with(kPluginPrefix)) {
         // The window's one view carries the window's label.
         const std::string& label = arrival.label;

@@ -130,15 +130,19 @@ test('an undo past the save marks the project unsaved, and a redo back to the sa
   await waitFor(async () => !(await marked()), { what: 'the mark gone after the redo' })
 })
 
-// A large design's text is read on the native side by another parser than a small call's.
+// A large design goes to the host in many pieces, each written as it is sent; the file is the
+// text a save in one pass writes, to the byte.
 test('a large design is saved whole, every character as the page had it', async () => {
-  const text = '引号"反斜杠\\ 😀 \t\u0001\u001f </script> \u2028 é'.repeat(12000)
+  const text = '引号"反斜杠\\ 😀 \t\u0001\u001f </script> \u2028 é'.repeat(60000)
   await inPage(`store.addComponent({ id: 'span-large', type: 'span', props: { content: arguments[0] } })`, [text])
   await clickToolbar('保存')
   const saved = () => readProject().canvasList[0].components.find((n) => n.id === 'span-large')
   await waitFor(() => saved() !== undefined, { what: 'the large save' })
-  assert.ok(fs.statSync(projectFile).size > 300000)
+  const written = fs.readFileSync(projectFile, 'utf8')
+  // pieces of 2^19 characters
+  assert.ok(written.length > 4 * 2 ** 19)
   assert.equal(saved().props.content, text)
+  assert.equal(written, JSON.stringify(JSON.parse(written), null, 2))
   await inPage('store.undo()')
 })
 
