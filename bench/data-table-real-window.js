@@ -6,7 +6,10 @@
 // the editor; a fresh program each run, the two in turn. Medians with the
 // lowest and highest, against the 16.7 ms budget and as ratios to the list.
 //
-//   node bench/data-table-real-window.js [runs]     (after the build)
+//   node bench/data-table-real-window.js [runs] [program]     (after the build)
+//
+// `program` is another build's executable to measure in place of this
+// build's, for runs taken in turn with an older build.
 import os from 'node:os'
 import path from 'node:path'
 import { pathToFileURL } from 'node:url'
@@ -17,6 +20,7 @@ import { FRAME_BUDGET_MS, SCROLL_FRAMES, TABLE_DATAS, fillTableInPage, frameFigu
 const RUNS = Number(process.argv[2]) || 3
 const ROWS = 100000
 const TABLE_ID = 'ov-table-bench'
+const PROGRAM = process.argv[3]
 
 const configFile = path.join(uiRoot, 'src', 'components', 'library', 'basic', 'table', 'config.js')
 const paletteDatas = (await import(pathToFileURL(configFile))).default.setStyle ?? {}
@@ -44,7 +48,7 @@ async function measurePlainList(driver) {
 }
 
 async function inFreshProgram(measure) {
-  const { app, driver } = await launchEditor()
+  const { app, driver } = await launchEditor(PROGRAM ? { program: PROGRAM } : {})
   try {
     return await measure(driver)
   } finally {

@@ -39,6 +39,7 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useTableLineFit.ts',
   'useTablePagination.ts',
   'useTableRows.ts',
+  'useTableScrolling.ts',
   'useTableSizing.ts',
   'useTheme.ts',
   'useVirtualTableHost.ts'

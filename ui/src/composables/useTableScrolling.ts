@@ -1,0 +1,52 @@
+// What scrolling the virtualized table does, beside what the widget does.
+//
+// A row's cells are kept while the row stays in view. The widget draws every
+// row in view again on each scroll step, each cell with new class and style
+// objects, so every cell was patched on every frame though none changed. A
+// row whose cells depend on nothing that changed hands Vue the cells it drew
+// before, and Vue leaves them as they stand.
+import { Fragment, defineComponent, h, withMemo, type PropType, type VNode } from 'vue'
+
+export const KeptRowCells = defineComponent({
+  name: 'KeptRowCells',
+  inheritAttrs: false,
+  props: {
+    cells: { type: Array as PropType<VNode[]>, required: true },
+    columns: { type: Array, required: true },
+    rowData: { type: Object, required: true },
+    rowIndex: { type: Number, required: true },
+    // Stands for every change inside the table's rows (texts, check boxes).
+    version: { type: Number, required: true }
+  },
+  setup(props) {
+    // One entry, the row's last cells: dropped with the row when it leaves view.
+    const kept: VNode[] = []
+    return () => withMemo([props.columns, props.rowData, props.rowIndex, props.version], () => h(Fragment, props.cells), kept, 0)
+  }
+})
+
+// The widget scrolls each of its headers to the body's left on every scroll
+// step, also a vertical one, and that call lays out the rows just drawn in the
+// middle of the step. A header here moves only when the left it is sent
+// differs from where it stands; `root` is the widget's element, whose headers
+// are made again when it is.
+const guarded = new WeakSet<Element>()
+export function headersMoveOnlySideways(root: Element | null | undefined) {
+  if (!root) return
+  for (const header of root.querySelectorAll('.el-table-v2__header-wrapper')) {
+    if (guarded.has(header)) continue
+    guarded.add(header)
+    let left: number | null = null
+    // Where the header stands after a scroll of its own (a focused header cell brought into view).
+    header.addEventListener('scroll', () => { left = header.scrollLeft }, { passive: true })
+    const scroll = header.scroll.bind(header)
+    header.scroll = (...args: unknown[]) => {
+      const [options] = args
+      const onlyLeft = args.length === 1 && options !== null && typeof options === 'object' && Object.keys(options).join() === 'left'
+      const wanted = onlyLeft ? (options as { left: unknown }).left : undefined
+      if (typeof wanted === 'number' && wanted === left) return
+      left = typeof wanted === 'number' ? wanted : null
+      return (scroll as (...a: unknown[]) => void)(...args)
+    }
+  }
+}

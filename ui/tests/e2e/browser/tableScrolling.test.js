@@ -1,0 +1,122 @@
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { browserSuite } from '../support/browserSuite.js'
+import { waitFor } from '../support/ports.js'
+import { distDir } from '../support/paths.js'
+import { openEditor } from '../support/editor.js'
+
+const suite = browserSuite({ editor: distDir })
+
+// In the page before its scripts. While `window.redraws` is a list, each
+// element whose style is read (as a patch of its style does) and each
+// element scrolled by a call is put in it.
+// `gridOf(id)` gives the table's grid, the element that scrolls in it, its
+// header and its drawn rows from the top down, with their cells' texts.
+function inPage() {
+  const style = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'style')
+  Object.defineProperty(HTMLElement.prototype, 'style', { ...style, get() { window.redraws?.push(this); return style.get.call(this) } })
+  const scroll = Element.prototype.scroll
+  Element.prototype.scroll = function (...args) { window.redraws?.push(this); return scroll.apply(this, args) }
+  window.gridOf = (id) => {
+    const main = document.querySelector(`[data-component-id="${id}"] .el-table-v2__main`)
+    const scroller = [...main.querySelectorAll('*')].find((element) => element.scrollHeight > element.clientHeight + 1)
+    const rows = [...main.querySelectorAll('.el-table-v2__row')].sort((a, b) => a.offsetTop - b.offsetTop)
+    const cells = (row) => [...row.querySelectorAll('.el-table-v2__row-cell')]
+    const texts = (row) => cells(row).map((cell) => cell.textContent.trim())
+    return { main, scroller, rows, cells, texts, header: main.querySelector('.el-table-v2__header-wrapper') }
+  }
+}
+
+// The palette's table dropped on the window, without pagination (its 50
+// rows in one scrolled list), with row numbers and the operation column, so
+// its columns are wider than its box; switched as a user does in its editor.
+async function scrolledTable() {
+  const page = await openEditor(suite.browser, suite.urls.editor, { setUp: inPage })
+  await page.setViewportSize({ width: 1280, height: 800 })
+  await page.locator('.palette-item[data-component-name="table"]').dragTo(page.locator('.canvas-content'), { targetPosition: { x: 40, y: 40 } })
+  await page.waitForFunction(() => window.store().canvasComponents.length === 1)
+  const id = await page.evaluate(() => window.store().canvasComponents[0].id)
+  await page.waitForSelector('.right-panel .tablestyle')
+  for (const label of ['显示分页器', '显示行号', '显示操作列']) {
+    const item = page.locator('.right-panel .tablestyle .el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: new RegExp(`^${label}$`) }) })
+    await item.locator('.el-switch').first().click()
+  }
+  await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__header-cell[data-key="__operations"]`)
+  await waitFor(() => page.evaluate((gridId) => window.store().canvasComponents[0].props.datas.showPagination === false && window.gridOf(gridId).scroller?.scrollHeight > 2000, id), { what: 'the 50 rows in one scrolled list' })
+  const box = await page.locator(`[data-component-id="${id}"] .el-table-v2__main .el-table-v2__body`).boundingBox()
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+  return { page, id }
+}
+
+// One wheel turn over the grid, waited for until the grid stands elsewhere.
+async function wheel(page, id, deltaX, deltaY) {
+  const before = await page.evaluate((gridId) => ({ left: window.gridOf(gridId).scroller.scrollLeft, top: window.gridOf(gridId).scroller.scrollTop }), id)
+  await page.mouse.wheel(deltaX, deltaY)
+  await waitFor(() => page.evaluate(([gridId, was]) => {
+    const { scroller } = window.gridOf(gridId)
+    return scroller.scrollLeft !== was.left || scroller.scrollTop !== was.top
+  }, [id, before]), { what: `the grid moved by ${deltaX}, ${deltaY}` })
+}
+
+test('scrolled by the wheel, the table shows the rows in view whole and in order at every step, and draws no cell again of a row that stays in view', async () => {
+  const { page, id } = await scrolledTable()
+  // The third row checked: it keeps its check after leaving the view and coming back.
+  await page.locator(`[data-component-id="${id}"] .el-table-v2__main .el-table-v2__row`).filter({ hasText: '2023-05-03用户3' }).locator('.el-checkbox').click()
+  await page.waitForSelector(`[data-component-id="${id}"] .el-table-v2__main .el-table-v2__row .el-checkbox.is-checked`)
+  const steps = [...Array(14).fill(137), ...Array(14).fill(-137)]
+  for (const [step, delta] of steps.entries()) {
+    await page.evaluate((gridId) => {
+      const grid = window.gridOf(gridId)
+      window.keptCells = new Map(grid.rows.flatMap((row) => grid.cells(row).map((cell) => [cell, row])))
+      window.redraws = []
+    }, id)
+    await wheel(page, id, 0, delta)
+    // The rows in view drawn for where the grid stands.
+    const view = await waitFor(() => page.evaluate((gridId) => {
+      const { scroller, rows, texts } = window.gridOf(gridId)
+      const height = rows[0]?.offsetHeight
+      const first = Math.floor(scroller.scrollTop / height)
+      const last = Math.min(49, Math.floor((scroller.scrollTop + scroller.clientHeight - 1) / height))
+      const numbers = rows.map((row) => Number(texts(row)[1]))
+      const covered = numbers.includes(first + 1) && numbers.includes(last + 1)
+      return covered && {
+        rows: rows.map((row) => ({ top: row.offsetTop, height: row.offsetHeight, texts: texts(row), checked: row.querySelector('input').checked })),
+        data: window.store().canvasComponents[0].props.datas.data.map((row) => [row.date, row.name, row.address]),
+        redrawn: [...new Set(window.redraws.filter((made) => window.keptCells.has(made) && window.keptCells.get(made).isConnected).map((made) => window.gridOf(gridId).texts(window.keptCells.get(made))[1]))]
+      }
+    }, id), { what: `step ${step}: the rows in view drawn` })
+    await page.evaluate(() => { window.redraws = null })
+    view.rows.forEach((row, at) => {
+      const index = Number(row.texts[1]) - 1
+      assert.equal(row.top, index * row.height, `step ${step}: row ${index + 1} at its place`)
+      if (at > 0) assert.equal(index, Number(view.rows[at - 1].texts[1]), `step ${step}: rows in order, none missing`)
+      assert.deepEqual(row.texts.slice(2, 5), view.data[index], `step ${step}: row ${index + 1} shows its own data`)
+      assert.equal(row.checked, index === 2, `step ${step}: row ${index + 1}'s check box`)
+      assert.deepEqual(row.texts.slice(5), ['查看编辑删除'], `step ${step}: row ${index + 1}'s buttons`)
+    })
+    assert.deepEqual(view.redrawn, [], `step ${step}: rows that stayed in view, their cells drawn again`)
+  }
+  await page.close()
+})
+
+test('scrolled sideways by the wheel the header stays over its columns, and scrolled down it is not moved', async () => {
+  const { page, id } = await scrolledTable()
+  // Each header cell's left against the first drawn row's cell of that column.
+  const misaligned = () => page.evaluate((gridId) => {
+    const { main, rows, cells } = window.gridOf(gridId)
+    const heads = [...main.querySelectorAll('.el-table-v2__header-cell')]
+    return heads.map((head, at) => head.getBoundingClientRect().left - cells(rows[0])[at].getBoundingClientRect().left).filter((gap) => Math.abs(gap) > 0.5)
+  }, id)
+  await wheel(page, id, 120, 0)
+  await waitFor(() => page.evaluate((gridId) => {
+    const { scroller, header } = window.gridOf(gridId)
+    return scroller.scrollLeft > 0 && header.scrollLeft === scroller.scrollLeft
+  }, id), { what: 'the header scrolled with the grid' })
+  assert.deepEqual(await misaligned(), [])
+  await page.evaluate(() => { window.redraws = [] })
+  for (let step = 0; step < 3; step++) await wheel(page, id, 0, 137)
+  const headerMoves = await page.evaluate(() => window.redraws.filter((made) => made instanceof Element && made.matches('.el-table-v2__header-wrapper')).length)
+  assert.equal(headerMoves, 0, 'the header scrolled on a vertical scroll')
+  assert.deepEqual(await misaligned(), [])
+  await page.close()
+})
