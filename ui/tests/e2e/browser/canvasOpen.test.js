@@ -66,7 +66,7 @@ function openWindow(opened) {
   store.switchCanvas(opened.id)
 }
 
-test('a large window opened is drawn whole, the controls of the nodes far from the view mounted once the canvas is scrolled to them', async () => {
+test('a large window opened is drawn whole, the controls of the nodes far from the view mounted over several turns once the canvas is scrolled to them', async () => {
   const page = await openEditor()
   const opened = await largeWindow()
   await page.evaluate(openWindow, opened)
@@ -79,11 +79,19 @@ test('a large window opened is drawn whole, the controls of the nodes far from t
   assert.equal(await page.locator('.component-loading').count(), 0, 'no node tells of a loading that is not under way')
 
   await page.evaluate(() => {
+    const content = document.querySelector('.canvas-content')
+    const mounted = () => content.querySelectorAll('.button-component').length
+    window.mountedCounts = [mounted()]
+    new MutationObserver(() => window.mountedCounts.push(mounted())).observe(content, { childList: true, subtree: true })
     const container = document.querySelector('.canvas-container')
     container.scrollLeft = container.scrollWidth
     container.scrollTop = container.scrollHeight
   })
   await page.waitForFunction(drawnAsStored)
+  const counts = await page.evaluate(() => window.mountedCounts)
+  const [before, after] = [counts[0], counts.at(-1)]
+  assert.ok(after - before > 20, JSON.stringify(counts))
+  assert.ok(counts.some((count) => count > before && count < after), `mounted in one go: ${JSON.stringify(counts)}`)
   const last = page.locator(`.canvas-content > [data-component-id="node-${COLUMNS * ROWS - 1}"]`)
   await last.locator('.ov-button-control').click()
   await page.waitForFunction(() => window.store().selectedComponentId === 'node-599')
