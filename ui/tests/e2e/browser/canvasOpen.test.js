@@ -167,3 +167,34 @@ for (const { name, when, edit } of EDITS_WHILE_DRAWN) {
     await page.close()
   })
 }
+
+test('a window shown after a large one starts again from small shares, whatever the nodes drawn last cost there', async () => {
+  const page = await openEditor()
+  const opened = await largeWindow()
+  await page.evaluate(openWindow, opened)
+  await page.waitForFunction(drawnAsStored, COLUMNS * ROWS)
+  const shares = await page.evaluate(async (config) => {
+    const store = window.store()
+    const components = Array.from({ length: 300 }, (_, i) => ({
+      id: `near-${i}`, type: 'ov-button', props: { datas: { ...config, id: `near-${i}` } },
+      style: { left: `${(i % 20) * 30}px`, top: `${Math.floor(i / 20) * 30}px`, width: '20px', height: '20px' }
+    }))
+    store.canvasList.push({ id: 'canvas-near', name: 'near', fileName: 'near', components, canvasSize: { width: 800, height: 600 }, canvasStyle: {} })
+    const content = document.querySelector('.canvas-content')
+    const counts = []
+    const drawn = () => content.querySelectorAll(':scope > .rendered-component[data-component-id^="near-"]').length
+    const observer = new MutationObserver(() => {
+      if (counts.at(-1) !== drawn()) counts.push(drawn())
+    })
+    observer.observe(content, { childList: true })
+    store.switchCanvas('canvas-near')
+    await new Promise((resolve) => {
+      const check = () => (drawn() === components.length ? resolve() : requestAnimationFrame(check))
+      check()
+    })
+    observer.disconnect()
+    return counts.map((count, at) => count - (counts[at - 1] ?? 0))
+  }, (await import('../../../src/components/library/basic/button/config.js')).default.setStyle)
+  assert.ok(shares[0] <= 16 && shares[1] <= 16, JSON.stringify(shares))
+  await page.close()
+})
