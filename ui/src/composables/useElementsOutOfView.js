@@ -3,7 +3,8 @@ import { onScopeDispose, shallowReactive, watch } from 'vue'
 // Which registered elements lie farther than `margin` px outside what the
 // scrolling element in `viewport` (a template ref) shows. An element counts as
 // in view until the browser has said otherwise, so nothing is missing before
-// the first report. Look-ups follow their own key only. While `active()` is
+// the first report, unless it was presumed outside (`presume`) while the
+// elements are watched. Look-ups follow their own key only. While `active()` is
 // false (the elements are hidden) nothing is watched and the record stays as
 // it was: hidden elements would all be reported out of view, each redrawn.
 export function useElementsOutOfView(viewport, { margin = 300, active = () => true } = {}) {
@@ -14,6 +15,12 @@ export function useElementsOutOfView(viewport, { margin = 300, active = () => tr
   function observe(element, key) {
     keys.set(element, key)
     observer?.observe(element)
+  }
+
+  // The browser's first report comes a frame after an element is drawn; a key
+  // the caller knows to lie outside counts as outside until then.
+  function presume(key, outside) {
+    if (observer && outside) outOfView.add(key)
   }
 
   function unobserve(element) {
@@ -47,5 +54,5 @@ export function useElementsOutOfView(viewport, { margin = 300, active = () => tr
   )
   onScopeDispose(() => observer?.disconnect())
 
-  return { isOutOfView: (key) => outOfView.has(key), observe, unobserve }
+  return { isOutOfView: (key) => outOfView.has(key), presume, observe, unobserve }
 }

@@ -91,6 +91,10 @@ export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}
   }
 
   function showWindow(key) {
+    // What a node of another window took says nothing of this one's (the
+    // last of a large window are often those far from the view, drawn without
+    // their controls): its first turns start from the first share again.
+    perNode.mount = null
     const left = layers.value.filter((layer) => layer.key !== key)
     const back = layers.value.find((layer) => layer.key === key)
     admitted = new Set(back?.nodes.map((node) => node.id))

@@ -244,7 +244,10 @@ export class AutoComponentLoader {
     for (const [path, loader] of Object.entries(this.runtimeParts)) {
       const name = `ov-${folderOf(path)}`
       if (app.component(name)) continue
-      const part = defineAsyncComponent(loader)
+      const part = defineAsyncComponent(() => loader().then((module) => {
+        this.manager.partLoaded(name, module.default ?? module)
+        return module
+      }))
       app.component(name, part)
       this.manager.registerComponent(name, part)
       console.log(`${TAG} 注册组件: ${name}`)

@@ -20,6 +20,7 @@ export class ComponentManagerService {
     for (const [name, component] of Object.entries(elementPlusComponents)) this.componentInstances.set(name, hold(component))
     for (const name of Object.keys(htmlElements)) this.componentInstances.set(name, name)
     this.componentMap = new Map()
+    this.loadedParts = new Map()
     this.componentAliases = {}
     this.componentPaths = {}
   }
@@ -59,6 +60,16 @@ export class ComponentManagerService {
       const bare = key.slice(3)
       if (!this.componentInstances.has(bare)) this.componentInstances.set(bare, held)
     }
+  }
+
+  // A part whose code is loaded on first use, once it has come: nodes drawn from
+  // then on take it as itself, without a loader's wrapper component around each.
+  partLoaded(name, component) {
+    this.loadedParts.set(name, hold(component))
+  }
+
+  loadedPart(name) {
+    return this.loadedParts.get(name) ?? null
   }
 
   _alias(type) {

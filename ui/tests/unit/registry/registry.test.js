@@ -191,6 +191,8 @@ describe('registration with the application', () => {
       await flushPromises()
       expect(wrapper.find('.alpha').text()).toBe('加载了')
     }, { timeout: 15000 })
+    const { default: part } = await import('./fixtures/library/basic/alpha/index.vue')
+    expect(loader.manager.loadedPart('ov-alpha')).toBe(part)
   })
 
   it('registers nothing without an application', () => {
