@@ -299,3 +299,34 @@ test('labels saved in the line chart\'s dialog leave the project unsaved and are
   }
   await page.close()
 })
+
+test('selecting two nodes of one kind in turn shows each in the same editor, and an edit reaches the node shown', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  const label = (id, top, datas) => ({ id, type: 'ov-label', name: datas.text, props: { datas }, style: { left: '20px', top, width: '120px', height: '40px' } })
+  await page.evaluate((nodes) => nodes.forEach((node) => window.store().addComponent(node)), [
+    label('ov-label-0000000a', '20px', { text: '甲', componentName: '甲', customColor: '#ff0000' }),
+    label('ov-label-0000000b', '120px', { text: '乙', componentName: '乙' })
+  ])
+  const editor = page.locator('.right-panel .labelstyle')
+  const field = (name) => editor.locator('.el-form-item', { has: page.locator('.el-form-item__label', { hasText: new RegExp(`^${name}$`) }) })
+  const datasOf = (id) => page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).props.datas }), id)
+
+  await page.locator('[data-component-id="ov-label-0000000a"]').click()
+  await page.waitForFunction(() => document.querySelector('.right-panel .labelstyle input')?.value === '甲')
+  assert.equal(await field('背景颜色').count(), 1)
+  await editor.evaluate((element) => { element.dataset.shownFirst = 'yes' })
+
+  await page.locator('[data-component-id="ov-label-0000000b"]').click()
+  await page.waitForFunction(() => document.querySelector('.right-panel .labelstyle input')?.value === '乙')
+  // the editor set up for the first node, handed the second node's datas
+  assert.equal(await editor.getAttribute('data-shown-first'), 'yes')
+  assert.equal(await field('自定义颜色').locator('.el-switch').getAttribute('class').then((c) => c.includes('is-checked')), false)
+  assert.equal(await field('背景颜色').count(), 0)
+
+  const name = field('组件名称').locator('input')
+  await name.fill('丙')
+  await page.waitForFunction(() => window.store().findComponentById(window.store().canvasComponents, 'ov-label-0000000b').props.datas.componentName === '丙')
+  assert.equal((await datasOf('ov-label-0000000a')).componentName, '甲')
+  assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})

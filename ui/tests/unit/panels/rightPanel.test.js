@@ -103,7 +103,7 @@ describe('RightPanel: following a library editor', () => {
     expect(update).toHaveBeenCalledTimes(2)
   })
 
-  it('mounts a fresh editor for every selected node', async () => {
+  it('hands the editor set up for one node the next node of its kind', async () => {
     const { store } = editor
     store.addComponent(button('b1', { text: '一' }))
     store.addComponent(button('b2', { text: '二' }))
@@ -114,9 +114,8 @@ describe('RightPanel: following a library editor', () => {
     await flushPromises()
     // The canvas shows the new selection first; the panel follows once it is painted.
     expect(wrapper.find('.fake-editor').text()).toBe('一')
-    await vi.waitFor(() => expect(lifecycle).toHaveLength(3))
-    expect(lifecycle).toEqual(expect.arrayContaining([['created', 'b1'], ['destroyed', 'b1'], ['created', 'b2']]))
-    expect(wrapper.find('.fake-editor').text()).toBe('二')
+    await vi.waitFor(() => expect(wrapper.find('.fake-editor').text()).toBe('二'))
+    expect(lifecycle).toEqual([['created', 'b1']])
   })
 
   // One node a case: each mounts a whole form of generic rows.

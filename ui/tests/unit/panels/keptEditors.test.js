@@ -1,0 +1,111 @@
+import 'fake-indexeddb/auto'
+import { describe, it, expect, vi } from 'vitest'
+import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
+import { mountWith, flushPromises, withFreshEditor } from './support.js'
+
+// Every library editor, registered under the name the panel asks for.
+const EDITORS = import.meta.glob('/src/components/library/*/*/editor.vue', { eager: true, import: 'default' })
+const partsOf = (path) => path.split('/').slice(-3, -1)
+const components = Object.fromEntries(Object.keys(EDITORS).map((path) => [`${partsOf(path)[1]}style`, EDITORS[path]]))
+// The file-drop service's editor draws another markup kept than set up anew; it is held to its node by its own tests.
+const KINDS = Object.keys(EDITORS).map(partsOf).filter(([, folder]) => folder !== 'filedrop')
+
+const editor = withFreshEditor()
+const nodeOf = (id) => editor.store.findComponentById(editor.store.canvasComponents, id)
+
+function nodeOfKind([group, folder], id, datas) {
+  const node = group === 'service'
+    ? { id, type: folder, component: folder, props: { isServiceComponent: true, datas } }
+    : { id, type: `ov-${folder}`, props: { datas } }
+  return { ...node, style: { left: '10px', top: '10px', width: '100px', height: '40px' } }
+}
+
+// What node A holds beyond its name, so that what an editor derives from it
+// (switches, optional rows) differs from a node holding only a name, the
+// button that opens a dialog of the kind's editor.
+const KIND_CASES = {
+  button: { datas: { icon: 'Edit', iconPosition: 'left', round: true } },
+  label: { datas: { customColor: '#ff0000' } },
+  link: { datas: { textColor: '#000000' } },
+  image: { datas: { borderRadius: '0px', width: '50px', height: '50px' } },
+  imagelist: { datas: { backgroundColor: '#eeeeee', itemWidth: '80px' }, opener: '编辑数据列表' },
+  listview: { datas: { backgroundColor: '#123456', width: '50%', height: '50%' }, opener: '编辑数据' },
+  carousel: { opener: '管理轮播项' },
+  basictable: { opener: '列配置管理' },
+  barchart: { opener: '编辑标签' },
+  linechart: { opener: '编辑数据系列' },
+  checkbox: { opener: '管理选项' },
+  datetime: { datas: { shortcuts: [] } },
+  card: { datas: { bodyStyle: { padding: '8px' } } }
+}
+
+const shown = () => document.querySelector('.library-editor')
+const nameField = () =>
+  [...shown().querySelectorAll('.el-form-item')].find((item) => item.querySelector('.el-form-item__label')?.textContent.trim() === '组件名称')?.querySelector('input')
+// The editor's markup, with the ids Element Plus numbers anew for each control set up.
+const markupOf = () => shown().innerHTML.replace(/el-id-\d+-\d+/g, 'id')
+// The panel follows a selection once the canvas has painted it, which takes long on a busy machine.
+const FOLLOWED = { timeout: 30000 }
+const openDialogs = () => [...document.querySelectorAll('.el-overlay')].filter((overlay) => overlay.style.display !== 'none')
+
+async function selectAndWait(id, name) {
+  editor.store.selectComponent(id)
+  await vi.waitFor(() => expect(nameField()?.value).toBe(name), FOLLOWED)
+}
+
+async function openDialog(text) {
+  const button = [...shown().querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(text))
+  button.click()
+  await vi.waitFor(() => expect(openDialogs()).not.toHaveLength(0), FOLLOWED)
+}
+
+describe('RightPanel: one editor a kind, following the node selected', () => {
+  it.each(KINDS)('%s/%s: moved from node A to node B, shows B as an editor set up on B would, edits B alone and closes what A had open', async (group, folder) => {
+    const { store } = editor
+    const { datas: aDatas = {}, opener } = KIND_CASES[folder] ?? {}
+    const kind = [group, folder]
+    store.addComponent(nodeOfKind(kind, 'a', { componentName: '甲', ...structuredClone(aDatas) }))
+    store.addComponent(nodeOfKind(kind, 'b', { componentName: '乙' }))
+    store.addComponent(nodeOfKind(kind, 'c', { componentName: '乙' }))
+    const wrapper = await mountWith(RightPanel, editor, { components })
+    await selectAndWait('a', '甲')
+    if (opener) await openDialog(opener)
+    const editorOfA = shown().firstElementChild
+
+    await selectAndWait('b', '乙')
+    expect(shown().firstElementChild, 'the editor is the one A was shown in').toBe(editorOfA)
+    await vi.waitFor(() => expect(openDialogs()).toHaveLength(0), FOLLOWED)
+    const markupOfB = markupOf()
+
+    const field = nameField()
+    field.value = '丙'
+    field.dispatchEvent(new Event('input'))
+    await flushPromises()
+    expect(nodeOf('b').props.datas.componentName).toBe('丙')
+    expect(nodeOf('a').props.datas.componentName).toBe('甲')
+    store.undo()
+    await vi.waitFor(() => expect(nodeOf('b').props.datas.componentName).toBe('乙'), FOLLOWED)
+    expect(nodeOf('a').props.datas.componentName).toBe('甲')
+
+    // C holds what B held: an editor set up on C draws what the kept one drew for B.
+    wrapper.unmount()
+    await mountWith(RightPanel, editor, { components })
+    await selectAndWait('c', '乙')
+    expect(markupOf()).toBe(markupOfB)
+  })
+
+  it('keeps the editor of a kind shown before through a selection of another kind and none', async () => {
+    const { store } = editor
+    store.addComponent(nodeOfKind(['basic', 'button'], 'b1', { componentName: '一' }))
+    store.addComponent(nodeOfKind(['basic', 'input'], 'i1', { componentName: '二' }))
+    store.addComponent(nodeOfKind(['basic', 'button'], 'b2', { componentName: '三' }))
+    await mountWith(RightPanel, editor, { components })
+    await selectAndWait('b1', '一')
+    const buttonEditor = shown().firstElementChild
+    await selectAndWait('i1', '二')
+    store.selectComponent(null)
+    await vi.waitFor(() => expect(document.querySelector('.panel-hint')).not.toBeNull(), FOLLOWED)
+    await selectAndWait('b2', '三')
+    expect(shown().firstElementChild).toBe(buttonEditor)
+  })
+})
