@@ -11,7 +11,7 @@
 //
 //   node bench/selection-soak.js [rounds] [runs] [ui folder]   (after the build; default 300, 1)
 import path from 'node:path'
-import { bareHost, launchInspectedEditor, loadAverage, restingMemory, sideBySide, webProcessOf } from './inspectorSession.js'
+import { bareHost, launchInspectedEditor, loadAverage, restingMemory, sideBySide, webProcessOf } from './remoteDebugSession.js'
 import { libraryDatas, median, openWindow, windowOf } from './canvasWindow.js'
 
 const ROUNDS = Number(process.argv[2]) || 300
