@@ -63,7 +63,8 @@ export function hostileImageListDesign() {
     id: `ov-imagelist-hostile${index}`,
     type: 'ov-imagelist',
     name: `图片列表${index}`,
-    style: { left: '0px', top: `${index * 90}px`, width: '300px', height: '80px' },
+    // three to a row, so every case is near the view when the window opens
+    style: { left: `${(index % 3) * 260}px`, top: `${Math.floor(index / 3) * 90}px`, width: '250px', height: '80px' },
     props: {
       datas: {
         id: `ov-imagelist-hostile${index}`,
