@@ -204,7 +204,11 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   const indicator = () => run.text('.app-update-status .indicator-text')
   const clickIndicator = () => run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
 
-  // this time from the compact indicator of the title bar
+  // this time from the compact indicator of the title bar, which a fresh start's
+  // welcome dialog holds until the user closes it
+  await run.click('.welcome-dialog', '关闭')
+  await waitFor(() => run.inPage("return [...document.querySelectorAll('.welcome-dialog')].every((e) => e.getClientRects().length === 0)"),
+    { timeout: STEP_TIMEOUT, what: 'the welcome dialog to close' })
   await titleBarOffers(run)
   await run.inPage("document.querySelector('.custom-titlebar .titlebar-update .indicator-trigger').click()")
   await run.click(DIALOG, '立即更新')
