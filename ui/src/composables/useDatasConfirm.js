@@ -3,8 +3,9 @@
 // the editor is put away (kept for later or gone), and its answer then counts
 // as no: a yes given for one node never acts on the next, nor on a node
 // whose editor is no longer shown.
-import { h, onDeactivated, onScopeDispose, watch } from 'vue'
+import { h } from 'vue'
 import { confirmAction } from '@/services/editor/confirmAction.js'
+import { onDatasLeft } from './useDatasLeft.js'
 
 export function useDatasConfirm(shown) {
   // Each question still open, with the close its box hands to a message given as a function.
@@ -16,9 +17,7 @@ export function useDatasConfirm(shown) {
     }
     open.clear()
   }
-  watch(shown, dropAll, { flush: 'sync' })
-  onDeactivated(dropAll)
-  onScopeDispose(dropAll)
+  onDatasLeft(shown, dropAll)
 
   return function confirm(message, title, options) {
     const question = { dropped: false, close: null }

@@ -34,6 +34,13 @@ import titleBar from '@/components/library/basic/title-bar/config.js'
 import TitleBarEditor from '@/components/library/basic/title-bar/editor.vue'
 import tree from '@/components/library/basic/tree/config.js'
 import TreeEditor from '@/components/library/basic/tree/editor.vue'
+import buttonConfig from '@/components/library/basic/button/config.js'
+import ButtonEditor from '@/components/library/basic/button/editor.vue'
+import imageConfig from '@/components/library/basic/image/config.js'
+import ImageEditor from '@/components/library/basic/image/editor.vue'
+import inputConfig from '@/components/library/basic/input/config.js'
+import InputEditor from '@/components/library/basic/input/editor.vue'
+import { imageApiService } from '@/services/account/imageApiService.js'
 import dialog from '@/components/library/service/dialog/config.js'
 import DialogEditor from '@/components/library/service/dialog/editor.vue'
 import filedrop from '@/components/library/service/filedrop/config.js'
@@ -292,4 +299,44 @@ it('a question asked for a node is dropped when its editor is put away for anoth
   answer()
   await settle()
   expect(JSON.stringify(datas)).toBe(before)
+})
+
+// Each editor with an image or icon field: what datas A needs for the field to
+// show, the key the field writes and what it picks.
+const PICKERS = [
+  ['image', ImageEditor, imageConfig, {}, 'imageSrc', 'images'],
+  ['button', ButtonEditor, buttonConfig, { circle: true }, 'icon', 'icons'],
+  ['input', InputEditor, inputConfig, {}, 'prefixIcon', 'icons']
+]
+
+describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key, kind) => {
+  beforeEach(() => {
+    vi.spyOn(imageApiService, 'getImages').mockResolvedValue({ success: true, data: { images: [{ id: 7, url: 'u7' }] } })
+  })
+
+  it('opened for a node, closes when the next is shown', async () => {
+    const wrapper = mountOn(editor, newDatas(config, needs))
+    await wrapper.find('.selector-trigger').trigger('click')
+    await vi.waitFor(() => expect(openDialogs(wrapper)).toHaveLength(1))
+    await wrapper.setProps({ datas: newDatas(config, needs) })
+    await nextTick()
+    expect(openDialogs(wrapper)).toHaveLength(0)
+  })
+
+  it.skipIf(kind !== 'images')('chooses an upload that ends once the next node is shown for neither node', async () => {
+    let uploaded
+    vi.spyOn(imageApiService, 'uploadImage').mockImplementation(() => new Promise((resolve) => { uploaded = () => resolve({ id: 7, url: 'u7' }) }))
+    const a = newDatas(config, needs)
+    const b = newDatas(config, needs)
+    const wrapper = mountOn(editor, a)
+    const file = new File(['x'], 'a.png', { type: 'image/png' })
+    await wrapper.find('.selector-trigger').trigger('drop', { dataTransfer: { files: [file] } })
+    await vi.waitFor(() => expect(uploaded).toBeTypeOf('function'))
+    const before = [a[key], b[key]]
+    await wrapper.setProps({ datas: b })
+    uploaded()
+    await vi.waitFor(() => expect(imageApiService.getImages).toHaveBeenCalled())
+    await settle()
+    expect([a[key], b[key]]).toEqual(before)
+  })
 })
