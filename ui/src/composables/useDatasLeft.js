@@ -15,9 +15,13 @@ export function onDatasLeft(shown, leave) {
 // An editor hands the getter of the datas it shows to the parts inside it.
 export const provideDatasShown = (shown) => provide(SHOWN, shown)
 
+// The getter of the datas shown by the editor a part is placed in; null
+// outside any editor.
+export const injectDatasShown = () => inject(SHOWN, null)
+
 // For a part placed inside an editor (the image and icon picker); outside
 // any editor there is no node to leave.
 export function onShownDatasLeft(leave) {
-  const shown = inject(SHOWN, null)
+  const shown = injectDatasShown()
   if (shown) onDatasLeft(shown, leave)
 }
