@@ -8,6 +8,7 @@
 // the next datas comes, so a rule bound to one node's member neither fires
 // for the change of node nor acts later on a node no longer shown.
 import { effectScope, onScopeDispose, watch } from 'vue'
+import { provideDatasShown } from './useDatasLeft.js'
 
 export function useDatasSetUp(props, setUp) {
   let scope = null
@@ -21,4 +22,5 @@ export function useDatasSetUp(props, setUp) {
     { immediate: true, flush: 'sync' }
   )
   onScopeDispose(() => scope?.stop())
+  provideDatasShown(() => props.datas)
 }

@@ -34,6 +34,15 @@ import titleBar from '@/components/library/basic/title-bar/config.js'
 import TitleBarEditor from '@/components/library/basic/title-bar/editor.vue'
 import tree from '@/components/library/basic/tree/config.js'
 import TreeEditor from '@/components/library/basic/tree/editor.vue'
+import buttonConfig from '@/components/library/basic/button/config.js'
+import ButtonEditor from '@/components/library/basic/button/editor.vue'
+import imageConfig from '@/components/library/basic/image/config.js'
+import ImageEditor from '@/components/library/basic/image/editor.vue'
+import inputConfig from '@/components/library/basic/input/config.js'
+import InputEditor from '@/components/library/basic/input/editor.vue'
+import { imageApiService } from '@/services/account/imageApiService.js'
+import basictable from '@/components/library/basic/basictable/config.js'
+import BasictableEditor from '@/components/library/basic/basictable/editor.vue'
 import dialog from '@/components/library/service/dialog/config.js'
 import DialogEditor from '@/components/library/service/dialog/editor.vue'
 import filedrop from '@/components/library/service/filedrop/config.js'
@@ -261,18 +270,39 @@ describe.each(QUESTIONS)('%s', (_, editor, config, ask, { a: aOverrides = {}, b:
   })
 })
 
-it('a question asked for a node closes when the next is shown, and only that question', async () => {
-  const boxShown = (text) =>
-    [...document.querySelectorAll('.el-message-box')].some((box) => box.textContent.includes(text) && box.closest('.el-overlay').style.display !== 'none')
+// Each box an editor opens for its node, with the text it shows and what the
+// next node still holds once the box is gone.
+const askTagValue = (label) => async (wrapper) => {
+  await button(wrapper, '列配置管理').trigger('click')
+  const statusRow = () => [...document.querySelectorAll('.basictable-dialog .manager-table tbody tr')].find((row) => row.textContent.includes('状态'))
+  await vi.waitFor(() => expect(statusRow()).toBeDefined())
+  ;[...statusRow().querySelectorAll('button')].find((found) => found.textContent.includes('编辑')).click()
+  await vi.waitFor(() => expect(document.querySelector('.kind-box button')).not.toBeNull())
+  clickIn('.kind-box', '配置标签映射')
+  await vi.waitFor(() => expect([...document.querySelectorAll('.mapping-actions button')]).toHaveLength(2))
+  clickIn('.mapping-actions', label)
+}
+const BOXES = [
+  ['table: sample rows', TableEditor, table, async (wrapper) => { await button(wrapper, '生成示例数据').trigger('click') },
+    '将替换当前的 50 行表格数据', (b) => b.data.length, 50],
+  ['basictable: a tag mapping\'s data value', BasictableEditor, basictable, askTagValue('添加映射'),
+    '请输入数据值', (b) => b.columns.map((column) => Object.keys(column.config?.tagMapping ?? {}).length), [0, 0, 0, 3, 0]],
+  ['basictable: the common mappings', BasictableEditor, basictable, askTagValue('添加常用映射'),
+    '选择要添加的常用映射类型', (b) => b.columns.map((column) => Object.keys(column.config?.tagMapping ?? {}).length), [0, 0, 0, 3, 0]]
+]
+
+it.each(BOXES)('%s: the box asked for a node closes when the next is shown, and only that box', async (_, editor, config, ask, text, read, expected) => {
+  const boxShown = (shown) =>
+    [...document.querySelectorAll('.el-message-box')].some((box) => box.textContent.includes(shown) && box.closest('.el-overlay').style.display !== 'none')
   ElMessageBox.alert('别的提示', '提示').catch(() => {})
-  const b = newDatas(table)
-  const wrapper = mountOn(TableEditor, newDatas(table))
-  await button(wrapper, '生成示例数据').trigger('click')
-  await vi.waitFor(() => expect(boxShown('将替换当前的 50 行表格数据')).toBe(true))
+  const b = newDatas(config)
+  const wrapper = mountOn(editor, newDatas(config))
+  await ask(wrapper)
+  await vi.waitFor(() => expect(boxShown(text)).toBe(true))
   await wrapper.setProps({ datas: b })
-  await vi.waitFor(() => expect(boxShown('将替换当前的 50 行表格数据')).toBe(false))
+  await vi.waitFor(() => expect(boxShown(text)).toBe(false))
   expect(boxShown('别的提示')).toBe(true)
-  expect(b.data).toHaveLength(50)
+  expect(read(b)).toEqual(expected)
 })
 
 it('a question asked for a node is dropped when its editor is put away for another kind', async () => {
@@ -292,4 +322,44 @@ it('a question asked for a node is dropped when its editor is put away for anoth
   answer()
   await settle()
   expect(JSON.stringify(datas)).toBe(before)
+})
+
+// Each editor with an image or icon field: what datas A needs for the field to
+// show, the key the field writes and what it picks.
+const PICKERS = [
+  ['image', ImageEditor, imageConfig, {}, 'imageSrc', 'images'],
+  ['button', ButtonEditor, buttonConfig, { circle: true }, 'icon', 'icons'],
+  ['input', InputEditor, inputConfig, {}, 'prefixIcon', 'icons']
+]
+
+describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key, kind) => {
+  beforeEach(() => {
+    vi.spyOn(imageApiService, 'getImages').mockResolvedValue({ success: true, data: { images: [{ id: 7, url: 'u7' }] } })
+  })
+
+  it('opened for a node, closes when the next is shown', async () => {
+    const wrapper = mountOn(editor, newDatas(config, needs))
+    await wrapper.find('.selector-trigger').trigger('click')
+    await vi.waitFor(() => expect(openDialogs(wrapper)).toHaveLength(1))
+    await wrapper.setProps({ datas: newDatas(config, needs) })
+    await nextTick()
+    expect(openDialogs(wrapper)).toHaveLength(0)
+  })
+
+  it.skipIf(kind !== 'images')('chooses an upload that ends once the next node is shown for neither node', async () => {
+    let uploaded
+    vi.spyOn(imageApiService, 'uploadImage').mockImplementation(() => new Promise((resolve) => { uploaded = () => resolve({ id: 7, url: 'u7' }) }))
+    const a = newDatas(config, needs)
+    const b = newDatas(config, needs)
+    const wrapper = mountOn(editor, a)
+    const file = new File(['x'], 'a.png', { type: 'image/png' })
+    await wrapper.find('.selector-trigger').trigger('drop', { dataTransfer: { files: [file] } })
+    await vi.waitFor(() => expect(uploaded).toBeTypeOf('function'))
+    const before = [a[key], b[key]]
+    await wrapper.setProps({ datas: b })
+    uploaded()
+    await vi.waitFor(() => expect(imageApiService.getImages).toHaveBeenCalled())
+    await settle()
+    expect([a[key], b[key]]).toEqual(before)
+  })
 })

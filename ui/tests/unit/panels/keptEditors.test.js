@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto'
-import { describe, it, expect, vi } from 'vitest'
+import { afterEach, describe, it, expect, vi } from 'vitest'
 import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
 import { mountWith, flushPromises, withFreshEditor } from './support.js'
 
@@ -7,8 +7,7 @@ import { mountWith, flushPromises, withFreshEditor } from './support.js'
 const EDITORS = import.meta.glob('/src/components/library/*/*/editor.vue', { eager: true, import: 'default' })
 const partsOf = (path) => path.split('/').slice(-3, -1)
 const components = Object.fromEntries(Object.keys(EDITORS).map((path) => [`${partsOf(path)[1]}style`, EDITORS[path]]))
-// The file-drop service's editor draws another markup kept than set up anew; it is held to its node by its own tests.
-const KINDS = Object.keys(EDITORS).map(partsOf).filter(([, folder]) => folder !== 'filedrop')
+const KINDS = Object.keys(EDITORS).map(partsOf)
 
 const editor = withFreshEditor()
 const nodeOf = (id) => editor.store.findComponentById(editor.store.canvasComponents, id)
@@ -36,19 +35,28 @@ const KIND_CASES = {
   linechart: { opener: '编辑数据系列' },
   checkbox: { opener: '管理选项' },
   datetime: { datas: { shortcuts: [] } },
-  card: { datas: { bodyStyle: { padding: '8px' } } }
+  card: { datas: { bodyStyle: { padding: '8px' } } },
+  filedrop: { datas: { supportedComponents: [{ componentId: 'ov-image-1', componentName: '图', componentType: 'image', acceptTypes: ['image/*'], multiple: false, enabled: true, description: '' }] }, opener: '管理拖拽组件' }
 }
 
 const shown = () => document.querySelector('.library-editor')
+// The file-drop service calls its name the service's.
+const NAME_LABELS = ['组件名称', '服务名称']
 const nameField = () =>
-  [...shown().querySelectorAll('.el-form-item')].find((item) => item.querySelector('.el-form-item__label')?.textContent.trim() === '组件名称')?.querySelector('input')
+  [...shown().querySelectorAll('.el-form-item')].find((item) => NAME_LABELS.includes(item.querySelector('.el-form-item__label')?.textContent.trim()))?.querySelector('input')
 // The editor's markup, with the ids Element Plus numbers anew for each control set up.
 const markupOf = () => shown().innerHTML.replace(/el-id-\d+-\d+/g, 'id')
 // The panel follows a selection once the canvas has painted it, which takes long on a busy machine.
 const FOLLOWED = { timeout: 30000 }
 const openDialogs = () => [...document.querySelectorAll('.el-overlay')].filter((overlay) => overlay.style.display !== 'none')
 
-async function selectAndWait(id, name) {
+// Editors may show the time they were drawn at: each selection is made at an
+// instant of its own, and an editor set up anew on what B held is set up at
+// the instant B was shown.
+afterEach(() => vi.useRealTimers())
+
+async function selectAndWait(id, name, instant = 0) {
+  vi.setSystemTime(new Date(2026, 0, 1, 9, 0, instant))
   editor.store.selectComponent(id)
   await vi.waitFor(() => expect(nameField()?.value).toBe(name), FOLLOWED)
 }
@@ -68,11 +76,11 @@ describe('RightPanel: one editor a kind, following the node selected', () => {
     store.addComponent(nodeOfKind(kind, 'b', { componentName: '乙' }))
     store.addComponent(nodeOfKind(kind, 'c', { componentName: '乙' }))
     const wrapper = await mountWith(RightPanel, editor, { components })
-    await selectAndWait('a', '甲')
+    await selectAndWait('a', '甲', 1)
     if (opener) await openDialog(opener)
     const editorOfA = shown().firstElementChild
 
-    await selectAndWait('b', '乙')
+    await selectAndWait('b', '乙', 2)
     expect(shown().firstElementChild, 'the editor is the one A was shown in').toBe(editorOfA)
     await vi.waitFor(() => expect(openDialogs()).toHaveLength(0), FOLLOWED)
     const markupOfB = markupOf()
@@ -90,8 +98,30 @@ describe('RightPanel: one editor a kind, following the node selected', () => {
     // C holds what B held: an editor set up on C draws what the kept one drew for B.
     wrapper.unmount()
     await mountWith(RightPanel, editor, { components })
-    await selectAndWait('c', '乙')
+    await selectAndWait('c', '乙', 2)
     expect(markupOf()).toBe(markupOfB)
+  })
+
+  it.each(KINDS)('%s/%s: shown again after another kind and none, draws its node as an editor set up then would', async (group, folder) => {
+    const { store } = editor
+    const kind = [group, folder]
+    store.addComponent(nodeOfKind(kind, 'a', { componentName: '甲' }))
+    store.addComponent(nodeOfKind(kind, 'c', { componentName: '甲' }))
+    store.addComponent(nodeOfKind(['basic', 'input'], 'i', { componentName: '二' }))
+    const wrapper = await mountWith(RightPanel, editor, { components })
+    await selectAndWait('a', '甲', 1)
+    const editorOfA = shown().firstElementChild
+    await selectAndWait('i', '二')
+    store.selectComponent(null)
+    await vi.waitFor(() => expect(document.querySelector('.panel-hint')).not.toBeNull(), FOLLOWED)
+    await selectAndWait('a', '甲', 3)
+    expect(shown().firstElementChild).toBe(editorOfA)
+    const markupOfA = markupOf()
+
+    wrapper.unmount()
+    await mountWith(RightPanel, editor, { components })
+    await selectAndWait('c', '甲', 3)
+    expect(markupOf()).toBe(markupOfA)
   })
 
   it('keeps the editor of a kind shown before through a selection of another kind and none', async () => {
