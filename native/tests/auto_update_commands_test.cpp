@@ -243,39 +243,31 @@ const std::string kRefusedInstall = "拒绝安装程序解压下载的更新所�
 TEST(UpdateCommands, AnInstallTakesOnlyWhatTheProgramUnpackedFromItsDownload) {
     const DownloadedUpdate update(make_zip({{"readme.txt", "r"}}));
     ChosenScratchDir chosen;
+    // the update's archive unpacked by the page into `folder`
+    const auto unpacked = [&](const fs::path& folder) {
+        EXPECT_EQ(unpack(update.archive, folder).text, "true");
+        return folder;
+    };
     const struct {
         std::string name;
         std::function<fs::path()> prepare;
         std::string error;
     } cases[] = {
-        {"the download unpacked into a folder made for it",
-         [&] {
-             const fs::path folder = update.made_folder();
-             EXPECT_EQ(unpack(update.archive, folder).text, "true");
-             return folder;
-         },
+        {"the download unpacked into a folder made for it", [&] { return unpacked(update.made_folder()); },
          kPassedTheCheck},
         {"a link to that folder",
          [&] {
-             const fs::path folder = update.made_folder();
-             EXPECT_EQ(unpack(update.archive, folder).text, "true");
-             fs::create_directory_symlink(folder, chosen / "link");
+             fs::create_directory_symlink(unpacked(update.made_folder()), chosen / "link");
              return chosen / "link";
          },
          kPassedTheCheck},
-        {"a folder the user chose",
-         [&] {
-             EXPECT_EQ(unpack(update.archive, chosen / "x").text, "true");
-             return chosen / "x";
-         },
-         kRefusedInstall},
+        {"a folder the user chose", [&] { return unpacked(chosen / "x"); }, kRefusedInstall},
         {"a made folder the page filled first",
          [&] {
              const fs::path folder = update.made_folder();
              EXPECT_TRUE(
                  dispatch("write_text_file", {{"filePath", (folder / "extra.sh").string()}, {"content", "x"}}).ok);
-             EXPECT_EQ(unpack(update.archive, folder).text, "true");
-             return folder;
+             return unpacked(folder);
          },
          kRefusedInstall},
         {"an archive the page wrote",
@@ -294,8 +286,7 @@ TEST(UpdateCommands, AnInstallTakesOnlyWhatTheProgramUnpackedFromItsDownload) {
          kRefusedInstall},
         {"an unpacked folder that was cleaned up",
          [&] {
-             const fs::path folder = update.made_folder();
-             EXPECT_EQ(unpack(update.archive, folder).text, "true");
+             const fs::path folder = unpacked(update.made_folder());
              EXPECT_TRUE(dispatch("cleanup_update_files", {{"tempFiles", {folder.string()}}}).ok);
              return folder;
          },
