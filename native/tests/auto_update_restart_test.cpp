@@ -6,6 +6,7 @@
 #include <map>
 
 #include "commands/auto_update.h"
+#include "commands/pieced_save.h"
 #include "update_test_support.h"
 
 namespace {
@@ -220,11 +221,20 @@ TEST(StartUpdater, APathThatIsNotUnicodeFailsBeforeAnyFetch) {
     EXPECT_EQ(f.fetches(), 0);
 }
 
+// A save under way when the program restarts takes its partial file with it.
 TEST(RestartApplicationDeathTest, EndsTheProcessWithZeroAfterAVerifiedStart) {
     RestartFixture f;  // the forked child reaches the server still running here
-    EXPECT_EXIT(restart_through_updater(f.options()), testing::ExitedWithCode(0), "");
+    const fs::path project = f.app / "p.ovproject";
+    EXPECT_EXIT(
+        {
+            if (!write_file_piece(project, "A", true, false, std::nullopt, std::nullopt)) std::_Exit(3);
+            (void)restart_through_updater(f.options());
+        },
+        testing::ExitedWithCode(0), "");
     ASSERT_TRUE(wait_for(f.app / "ran"));
     EXPECT_EQ(read_file(f.app / "ran"), expected_arguments(f));
+    for (const auto& entry : fs::directory_iterator(f.app))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".partial")) << entry.path();
 }
 
 TEST(RestartApplication, AFailureAnswersAndTheProcessGoesOn) {

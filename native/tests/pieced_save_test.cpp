@@ -313,6 +313,18 @@ TEST(PiecedSave, ASaveThePageEndsEarlyTakesOnlyItsOwnPartialFileAway) {
              return json{{"filePath", "/etc/passwd"}, {"saveId", later}};
          },
          "保存文件失败: 拒绝写入未在文件对话框中选择的位置: /etc/passwd", true},
+        {"the save under way, its file named through a link",
+         [&](auto&, auto& later, auto&) {
+             return json{{"filePath", (dir / "link.ovproject").string()}, {"saveId", later}};
+         },
+         "", false},
+        {"a number for the path",
+         [&](auto&, auto& later, auto&) {
+             return json{{"filePath", 7}, {"saveId", later}};
+         },
+         "invalid args `filePath` for command `abandon_project_file_save`: invalid type: integer `7`, expected a "
+         "string",
+         true},
         {"a number for the id",
          [&](auto&, auto&, auto&) {
              return json{{"filePath", file.string()}, {"saveId", 7}};
@@ -331,6 +343,8 @@ TEST(PiecedSave, ASaveThePageEndsEarlyTakesOnlyItsOwnPartialFileAway) {
         SCOPED_TRACE(c.what);
         write_file(file, "old");
         write_file(dir / look_alike, "the user's own");
+        fs::remove(dir / "link.ovproject");
+        fs::create_symlink(file, dir / "link.ovproject");
         const Answer earlier = piece(file, "A", false);
         const Answer later = piece(file, "B", false);
         const Answer of_q = piece(other, "Q", false);
@@ -348,7 +362,28 @@ TEST(PiecedSave, ASaveThePageEndsEarlyTakesOnlyItsOwnPartialFileAway) {
         EXPECT_EQ(ended.ok, c.later_save_stays) << ended.text;
         EXPECT_EQ(read_file(file), c.later_save_stays ? "Bb" : "old");
         ASSERT_TRUE(piece(other, "q", true, id_of(of_q)).ok);
-        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{look_alike, "p.ovproject", "q.ovproject"}));
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::set<std::string>{look_alike, "link.ovproject", "p.ovproject", "q.ovproject"}));
+    }
+}
+
+// The page's last piece and its abandon of the same save may cross: one of them wins, the file
+// holds the old text or the whole new one, and no partial file is left.
+TEST(PiecedSave, AnAbandonCrossingTheLastPieceLeavesTheFileWholeAndNoPartial) {
+    ChosenScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        write_file(file, "old");
+        const Answer first = piece(file, "A", false);
+        ASSERT_TRUE(first.ok);
+        auto last = std::async(std::launch::async, [&] { return piece(file, "a", true, id_of(first)); });
+        const Answer abandoned = abandon(json{{"filePath", file.string()}, {"saveId", id_of(first)}});
+        const Answer ended = last.get();
+        EXPECT_TRUE(abandoned.ok) << abandoned.text;
+        const std::string now = read_file(file);
+        EXPECT_TRUE(now == (ended.ok ? "Aa" : "old")) << now << " " << ended.text;
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"p.ovproject"}));
     }
 }
 

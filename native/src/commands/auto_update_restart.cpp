@@ -10,6 +10,7 @@
 
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
+#include "commands/pieced_save.h"
 #include "commands/update_signature.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
@@ -193,6 +194,8 @@ Status start_updater(const RestartOptions& options) {
 Status restart_through_updater(const RestartOptions& options) {
     if (Status started = start_updater(options); !started) return started;
     say("独立更新程序已启动，主程序即将退出");
+    // a save cut short by the restart leaves no partial file beside the project
+    end_pieced_saves();
     std::fflush(nullptr);
     ::_exit(0);
 }
