@@ -1,4 +1,5 @@
 import { onScopeDispose, shallowRef, watch } from 'vue'
+import { shareOfTurn } from '@/utils/jobsInTurns.js'
 
 // Each window's nodes are drawn in a layer of their own, the shown window's
 // layer first. Nodes new to the shown layer enter it in their order, a share
@@ -37,8 +38,7 @@ export function useNodesInTurns(windowKey, nodes, { viewTest = () => null } = {}
 
   const shown = () => layers.value[0]
   const turnMs = (kind) => (kind === 'mount' && !drawnBefore.has(shown().key) ? FIRST_DRAW_TURN_MS : TURN_MS)
-  const shareOf = (kind) =>
-    perNode[kind] === null ? FIRST_SHARE : Math.max(1, Math.min(LARGEST_SHARE, Math.floor(turnMs(kind) / Math.max(perNode[kind], 0.01))))
+  const shareOf = (kind) => shareOfTurn(turnMs(kind), perNode[kind], FIRST_SHARE, LARGEST_SHARE)
 
   // Up to `room` of the nodes not yet drawn, those in view first, each group
   // in the window's order.

@@ -4,13 +4,18 @@
 // of the scroll brings near) would hold the page for all of them.
 const FIRST_SHARE = 8
 
+// How many items fit a turn of `turnMs`, from the time one took in the last
+// turn; `first` until that is known.
+export const shareOfTurn = (turnMs, perItem, first, largest = Infinity) =>
+  perItem === null ? first : Math.max(1, Math.min(largest, Math.floor(turnMs / Math.max(perItem, 0.01))))
+
 export function jobsInTurns({ turnMs = 16 } = {}) {
   const queue = []
   // the time one job took in the last turn, once known
   let perJob = null
   let timer = null
 
-  const share = () => (perJob === null ? FIRST_SHARE : Math.max(1, Math.floor(turnMs / Math.max(perJob, 0.01))))
+  const share = () => shareOfTurn(turnMs, perJob, FIRST_SHARE)
 
   function turn() {
     timer = null
