@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -238,10 +239,18 @@ Answer install(const fs::path& folder) {
 // An archive without a program passes the install's own check and stops at the search for the
 // program, before anything is placed beside the running one.
 const std::string kPassedTheCheck = "在更新文件中未找到可执行文件";
+
+// Has this program's clean-up remove `name` in `folder`; answers the folder.
+fs::path cleaned_in(const fs::path& folder, const std::string& name) {
+    EXPECT_TRUE(dispatch("cleanup_update_files", {{"tempFiles", {(folder / name).string()}}}).ok);
+    return folder;
+}
 const std::string kRefusedInstall = "拒绝安装程序解压下载的更新所用目录以外的文件: ";
 
+const std::string kRefusedCleaned = "拒绝安装已被清理的更新文件目录: ";
+
 TEST(UpdateCommands, AnInstallTakesOnlyWhatTheProgramUnpackedFromItsDownload) {
-    const DownloadedUpdate update(make_zip({{"readme.txt", "r"}}));
+    const DownloadedUpdate update(make_zip({{"readme.txt", "r"}, {"docs/guide.md", "g"}}));
     ChosenScratchDir chosen;
     // the update's archive unpacked by the page into `folder`
     const auto unpacked = [&](const fs::path& folder) {
@@ -291,13 +300,79 @@ TEST(UpdateCommands, AnInstallTakesOnlyWhatTheProgramUnpackedFromItsDownload) {
              return folder;
          },
          "解压的更新文件目录不存在"},
+        {"an unpacked folder a file of which was cleaned up",
+         [&] { return cleaned_in(unpacked(update.made_folder()), "readme.txt"); }, kRefusedCleaned},
+        {"an unpacked folder a folder of which was cleaned up",
+         [&] { return cleaned_in(unpacked(update.made_folder()), "docs"); }, kRefusedCleaned},
+        {"an unpacked folder cleaned up through a link to it",
+         [&] {
+             const fs::path folder = unpacked(update.made_folder());
+             fs::create_directory_symlink(folder, chosen / "link-to-clean");
+             EXPECT_TRUE(
+                 dispatch("cleanup_update_files", {{"tempFiles", {(chosen / "link-to-clean/docs").string()}}}).ok);
+             return folder;
+         },
+         kRefusedCleaned},
+        {"an unpacked folder a clean-up named a missing file of",
+         [&] { return cleaned_in(unpacked(update.made_folder()), "gone.txt"); }, kPassedTheCheck},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = c.prepare();
         const Answer a = install(folder);
         EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.text, c.error == kRefusedInstall ? kRefusedInstall + folder.string() : c.error);
+        const bool names_the_folder = c.error == kRefusedInstall || c.error == kRefusedCleaned;
+        EXPECT_EQ(a.text, names_the_folder ? c.error + folder.string() : c.error);
+    }
+}
+
+// A clean-up with a NUL in a path would remove the entry named by the part before it: refused whole.
+TEST(UpdateCommands, ACleanupPathWithANulRemovesNothing) {
+    const DownloadedUpdate update(make_zip({{"readme.txt", "r"}}));
+    const fs::path folder = update.made_folder();
+    ASSERT_EQ(unpack(update.archive, folder).text, "true");
+    const std::string with_nul = (folder / "readme.txt").string() + std::string("\0.bak", 5);
+    const Answer a = dispatch("cleanup_update_files", {{"tempFiles", {with_nul}}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, "拒绝删除程序临时目录以外的路径: " + with_nul);
+    EXPECT_EQ(read_file(folder / "readme.txt"), "r");
+    EXPECT_EQ(install(folder).text, kPassedTheCheck);
+}
+
+// What another program (or anything but this program's own clean-up) changes in an unpacked
+// update is found right before the install would place it: nothing goes beside the running program.
+TEST(UpdateCommands, AnUnpackedFileChangedBehindTheProgramsBackRefusesTheInstall) {
+    const fs::path running = *cmd::current_executable();
+    const std::string program = running.filename().string();
+    const DownloadedUpdate update(make_zip({{program, "new program"}, {"lib/data.bin", "data"}}));
+    const struct {
+        std::string name;
+        std::function<void(const fs::path&)> change;
+        std::string named;
+    } cases[] = {
+        {"the program rewritten", [&](const fs::path& folder) { write_file(folder / program, "bad program"); },
+         program},
+        {"a file removed", [](const fs::path& folder) { fs::remove(folder / "lib/data.bin"); }, "lib/data.bin"},
+        {"a file rewritten", [](const fs::path& folder) { write_file(folder / "lib/data.bin", "bad!"); },
+         "lib/data.bin"},
+        {"a file swapped for a FIFO",
+         [](const fs::path& folder) {
+             fs::remove(folder / "lib/data.bin");
+             ASSERT_EQ(::mkfifo((folder / "lib/data.bin").c_str(), 0600), 0);
+         },
+         "lib/data.bin"},
+        {"a file added", [](const fs::path& folder) { put_file(folder / "lib/extra.so", "x"); }, "lib/extra.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = update.made_folder();
+        ASSERT_EQ(unpack(update.archive, folder).text, "true");
+        c.change(folder);
+        const Answer a = install(folder);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.text, "拒绝安装解压后被改动的更新文件: " + (folder / c.named).string());
+        EXPECT_FALSE(fs::exists(running.parent_path() / (program + "_new")));
+        EXPECT_FALSE(fs::exists(running.parent_path() / "lib/data.bin"));
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "commands/auto_update.h"
 #include "update_test_support.h"
@@ -108,6 +111,12 @@ struct InstallFixture {
     }
 };
 
+// The install of what lies in the unpacked folder now, as the program records it once it has unpacked.
+Result<InstallResult> install_as_unpacked(const InstallFixture& f) {
+    const Result<UnpackedFiles> files = UnpackedFiles::record(f.unpacked);
+    return install_update_files(f.unpacked, files.ok() ? *files : UnpackedFiles{}, f.running);
+}
+
 TEST(InstallUpdate, PlacesEverythingBesideTheRunningProgram) {
     InstallFixture f;
     lay_out(f.unpacked, {{"app-2.0", "new program", true},
@@ -117,7 +126,7 @@ TEST(InstallUpdate, PlacesEverythingBesideTheRunningProgram) {
                          {"assets/a.txt", "new a"},
                          {"assets/img/b.png", "png"}});
 
-    Result<InstallResult> r = install_update_files(f.unpacked, f.running);
+    Result<InstallResult> r = install_as_unpacked(f);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(
         to_json(*r).dump(),
@@ -139,7 +148,7 @@ TEST(InstallUpdate, ProgramFromASubfolderAlsoArrivesWithItsFolder) {
     lay_out(f.unpacked, {{"bin/tool", "new program"}, {"bin/tool.sig", "signature"}});
     fs::permissions(f.unpacked / "bin/tool", fs::perms::owner_exec, fs::perm_options::add);
 
-    Result<InstallResult> r = install_update_files(f.unpacked, f.running);
+    Result<InstallResult> r = install_as_unpacked(f);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(read_file(f.app / "orvane_new"), "new program");
     EXPECT_EQ(read_file(f.app / "orvane_new.sig"), "signature");
@@ -150,7 +159,7 @@ TEST(InstallUpdate, ProgramFromASubfolderAlsoArrivesWithItsFolder) {
 TEST(InstallUpdate, ProgramWithoutFileModeBecomesRunnable) {
     InstallFixture f;
     lay_out(f.unpacked, {{"orvane", "new program"}});
-    ASSERT_TRUE(install_update_files(f.unpacked, f.running).ok());
+    ASSERT_TRUE(install_as_unpacked(f).ok());
     EXPECT_NE(fs::status(f.app / "orvane_new").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
@@ -184,6 +193,12 @@ TEST(InstallUpdate, AFailureLeavesTheInstallationAsItWas) {
              put_file(f.app / "docs", "a file");
          },
          "创建目录失败: "},
+        {"a FIFO in the archive",
+         [](InstallFixture& f) {
+             lay_out(f.unpacked, {{"orvane", "new"}});
+             ASSERT_EQ(::mkfifo((f.unpacked / "pipe").c_str(), 0600), 0);
+         },
+         "复制文件失败: "},
         {"the unpacked folder is missing", [](InstallFixture&) {}, "解压的更新文件目录不存在"},
     };
     for (const auto& c : cases) {
@@ -191,10 +206,108 @@ TEST(InstallUpdate, AFailureLeavesTheInstallationAsItWas) {
         InstallFixture f;
         c.prepare(f);
         const auto before = snapshot(f.app);
-        Result<InstallResult> r = install_update_files(f.unpacked, f.running);
+        Result<InstallResult> r = install_as_unpacked(f);
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(r.error().starts_with(c.error_prefix)) << r.error();
         EXPECT_EQ(snapshot(f.app), before);
+    }
+}
+
+// The unpacked update as a recorded install finds it.
+void lay_out_update(const fs::path& unpacked) {
+    lay_out(unpacked, {{"orvane", "new program", true},
+                       {"orvane.sig", "signature"},
+                       {"config.json", "{}"},
+                       {"assets/a.txt", "new a"},
+                       {"assets/img/b.png", "png"}});
+}
+
+// Whatever changed since the program unpacked the update, by whichever road, nothing is placed.
+TEST(InstallUpdate, AnythingChangedSinceUnpackingRefusesTheInstall) {
+    const struct {
+        const char* label;
+        std::function<void(InstallFixture&)> change;
+        std::string named;  // the entry the refusal names, relative to the unpacked folder
+    } cases[] = {
+        {"a file removed", [](InstallFixture& f) { fs::remove(f.unpacked / "config.json"); }, "config.json"},
+        {"a file rewritten in place, same size",
+         [](InstallFixture& f) { write_file(f.unpacked / "assets/a.txt", "bad a"); }, "assets/a.txt"},
+        {"a file renamed over another",
+         [](InstallFixture& f) { fs::rename(f.unpacked / "config.json", f.unpacked / "assets/a.txt"); },
+         "assets/a.txt"},
+        {"a file added", [](InstallFixture& f) { put_file(f.unpacked / "assets/run.sh", "x"); }, "assets/run.sh"},
+        {"a file added beside the program", [](InstallFixture& f) { put_file(f.unpacked / "run.sh", "x"); }, "run.sh"},
+        {"a folder removed", [](InstallFixture& f) { fs::remove_all(f.unpacked / "assets/img"); }, "assets/img"},
+        {"a file swapped for a link to one outside",
+         [](InstallFixture& f) {
+             put_file(f.scratch / "elsewhere.json", "{}");
+             fs::remove(f.unpacked / "config.json");
+             fs::create_symlink(f.scratch / "elsewhere.json", f.unpacked / "config.json");
+         },
+         "config.json"},
+        {"a folder swapped for a link to a copy",
+         [](InstallFixture& f) {
+             fs::rename(f.unpacked / "assets", f.scratch / "assets");
+             fs::create_directory_symlink(f.scratch / "assets", f.unpacked / "assets");
+         },
+         "assets"},
+        {"a file swapped for a FIFO",
+         [](InstallFixture& f) {
+             fs::remove(f.unpacked / "config.json");
+             ASSERT_EQ(::mkfifo((f.unpacked / "config.json").c_str(), 0600), 0);
+         },
+         "config.json"},
+        {"the program rewritten", [](InstallFixture& f) { write_file(f.unpacked / "orvane", "bad program"); },
+         "orvane"},
+        {"the program's signature removed", [](InstallFixture& f) { fs::remove(f.unpacked / "orvane.sig"); },
+         "orvane.sig"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        InstallFixture f;
+        lay_out_update(f.unpacked);
+        const Result<UnpackedFiles> recorded = UnpackedFiles::record(f.unpacked);
+        ASSERT_TRUE(recorded.ok()) << recorded.error();
+        c.change(f);
+        const auto before = snapshot(f.app);
+        Result<InstallResult> r = install_update_files(f.unpacked, *recorded, f.running);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "拒绝安装解压后被改动的更新文件: " + (f.unpacked / c.named).string());
+        EXPECT_EQ(snapshot(f.app), before);
+    }
+}
+
+// A clean-up from another thread while the install runs: the installation ends up whole, or as it was.
+TEST(InstallUpdate, ACleanupDuringTheInstallLeavesNoPartInstall) {
+    const fs::path removed[] = {"", "assets", "assets/img/b.png", "config.json", "orvane"};
+    for (const fs::path& target : removed) {
+        SCOPED_TRACE(target);
+        InstallFixture f;
+        lay_out_update(f.unpacked);
+        for (int i = 0; i < 200; ++i) put_file(f.unpacked / "assets/many" / std::to_string(i), std::to_string(i));
+        const Result<UnpackedFiles> recorded = UnpackedFiles::record(f.unpacked);
+        ASSERT_TRUE(recorded.ok()) << recorded.error();
+        const auto before = snapshot(f.app);
+        // a clean-up that fails part-way is one more state the install may meet
+        std::thread cleanup(
+            [&] { static_cast<void>(remove_update_files({(f.unpacked / target).string()}, f.scratch.path())); });
+        Result<InstallResult> r = install_update_files(f.unpacked, *recorded, f.running);
+        cleanup.join();
+        const auto after = snapshot(f.app);
+        if (!r.ok()) {
+            EXPECT_EQ(after, before) << r.error();
+            continue;
+        }
+        std::map<std::string, std::string> whole = before;
+        whole.insert({{"orvane_new", "new program"},
+                      {"orvane_new.sig", "signature"},
+                      {"config_new.json", "{}"},
+                      {"assets/img", "/"},
+                      {"assets/img/b.png", "png"},
+                      {"assets/many", "/"}});
+        whole["assets/a.txt"] = "new a";
+        for (int i = 0; i < 200; ++i) whole["assets/many/" + std::to_string(i)] = std::to_string(i);
+        EXPECT_EQ(after, whole);
     }
 }
 

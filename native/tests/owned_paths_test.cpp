@@ -57,6 +57,9 @@ TEST(OwnedPaths, OnlyWhatLiesStrictlyInsideTheRootMayBeRemoved) {
         {(root / "missing/file").string(), std::nullopt},
         {"/", std::nullopt},
         {"", std::nullopt},
+        // the system would act on the part before the NUL: another entry than the one named
+        {(root / "a/file").string() + std::string("\0.bak", 5), std::nullopt},
+        {(root / "a").string() + std::string("\0/x", 3), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

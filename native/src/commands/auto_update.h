@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/unpacked_files.h"
 #include "commands/update_http.h"
 #include "common/result.h"
 #include "config/update_settings.h"
@@ -69,8 +70,9 @@ Result<std::filesystem::path> find_update_executable(const std::filesystem::path
                                                      const std::string& running_name);
 
 // Places the unpacked update beside the running executable without touching
-// it. Everything is staged first; a failure leaves the installation as it was.
-Result<InstallResult> install_update_files(const std::filesystem::path& extracted_path,
+// it: exactly the entries `unpacked` recorded, each unchanged since. Everything
+// is staged first; a failure leaves the installation as it was.
+Result<InstallResult> install_update_files(const std::filesystem::path& extracted_path, const UnpackedFiles& unpacked,
                                            const std::filesystem::path& running_executable);
 
 // Removes each listed path that exists, in order, a link as the link; every

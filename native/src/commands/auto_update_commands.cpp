@@ -48,12 +48,11 @@ Result<bool> extract_update_file(std::string zip_path, std::string extract_to) {
 Result<nlohmann::ordered_json> install_update(std::string extracted_path, std::optional<std::string>, bool) {
     std::error_code ec;
     if (!std::filesystem::exists(extracted_path, ec)) return fail("解压的更新文件目录不存在");
-    const Result<std::filesystem::path> folder = landing_place(extracted_path);
-    if (!folder || !is_unpacked_update(*folder))
-        return fail("拒绝安装程序解压下载的更新所用目录以外的文件: " + lossy_utf8(extracted_path));
+    const Result<UnpackedUpdate> unpacked = unpacked_update(extracted_path);
+    if (!unpacked) return Error{unpacked.error()};
     auto running = current_executable();
     if (!running) return Error{running.error()};
-    auto installed = install_update_files(*folder, *running);
+    auto installed = install_update_files(unpacked->folder, unpacked->files, *running);
     if (!installed) return Error{installed.error()};
     return to_json(*installed);
 }

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
+#include "commands/file_io.h"
 #include "commands/update_folders.h"
 #include "common/os_error.h"
+#include "common/unique_fd.h"
 #include "paths/owned_paths.h"
 
 namespace orvane::commands {
@@ -31,6 +37,12 @@ bool is_program_file(const fs::path& path, const fs::file_status& status) {
            "ELF";
 }
 
+// A folder itself, never through a link: a link is copied as what it is, and fails.
+bool is_folder(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.is_directory(ec) && !entry.is_symlink(ec);
+}
+
 std::string copy_failed(const fs::path& source, const fs::path& target, const std::string& cause) {
     return "复制文件失败: " + text_of(source) + " -> " + text_of(target) + ": " + cause;
 }
@@ -50,12 +62,34 @@ Result<std::vector<fs::directory_entry>> sorted_entries(const fs::path& folder, 
     return entries;
 }
 
+std::string changed_since_unpacked(const fs::path& entry) {
+    return "拒绝安装解压后被改动的更新文件: " + text_of(entry);
+}
+
+// One install at a time places files in an application folder, from this program or another.
+class AppFolderLock {
+public:
+    explicit AppFolderLock(const fs::path& app_dir) : fd_(::open(app_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (!fd_.valid()) return;
+        int rc;
+        do rc = ::flock(fd_.get(), LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+    }
+
+private:
+    UniqueFd fd_;
+};
+
 // The install's files are first copied into a private folder beside the
 // application, then renamed into place; renames within one file system are
 // cheap and can be undone, so a failure restores what was there before.
+// Only what the program unpacked is staged, each file as it was then: a
+// file changed, swapped, added or removed since refuses the install before
+// anything is placed.
 class StagedInstall {
 public:
-    explicit StagedInstall(fs::path app_dir) : app_dir_(std::move(app_dir)) {}
+    StagedInstall(fs::path app_dir, fs::path unpacked_dir, const UnpackedFiles& unpacked)
+        : app_dir_(std::move(app_dir)), unpacked_dir_(std::move(unpacked_dir)), unpacked_(unpacked) {}
     StagedInstall(const StagedInstall&) = delete;
     StagedInstall& operator=(const StagedInstall&) = delete;
     ~StagedInstall() {
@@ -74,8 +108,9 @@ public:
 
     Status stage_file(const fs::path& source, const fs::path& target) {
         const fs::path staged = next_staging_name();
-        std::error_code ec;
-        if (!fs::copy_file(source, staged, ec)) return fail(copy_failed(source, target, os_error_text(ec)));
+        const Status copied = copy_as_unpacked(
+            source, staged, [&](const std::string& cause) { return copy_failed(source, target, cause); });
+        if (!copied) return copied;
         files_.push_back({source, staged, target, {}});
         return nullptr;
     }
@@ -83,8 +118,10 @@ public:
     // The new program, runnable even when the archive kept no file modes.
     Status stage_program(const fs::path& source, const fs::path& target) {
         const fs::path staged = next_staging_name();
+        const Status copied =
+            copy_as_unpacked(source, staged, [](const std::string& cause) { return "复制新可执行文件失败: " + cause; });
+        if (!copied) return copied;
         std::error_code ec;
-        if (!fs::copy_file(source, staged, ec)) return fail("复制新可执行文件失败: " + os_error_text(ec));
         fs::permissions(staged, kAnyExec, fs::perm_options::add, ec);
         if (ec) return fail("复制新可执行文件失败: " + os_error_text(ec));
         files_.push_back({source, staged, target, {}});
@@ -99,19 +136,29 @@ public:
     Status stage_tree(const fs::path& source, const fs::path& target, std::string_view create_failed) {
         std::error_code ec;
         if (!fs::exists(source, ec)) return fail("源目录不存在: " + text_of(source));
+        if (Status same = take_as_unpacked(source); !same) return same;
         require_folder(target, create_failed);
         auto entries = sorted_entries(source, "读取源目录失败: ");
         if (!entries) return Error{entries.error()};
         for (const fs::directory_entry& entry : *entries) {
             const fs::path to = target / entry.path().filename();
-            const Status staged = entry.is_directory(ec) ? stage_tree(entry.path(), to, "创建目标目录失败: ")
-                                                         : stage_file(entry.path(), to);
+            const Status staged =
+                is_folder(entry) ? stage_tree(entry.path(), to, "创建目标目录失败: ") : stage_file(entry.path(), to);
             if (!staged) return staged;
         }
         return nullptr;
     }
 
+    // Every entry unpacked has been staged, and the unpacked folder holds no other.
+    Status staged_all_unpacked() {
+        for (const auto& [relative, identity] : unpacked_.entries())
+            if (relative != "." && !taken_.contains(relative))
+                return fail(changed_since_unpacked(unpacked_dir_ / relative));
+        return take_as_unpacked(unpacked_dir_);
+    }
+
     Status commit() {
+        const AppFolderLock one_install_at_a_time(app_dir_);
         for (const Folder& folder : folders_) {
             std::error_code ec;
             if (fs::is_directory(folder.target, ec)) continue;
@@ -160,6 +207,40 @@ private:
 
     fs::path next_staging_name() { return staging_ / std::to_string(counter_++); }
 
+    fs::path relative_of(const fs::path& entry) const { return entry.lexically_relative(unpacked_dir_); }
+
+    // The entry is of the kind it was unpacked as.
+    Status take_as_unpacked(const fs::path& entry) {
+        struct stat now {};
+        if (::lstat(entry.c_str(), &now) != 0 || !unpacked_.is_as_unpacked(relative_of(entry), now))
+            return fail(changed_since_unpacked(entry));
+        taken_.insert(relative_of(entry));
+        return nullptr;
+    }
+
+    // Copies `source` when what it holds, read to its end, is what was unpacked there.
+    Status copy_as_unpacked(const fs::path& source, const fs::path& staged,
+                            const std::function<std::string(const std::string&)>& failed) {
+        const fs::path relative = relative_of(source);
+        const UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in.valid()) {
+            const int cause = errno;
+            if (Status same = take_as_unpacked(source); !same) return same;
+            return fail(failed(os_error_text(cause)));
+        }
+        struct stat now {};
+        if (::fstat(in.get(), &now) != 0) return fail(failed(os_error_text(errno)));
+        if (!unpacked_.is_as_unpacked(relative, now)) return fail(changed_since_unpacked(source));
+        if (!S_ISREG(now.st_mode)) return fail(failed(std::string(kNotRegularFileText) + text_of(source)));
+        const UniqueFd out(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, now.st_mode & 0777));
+        if (!out.valid()) return fail(failed(os_error_text(errno)));
+        const Result<ReadThrough> read = read_through(in.get(), out.get());
+        if (!read) return fail(failed(read.error()));
+        if (!unpacked_.holds_as_unpacked(relative, *read)) return fail(changed_since_unpacked(source));
+        taken_.insert(relative);
+        return nullptr;
+    }
+
     void rollback() {
         std::error_code ignored;
         for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
@@ -170,6 +251,9 @@ private:
     }
 
     fs::path app_dir_;
+    fs::path unpacked_dir_;
+    const UnpackedFiles& unpacked_;
+    std::set<fs::path> taken_;
     fs::path staging_;
     unsigned counter_ = 0;
     std::vector<File> files_;
@@ -232,7 +316,8 @@ Result<fs::path> find_update_executable(const fs::path& folder, const std::strin
     return candidates[0].path;
 }
 
-Result<InstallResult> install_update_files(const fs::path& extracted_path, const fs::path& running_executable) {
+Result<InstallResult> install_update_files(const fs::path& extracted_path, const UnpackedFiles& unpacked,
+                                           const fs::path& running_executable) {
     say("开始准备更新文件（CMD脚本重启方案）...");
     std::error_code ec;
     if (!fs::exists(extracted_path, ec)) return fail("解压的更新文件目录不存在");
@@ -250,7 +335,7 @@ Result<InstallResult> install_update_files(const fs::path& extracted_path, const
     const fs::path signature = signature_name(executable->string());
     const bool top_level_executable = executable->parent_path() == extracted_path;
 
-    StagedInstall install(app_dir);
+    StagedInstall install(app_dir, extracted_path, unpacked);
     if (Status opened = install.open(); !opened) return Error{opened.error()};
     if (Status staged = install.stage_program(*executable, new_executable); !staged) {
         return Error{staged.error()};
@@ -270,12 +355,13 @@ Result<InstallResult> install_update_files(const fs::path& extracted_path, const
             top_level_executable && (entry.path() == *executable || entry.path() == signature);
         const fs::path name = entry.path().filename();
         if (is_executable_or_its_signature || name == kUpdateFolderMark) continue;
-        const Status staged = entry.is_directory(ec)
+        const Status staged = is_folder(entry)
                                   ? install.stage_tree(entry.path(), app_dir / name, "创建目录失败: ")
                                   : install.stage_file(entry.path(), app_dir / new_file_name(name.string()));
         if (!staged) return Error{staged.error()};
     }
 
+    if (Status complete = install.staged_all_unpacked(); !complete) return Error{complete.error()};
     if (Status committed = install.commit(); !committed) return Error{committed.error()};
     say("新可执行文件已复制到: " + text_of(new_executable));
     say("更新文件准备完成");
@@ -301,6 +387,8 @@ Result<bool> remove_update_files(const std::vector<std::string>& temp_files, con
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(where, ec);
         if (ec || status.type() == fs::file_type::not_found) continue;
+        // before anything goes: what is left there is no update to install
+        note_cleaning(where);
         if (fs::is_directory(status)) {
             fs::remove_all(where, ec);
             if (ec) return fail("删除临时目录失败: " + path + ": " + os_error_text(ec));

@@ -10,12 +10,14 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 
 #include "commands/auto_update_internal.h"
 #include "commands/write_grants.h"
 #include "common/os_error.h"
+#include "common/utf8.h"
 #include "paths/owned_paths.h"
 
 namespace orvane::commands {
@@ -28,8 +30,10 @@ const std::string kDownloadMark(kUpdateFolderMark);
 struct HeldFolder {
     // the descriptor whose lock holds the folder
     int fd;
-    // the program has unpacked a verified download into it
-    bool unpacked = false;
+    // what the program unpacked into it from a verified download
+    std::optional<UnpackedFiles> unpacked{};
+    // a clean-up has removed something in it
+    bool cleaned = false;
 };
 
 struct HeldFolders {
@@ -149,17 +153,34 @@ bool hold_unpack_folder(const fs::path& archive, const fs::path& folder, const R
 }
 
 void note_unpacked(const fs::path& folder) {
+    // Recorded outside the registry's lock; a clean-up meanwhile marks the folder all the same.
+    Result<UnpackedFiles> files = UnpackedFiles::record(folder);
+    if (!files) {
+        update_detail::say(files.error());
+        return;
+    }
     HeldFolders& folders = held();
     std::lock_guard lock(folders.mutex);
     if (const auto found = folders.folders.find(folder.string()); found != folders.folders.end())
-        found->second.unpacked = true;
+        found->second.unpacked = std::move(*files);
 }
 
-bool is_unpacked_update(const fs::path& folder) {
+Result<UnpackedUpdate> unpacked_update(std::string_view extracted_path) {
+    const Result<fs::path> folder = landing_place(extracted_path);
     HeldFolders& folders = held();
     std::lock_guard lock(folders.mutex);
-    const auto found = folders.folders.find(folder.string());
-    return found != folders.folders.end() && found->second.unpacked;
+    const auto found = folder ? folders.folders.find(folder->string()) : folders.folders.end();
+    if (found == folders.folders.end() || !found->second.unpacked)
+        return fail("拒绝安装程序解压下载的更新所用目录以外的文件: " + lossy_utf8(extracted_path));
+    if (found->second.cleaned) return fail("拒绝安装已被清理的更新文件目录: " + lossy_utf8(extracted_path));
+    return UnpackedUpdate{*folder, *found->second.unpacked};
+}
+
+void note_cleaning(const fs::path& place) {
+    HeldFolders& folders = held();
+    std::lock_guard lock(folders.mutex);
+    for (auto& [folder, state] : folders.folders)
+        if (paths::is_within(place, folder)) state.cleaned = true;
 }
 
 bool lies_in_update_folder(const fs::path& place, const Result<fs::path>& temp_root) {

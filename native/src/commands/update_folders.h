@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/unpacked_files.h"
 #include "common/result.h"
 
 namespace orvane::commands {
@@ -34,9 +35,21 @@ void note_download_verified(const std::filesystem::path& archive);
 // when either is not so or the folder is held already.
 bool hold_unpack_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
                         const Result<std::filesystem::path>& temp_root);
-// The program has unpacked the verified download into the held `folder`: an install may take it.
+// The program has unpacked the verified download into the held `folder`: an install may take
+// what is there now, as it is now.
 void note_unpacked(const std::filesystem::path& folder);
-bool is_unpacked_update(const std::filesystem::path& folder);
+// What an install may take from the folder the page names: the files the program unpacked there,
+// unless a clean-up has removed anything in it since it was held.
+struct UnpackedUpdate {
+    // resolved
+    std::filesystem::path folder;
+    UnpackedFiles files;
+};
+Result<UnpackedUpdate> unpacked_update(std::string_view extracted_path);
+
+// A clean-up is about to remove `place` (resolved): a held folder it lies in, or is, is never
+// installed from again, whatever the removal leaves there.
+void note_cleaning(const std::filesystem::path& place);
 
 // `place` (resolved) lies in a folder of the temp root that holds a download or its unpacked
 // files, for this or another program: no page write may change what an install takes.

@@ -29,7 +29,8 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 Result<fs::path> own_location(const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = without_trailing_separator(fs::absolute(path, ec));
-    if (ec || path.empty()) return fail("路径无效: " + shown(path));
+    // the system would take the part before a NUL for the whole path
+    if (ec || path.empty() || path.native().find('\0') != std::string::npos) return fail("路径无效: " + shown(path));
     const fs::path name = absolute.filename();
     const bool reaches_a_folder = name.empty() || name == "." || name == "..";
     fs::path location = reaches_a_folder ? fs::canonical(absolute, ec) : fs::canonical(absolute.parent_path(), ec);
