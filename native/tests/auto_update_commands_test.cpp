@@ -81,13 +81,29 @@ TEST(UpdateCommands, ArgumentsAndFailuresReachThePage) {
          {{"tempFiles", "/nonexistent-orvane"}},
          "invalid args `tempFiles` for command `cleanup_update_files`: invalid type: string \"/nonexistent-orvane\", "
          "expected a sequence"},
+        // one member of the wrong type: nothing of the list is removed
+        {"cleanup_update_files",
+         {{"tempFiles", {(folder / "kept.txt").string(), 5}}},
+         "invalid args `tempFiles` for command `cleanup_update_files`: invalid type: integer `5`, expected a string"},
+        {"install_update",
+         {{"extractedPath", 1}, {"backupPath", nullptr}, {"restartAfterInstall", true}},
+         "invalid args `extractedPath` for command `install_update`: invalid type: integer `1`, expected a string"},
+        {"install_update",
+         {{"extractedPath", folder.path.string()}, {"backupPath", nullptr}, {"restartAfterInstall", "yes"}},
+         "invalid args `restartAfterInstall` for command `install_update`: invalid type: string \"yes\", expected a "
+         "boolean"},
+        {"extract_update_file",
+         {{"zipPath", nullptr}, {"extractTo", folder.path.string()}},
+         "invalid args `zipPath` for command `extract_update_file`: invalid type: null, expected a string"},
     };
+    put_file(folder / "kept.txt", "k");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Answer a = dispatch(c.name, c.payload, std::make_shared<RecordingSink>());
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.text, c.error);
     }
+    EXPECT_EQ(read_file(folder / "kept.txt"), "k");
 }
 
 TEST(UpdateCommands, AnUnpackedArchiveIsReadyToInstall) {
