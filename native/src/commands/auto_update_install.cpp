@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <set>
 
@@ -30,8 +29,13 @@ constexpr auto kAnyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::pe
 bool is_program_file(const fs::path& path, const fs::file_status& status) {
     if (!fs::is_regular_file(status)) return false;
     if ((status.permissions() & kAnyExec) != fs::perms::none) return true;
+    // never waiting on a FIFO swapped in since the status was read
+    const UniqueFd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
     char magic[4] = {};
-    std::ifstream(path, std::ios::binary).read(magic, sizeof magic);
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::read(in.get(), magic, sizeof magic) != sizeof magic)
+        return false;
     return std::string_view(magic, sizeof magic) ==
            "\x7f"
            "ELF";
