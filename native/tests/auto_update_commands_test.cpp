@@ -491,6 +491,15 @@ TEST(UpdateFolders, AnUpdateFolderGoesOnlyOnceTheProgramHoldingItIsGone) {
 
     const auto root = orvane::paths::private_temp_root();
     EXPECT_EQ(cmd::remove_abandoned_update_folders(root), 0u);
+    // nor does this program's clean-up take it, or anything in it, as a whole call
+    put_file(*root / "orvane_OwnLeftOver/x", "x");
+    for (const fs::path& named : {fs::path(*folder), fs::path(*folder) / ".update-download"}) {
+        const Answer cleaned = dispatch("cleanup_update_files",
+                                        {{"tempFiles", {(*root / "orvane_OwnLeftOver").string(), named.string()}}});
+        EXPECT_FALSE(cleaned.ok);
+        EXPECT_EQ(cleaned.text, "拒绝删除另一个正在运行的程序存放更新文件的目录: " + named.string());
+    }
+    EXPECT_TRUE(fs::exists(*root / "orvane_OwnLeftOver/x"));
     EXPECT_TRUE(fs::is_directory(*folder));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

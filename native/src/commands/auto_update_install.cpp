@@ -385,6 +385,8 @@ Result<bool> remove_update_files(const std::vector<std::string>& temp_files, con
         if (!fs::exists(fs::symlink_status(path, ec))) continue;
         Result<fs::path> where = paths::removable_inside(path, temp_root);
         if (!where) return Error{where.error()};
+        if (lies_in_another_programs_update_folder(*where, temp_root))
+            return fail("拒绝删除另一个正在运行的程序存放更新文件的目录: " + path);
         present.emplace_back(path, *where);
     }
     for (const auto& [path, where] : present) {

@@ -103,6 +103,24 @@ bool is_own_folder(const fs::path& folder, const Result<fs::path>& temp_root) {
            is_own_folder_name(folder.filename().string());
 }
 
+// `test` on the folder itself, never a link's target; false when it cannot be opened.
+template <class Test>
+bool test_folder(const fs::path& folder, Test&& test) {
+    const int fd = open_folder(folder);
+    if (fd < 0) return false;
+    const bool answer = test(fd);
+    ::close(fd);
+    return answer;
+}
+
+// The temp root's folder that `place` (resolved) lies in, when it lies strictly inside the root.
+std::optional<fs::path> root_folder_of(const fs::path& place, const Result<fs::path>& temp_root) {
+    if (!temp_root) return std::nullopt;
+    const fs::path root = resolved(*temp_root);
+    if (place == root || !paths::is_within(place, root)) return std::nullopt;
+    return root / *place.lexically_relative(root).begin();
+}
+
 // Holds and marks the folder, under the registry's lock; `check` judges the held folder first.
 template <class Check>
 bool hold(HeldFolders& folders, const fs::path& folder, Check&& check) {
@@ -184,21 +202,27 @@ void note_cleaning(const fs::path& place) {
 }
 
 bool lies_in_update_folder(const fs::path& place, const Result<fs::path>& temp_root) {
-    if (!temp_root) return false;
-    const fs::path root = resolved(*temp_root);
-    if (place == root || !paths::is_within(place, root)) return false;
-    const fs::path folder = root / *place.lexically_relative(root).begin();
+    const std::optional<fs::path> folder = root_folder_of(place, temp_root);
+    if (!folder) return false;
     {
         HeldFolders& folders = held();
         std::lock_guard lock(folders.mutex);
-        if (folders.folders.contains(folder.string())) return true;
+        if (folders.folders.contains(folder->string())) return true;
     }
     // another program's: its mark tells
-    const int fd = open_folder(folder);
-    if (fd < 0) return false;
-    const bool marked = is_marked(fd);
-    ::close(fd);
-    return marked;
+    return test_folder(*folder, is_marked);
+}
+
+bool lies_in_another_programs_update_folder(const fs::path& place, const Result<fs::path>& temp_root) {
+    const std::optional<fs::path> folder = root_folder_of(place, temp_root);
+    if (!folder) return false;
+    HeldFolders& folders = held();
+    // held throughout, so a hold of this program's own meanwhile is not taken for another's
+    std::lock_guard lock(folders.mutex);
+    if (folders.folders.contains(folder->string())) return false;
+    return test_folder(*folder, [](int fd) {
+        return lock_folder(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && is_marked(fd);
+    });
 }
 
 void release_update_folders(const std::vector<std::string>& paths) {

@@ -55,6 +55,11 @@ void note_cleaning(const std::filesystem::path& place);
 // files, for this or another program: no page write may change what an install takes.
 bool lies_in_update_folder(const std::filesystem::path& place, const Result<std::filesystem::path>& temp_root);
 
+// `place` (resolved) lies in a folder of the temp root that another running program holds for
+// its update: a clean-up here would take away what that program is about to install.
+bool lies_in_another_programs_update_folder(const std::filesystem::path& place,
+                                            const Result<std::filesystem::path>& temp_root);
+
 // Lets go of the held folders among `paths` (they were removed), and of the verified downloads
 // in them.
 void release_update_folders(const std::vector<std::string>& paths);
