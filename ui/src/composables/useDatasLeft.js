@@ -1,7 +1,8 @@
-// What an editor opens or starts for the node it shows (a question, a
-// picker's dialog, an upload to choose) belongs to that node's datas: it is
-// put away when another datas takes its place or the editor is put away
-// (kept for later or gone), so nothing it answers later reaches the next node.
+// What an editor opens or starts for the node it shows (its dialogs, a
+// question, a picker's dialog, an upload to choose) belongs to that node's
+// datas: it is put away when another datas takes its place or the editor is
+// put away (kept for later or gone), so nothing it answers later reaches the
+// next node, nor one no longer shown.
 import { inject, onDeactivated, onScopeDispose, provide, watch } from 'vue'
 
 const SHOWN = Symbol('datas shown')

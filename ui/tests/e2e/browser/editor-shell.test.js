@@ -243,7 +243,7 @@ const HELD = [
 const shownMasks = () => [...document.querySelectorAll('.el-overlay')].filter((mask) => mask.getClientRects().length > 0).length
 
 const WINDOW_CONTROLS = ['.minimize-button', '.maximize-button', '.close-button'].map((button) => `.custom-titlebar ${button}`)
-// A mask's first frames may still take a press over the bar; the bar is above it once the window controls take the pointer.
+// The bar lies above a shown mask: its window controls take the pointer.
 const barAboveMask = (page) => waitFor(async () => (await takers(page, WINDOW_CONTROLS)).every((seen) => seen.itself), { what: 'the window controls above the overlay' })
   .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify(await takers(page, WINDOW_CONTROLS))}`) })
 
@@ -305,6 +305,50 @@ for (const [name, open, shown] of MODALS) {
     await page.close()
   })
 }
+
+// Each kind of message box, asked for as the editor asks, with the answer its own "确定" gives.
+const QUESTIONS = [
+  ['confirm', '$confirm', 'confirm'],
+  ['prompt', '$prompt', { value: '', action: 'confirm' }],
+  ['alert', '$alert', 'confirm']
+]
+
+test('a press on the title bar in a message box\'s first frame goes to the bar and leaves the box unanswered; its own button answers it', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const pressed = []
+  page.on('console', (m) => { if (m.type() === 'warning' && m.text().includes('宿主窗口接口不可用')) pressed.push(m.text()) })
+  const middle = async (selector) => {
+    const box = await page.locator(selector).boundingBox()
+    return [box.x + box.width / 2, box.y + box.height / 2]
+  }
+  const presses = [await middle('.custom-titlebar .titlebar-title'), await middle('.custom-titlebar .minimize-button')]
+  // The page's animations held at their first frame, as long as a loaded machine may take to draw the next.
+  const devtools = await page.context().newCDPSession(page)
+  await devtools.send('Animation.enable')
+  const answer = () => page.evaluate(() => window.boxAnswer)
+  const box = page.locator('.el-message-box')
+  for (const [kind, ask, confirmed] of QUESTIONS) {
+    await devtools.send('Animation.setPlaybackRate', { playbackRate: 0 })
+    const before = pressed.length
+    await page.evaluate((method) => {
+      window.boxAnswer = undefined
+      document.querySelector('#app').__vue_app__.config.globalProperties[method]('确定吗?', '提示')
+        .then((value) => { window.boxAnswer = value }, (reason) => { window.boxAnswer = `rejected: ${reason}` })
+    }, ask)
+    for (const [x, y] of presses) await page.mouse.click(x, y)
+    await waitFor(async () => pressed.length === before + presses.length || (await answer()) !== undefined, { what: `${kind}: the presses to be taken` })
+    assert.equal(await answer(), undefined, `${kind}: answered by a press on the title bar`)
+    assert.equal(pressed.length, before + presses.length, `${kind}: the title bar took each press`)
+
+    await devtools.send('Animation.setPlaybackRate', { playbackRate: 1 })
+    await box.locator('.el-message-box__btns .el-button--primary').click()
+    await waitFor(async () => (await answer()) !== undefined, { what: `${kind}: the box's answer` })
+    assert.deepEqual(await answer(), confirmed, kind)
+    await box.waitFor({ state: 'hidden' })
+  }
+  await page.close()
+})
 
 test('the theme button\'s hint goes with the click, and "对接文档" under it takes the next click', async () => {
   const page = await openEditor(suite.browser, suite.urls.editor)

@@ -245,14 +245,19 @@ test('at the default window size no label of a library editor breaks in two, and
   await page.close()
 })
 
-test('the column dialog of the table shows each empty choice in full', async () => {
-  const page = await openEditor(suite.browser, suite.urls.editor)
-  await page.setViewportSize({ width: 1050, height: 800 })
+// A table node "t1" holding the library's defaults.
+async function addTable(page) {
   const { default: config } = await import(new URL('../../../src/components/library/basic/table/config.js', import.meta.url))
   await page.evaluate((datas) => {
     window.store().addComponent({ id: 't1', type: 'ov-table', name: 't1', props: { datas }, style: { left: '10px', top: '10px', width: '300px', height: '150px' } })
-    window.store().selectComponent('t1')
   }, structuredClone(config.setStyle))
+}
+
+test('the column dialog of the table shows each empty choice in full', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  await addTable(page)
+  await page.evaluate(() => window.store().selectComponent('t1'))
   await page.locator('.right-panel button', { hasText: '管理表格列' }).click()
   const dialog = page.locator('.el-dialog', { hasText: '编辑表格列配置' })
   await dialog.waitFor()
@@ -260,6 +265,36 @@ test('the column dialog of the table shows each empty choice in full', async () 
   const cut = await dialog.evaluate((root) => [...root.querySelectorAll('.el-select__placeholder')]
     .filter((el) => el.offsetParent && el.scrollWidth > el.clientWidth).map((el) => el.textContent.trim()))
   assert.deepEqual(cut, [])
+  await page.close()
+})
+
+test('a node of another kind selected while the table editor has a dialog or a question open closes both, and the table is left as it was', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  await addTable(page)
+  await page.evaluate(() => {
+    window.store().addComponent({ id: 'i1', type: 'ov-input', name: 'i1', props: { datas: {} }, style: { left: '10px', top: '200px', width: '160px', height: '32px' } })
+  })
+  // selected as the layer tree, undo or a shortcut would, past the dialog's mask
+  const select = (id, editor) => page.evaluate((i) => window.store().selectComponent(i), id).then(() => page.locator(`.right-panel ${editor}`).waitFor())
+  const tableRows = () => page.evaluate(() => JSON.stringify(window.store().findComponentById(window.store().canvasComponents, 't1').props.datas.data))
+
+  await select('t1', '.tablestyle')
+  await page.locator('.right-panel button', { hasText: '管理表格列' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '编辑表格列配置' })
+  await dialog.waitFor({ state: 'visible' })
+  await select('i1', '.inputstyle')
+  await dialog.waitFor({ state: 'hidden' })
+  await select('t1', '.tablestyle')
+  assert.equal(await dialog.isVisible(), false)
+
+  const rows = await tableRows()
+  await page.locator('.right-panel button', { hasText: '生成示例数据' }).click()
+  const box = page.locator('.el-message-box')
+  await box.waitFor({ state: 'visible' })
+  await select('i1', '.inputstyle')
+  await box.waitFor({ state: 'hidden' })
+  assert.equal(await tableRows(), rows)
   await page.close()
 })
 

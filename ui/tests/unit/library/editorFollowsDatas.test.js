@@ -5,7 +5,7 @@
 import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { KeepAlive, h, nextTick } from 'vue'
 import { mount } from '@vue/test-utils'
-import { ElMessageBox } from 'element-plus'
+import { ElMessage, ElMessageBox } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import { quiet, newDatas, mountEditor, plugins, settle } from './support.js'
 import newtabs from '@/components/library/basic/newtabs/config.js'
@@ -75,6 +75,18 @@ function mountOn(editor, datas) {
   return wrapper
 }
 
+// The panel keeps an editor while another kind's is shown: `putAway` shows that other kind.
+function mountKept(editor, datas) {
+  const other = () => h('div')
+  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, dataType: 'x' }) : h(other)])
+  panel.props = ['shown']
+  const wrapper = mount(panel, { props: { shown: true }, global: { plugins }, attachTo: document.body })
+  mounted.push(wrapper)
+  return { wrapper, putAway: () => wrapper.setProps({ shown: false }) }
+}
+// The dialogs shown on the page, wherever an editor put them.
+const shownDialogs = () => [...document.querySelectorAll('.el-overlay')].filter((overlay) => overlay.style.display !== 'none')
+
 const button = (wrapper, label) => wrapper.findAll('button').find((found) => found.text().includes(label))
 const openDialogs = (wrapper) => wrapper.findAllComponents({ name: 'ElDialog' }).filter((found) => found.props('modelValue'))
 const inputHolding = (wrapper, value) => wrapper.findAll('input').find((found) => found.element.value === value)
@@ -126,6 +138,17 @@ describe.each(EDITORS)('the %s editor given another node', (_, editor, config, n
     await wrapper.setProps({ datas: newDatas(config, needs) })
     await nextTick()
     expect(openDialogs(wrapper)).toHaveLength(0)
+  })
+
+  it.skipIf(!opener)('closes the dialog it opened when it is put away for another kind, and shows it closed again', async () => {
+    const { wrapper, putAway } = mountKept(editor, newDatas(config, needs))
+    await button(wrapper, opener).trigger('click')
+    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(1))
+    await putAway()
+    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(0))
+    await wrapper.setProps({ shown: true })
+    await nextTick()
+    expect(shownDialogs()).toHaveLength(0)
   })
 })
 
@@ -268,11 +291,26 @@ describe.each(QUESTIONS)('%s', (_, editor, config, ask, { a: aOverrides = {}, b:
     expect(state(wrapper, b)).toBe(before)
     expect(JSON.stringify(a)).toBe(aBefore)
   })
+
+  it('answered yes after the editor was put away for another kind, touches its node not', async () => {
+    let answer
+    vi.spyOn(ElMessageBox, 'confirm').mockImplementation(() => new Promise((resolve) => { answer = () => resolve('confirm') }))
+    const a = newDatas(config, aOverrides)
+    const { wrapper, putAway } = mountKept(editor, a)
+    await ask(wrapper)
+    await settle()
+    await putAway()
+    const aBefore = JSON.stringify(a)
+    answer()
+    await settle()
+    expect(JSON.stringify(a)).toBe(aBefore)
+  })
 })
 
 // Each box an editor opens for its node, with the text it shows and what the
 // next node still holds once the box is gone.
-const askTagValue = (label) => async (wrapper) => {
+// The tag mapping dialog of the basic table's status column.
+const openMapping = async (wrapper) => {
   await button(wrapper, '列配置管理').trigger('click')
   const statusRow = () => [...document.querySelectorAll('.basictable-dialog .manager-table tbody tr')].find((row) => row.textContent.includes('状态'))
   await vi.waitFor(() => expect(statusRow()).toBeDefined())
@@ -280,6 +318,9 @@ const askTagValue = (label) => async (wrapper) => {
   await vi.waitFor(() => expect(document.querySelector('.kind-box button')).not.toBeNull())
   clickIn('.kind-box', '配置标签映射')
   await vi.waitFor(() => expect([...document.querySelectorAll('.mapping-actions button')]).toHaveLength(2))
+}
+const askTagValue = (label) => async (wrapper) => {
+  await openMapping(wrapper)
   clickIn('.mapping-actions', label)
 }
 const BOXES = [
@@ -291,9 +332,10 @@ const BOXES = [
     '选择要添加的常用映射类型', (b) => b.columns.map((column) => Object.keys(column.config?.tagMapping ?? {}).length), [0, 0, 0, 3, 0]]
 ]
 
+const boxShown = (shown) =>
+  [...document.querySelectorAll('.el-message-box')].some((box) => box.textContent.includes(shown) && box.closest('.el-overlay').style.display !== 'none')
+
 it.each(BOXES)('%s: the box asked for a node closes when the next is shown, and only that box', async (_, editor, config, ask, text, read, expected) => {
-  const boxShown = (shown) =>
-    [...document.querySelectorAll('.el-message-box')].some((box) => box.textContent.includes(shown) && box.closest('.el-overlay').style.display !== 'none')
   ElMessageBox.alert('别的提示', '提示').catch(() => {})
   const b = newDatas(config)
   const wrapper = mountOn(editor, newDatas(config))
@@ -305,23 +347,42 @@ it.each(BOXES)('%s: the box asked for a node closes when the next is shown, and 
   expect(read(b)).toEqual(expected)
 })
 
-it('a question asked for a node is dropped when its editor is put away for another kind', async () => {
-  let answer
-  vi.spyOn(ElMessageBox, 'confirm').mockImplementation(() => new Promise((resolve) => { answer = () => resolve('confirm') }))
-  const datas = newDatas(table)
-  // the panel keeps the table's editor while another kind's is shown
-  const other = () => h('div')
-  const panel = (props) => h(KeepAlive, null, [props.shown === 'table' ? h(TableEditor, { datas }) : h(other)])
-  panel.props = ['shown']
-  const wrapper = mount(panel, { props: { shown: 'table' }, global: { plugins }, attachTo: document.body })
-  mounted.push(wrapper)
-  await button(wrapper, '生成示例数据').trigger('click')
-  await settle()
-  await wrapper.setProps({ shown: 'other' })
+it.each(BOXES)('%s: the box asked for a node closes when its editor is put away for another kind, and only that box', async (_, editor, config, ask, text) => {
+  ElMessageBox.alert('别的提示', '提示').catch(() => {})
+  const datas = newDatas(config)
+  const { wrapper, putAway } = mountKept(editor, datas)
+  await ask(wrapper)
+  await vi.waitFor(() => expect(boxShown(text)).toBe(true))
   const before = JSON.stringify(datas)
-  answer()
-  await settle()
+  await putAway()
+  await vi.waitFor(() => expect(boxShown(text)).toBe(false))
+  expect(boxShown('别的提示')).toBe(true)
   expect(JSON.stringify(datas)).toBe(before)
+})
+
+// Dialogs of parts inside an editor, each with what opens it and its title.
+const PART_DIALOGS = [
+  ['the colour picker of the tabs editor', NewtabsEditor, newtabs, async (wrapper) => { await wrapper.find('.color-field').trigger('click') }, '选择颜色'],
+  ['the tag mapping of the basic table\'s column', BasictableEditor, basictable, openMapping, '标签映射配置']
+]
+const dialogShown = (title) => shownDialogs().some((overlay) => overlay.querySelector('.el-dialog__title')?.textContent === title)
+
+describe.each(PART_DIALOGS)('%s', (_, editor, config, open, title) => {
+  it('closes when the editor is given another node', async () => {
+    const wrapper = mountOn(editor, newDatas(config))
+    await open(wrapper)
+    await vi.waitFor(() => expect(dialogShown(title)).toBe(true))
+    await wrapper.setProps({ datas: newDatas(config) })
+    await vi.waitFor(() => expect(dialogShown(title)).toBe(false))
+  })
+
+  it('closes when the editor is put away for another kind', async () => {
+    const { wrapper, putAway } = mountKept(editor, newDatas(config))
+    await open(wrapper)
+    await vi.waitFor(() => expect(dialogShown(title)).toBe(true))
+    await putAway()
+    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(0))
+  })
 })
 
 // Each editor with an image or icon field: what datas A needs for the field to
@@ -344,6 +405,31 @@ describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key
     await wrapper.setProps({ datas: newDatas(config, needs) })
     await nextTick()
     expect(openDialogs(wrapper)).toHaveLength(0)
+  })
+
+  it('opened for a node, closes when its editor is put away for another kind', async () => {
+    const { wrapper, putAway } = mountKept(editor, newDatas(config, needs))
+    await wrapper.find('.selector-trigger').trigger('click')
+    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(1))
+    await putAway()
+    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(0))
+  })
+
+  it.skipIf(kind !== 'images')('an upload that ends once its editor is put away lands in the library, is told, and is chosen for no node', async () => {
+    let uploaded
+    vi.spyOn(imageApiService, 'uploadImage').mockImplementation(() => new Promise((resolve) => { uploaded = () => resolve({ id: 7, url: 'u7' }) }))
+    const told = vi.spyOn(ElMessage, 'success')
+    const datas = newDatas(config, needs)
+    const { wrapper, putAway } = mountKept(editor, datas)
+    const file = new File(['x'], 'a.png', { type: 'image/png' })
+    await wrapper.find('.selector-trigger').trigger('drop', { dataTransfer: { files: [file] } })
+    await vi.waitFor(() => expect(uploaded).toBeTypeOf('function'))
+    const before = datas[key]
+    await putAway()
+    uploaded()
+    await vi.waitFor(() => expect(told).toHaveBeenCalledWith('图片上传成功'))
+    expect(imageApiService.uploadImage).toHaveBeenCalledTimes(1)
+    expect(datas[key]).toBe(before)
   })
 
   it.skipIf(kind !== 'images')('chooses an upload that ends once the next node is shown for neither node', async () => {

@@ -124,6 +124,21 @@ describe('RightPanel: one editor a kind, following the node selected', () => {
     expect(markupOf()).toBe(markupOfA)
   })
 
+  const OPENING = KINDS.filter(([, folder]) => KIND_CASES[folder]?.opener)
+  it.each(OPENING)('%s/%s: put away for a node of another kind, closes what it had open for its node, and comes back with it closed', async (group, folder) => {
+    const { store } = editor
+    const { datas: aDatas = {}, opener } = KIND_CASES[folder]
+    store.addComponent(nodeOfKind([group, folder], 'a', { componentName: '甲', ...structuredClone(aDatas) }))
+    store.addComponent(nodeOfKind(['basic', 'input'], 'i', { componentName: '二' }))
+    await mountWith(RightPanel, editor, { components })
+    await selectAndWait('a', '甲', 1)
+    await openDialog(opener)
+    await selectAndWait('i', '二')
+    await vi.waitFor(() => expect(openDialogs()).toHaveLength(0), FOLLOWED)
+    await selectAndWait('a', '甲', 3)
+    expect(openDialogs()).toHaveLength(0)
+  })
+
   it('keeps the editor of a kind shown before through a selection of another kind and none', async () => {
     const { store } = editor
     store.addComponent(nodeOfKind(['basic', 'button'], 'b1', { componentName: '一' }))

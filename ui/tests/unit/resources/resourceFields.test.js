@@ -4,6 +4,8 @@ import ElementPlus, { ElMessage } from 'element-plus'
 import { createPinia, setActivePinia } from 'pinia'
 import ResourceEditor from '@/components/resources/ResourceEditor/ResourceEditor.vue'
 import ResourceSelector from '@/components/resources/ResourceSelector/ResourceSelector.vue'
+import NetworkImageDialog from '@/components/resources/ResourceSelector/NetworkImageDialog.vue'
+import SvgIconDialog from '@/components/resources/ResourceSelector/SvgIconDialog.vue'
 import { imageApiService } from '@/services/account/imageApiService.js'
 
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }))
@@ -167,8 +169,9 @@ describe('ResourceSelector', () => {
     vi.useFakeTimers()
     const info = vi.spyOn(imageApiService, 'getImageInfoFromUrl').mockResolvedValue({ base64: 'data:image/png;base64,AA', format: 'PNG', width: 1, height: 1, size_bytes: 2048, mode: 'RGBA' })
     const wrapper = mountIn(ResourceSelector, { resourceType: 'images' })
-    const picker = wrapper.vm.$.setupState
-    picker.openNetworkDialog()
+    wrapper.vm.$.setupState.networkOpen = true
+    await flushPromises()
+    const picker = wrapper.findComponent(NetworkImageDialog).vm.$.setupState
     for (const text of ['h', 'http://127.0.0.1/p', 'http://127.0.0.1/pic.png']) {
       picker.network.url = text
       await flushPromises()
@@ -194,14 +197,21 @@ describe('ResourceSelector', () => {
     vi.spyOn(imageApiService, 'uploadSvgIcon').mockResolvedValueOnce({ id: 9 }).mockRejectedValueOnce(new Error('空间不足'))
     const wrapper = mountIn(ResourceSelector, { resourceType: 'images' })
     await flushPromises()
-    const { vm } = wrapper
-    vm.openSvgDialog()
+    wrapper.vm.$.setupState.svgOpen = true
+    await flushPromises()
+    const { vm } = wrapper.findComponent(SvgIconDialog)
     Object.assign(vm.svg, { name: ' 星 ', content: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"><path d="M0 0h1v1z"/></svg>' })
-    await vm.createSvgIcon()
+    vm.create()
+    await flushPromises()
     expect(imageApiService.uploadSvgIcon).toHaveBeenCalledWith(vm.svg.content, expect.objectContaining({ title: '星', visibility: 'private', description: '' }))
     expect(imageApiService.getImages.mock.invocationCallOrder.at(-1)).toBeGreaterThan(imageApiService.uploadSvgIcon.mock.invocationCallOrder[0])
     expect(ElMessage.success).toHaveBeenCalledWith('SVG图标创建成功')
-    await vm.createSvgIcon()
+    expect(wrapper.vm.$.setupState.svgOpen).toBe(false)
+    wrapper.vm.$.setupState.svgOpen = true
+    await flushPromises()
+    Object.assign(vm.svg, { name: '月', content: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1"><path d="M0 0h1v1z"/></svg>' })
+    vm.create()
+    await flushPromises()
     expect(ElMessage.error).toHaveBeenCalledWith('创建失败: 空间不足')
     wrapper.unmount()
   })
