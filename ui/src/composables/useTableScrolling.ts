@@ -1,16 +1,39 @@
 // What scrolling the virtualized table does, beside what the widget does.
 //
-// A row's cells are kept while the row stays in view. The widget draws every
-// row in view again on each scroll step, each cell with new class and style
-// objects, so every cell was patched on every frame though none changed. A
-// row whose cells depend on nothing that changed hands Vue the cells it drew
-// before, and Vue leaves them as they stand.
+// A row's cells are drawn here, as plain elements, and kept while the row
+// stays in view. The widget would mount a cell component for every cell of a
+// row scrolled into view, and draw every row in view again on each scroll
+// step, each cell with new class and style objects, so every cell was patched
+// on every frame though none changed. The widget still describes each cell
+// (its column and style); the row draws the cell's box from that and the
+// column's own renderer inside it, and a row whose cells depend on nothing
+// that changed hands Vue the cells it drew before, which Vue leaves alone.
 import { Fragment, defineComponent, h, withMemo, type PropType, type VNode } from 'vue'
+
+interface CellColumn {
+  class?: string
+  align?: string
+  placeholderSign?: symbol
+  cellRenderer?: (cell: { column: CellColumn, columnIndex: number, rowData: object, rowIndex: number }) => unknown
+}
+interface CellDescription { column: CellColumn, columnIndex: number, style: Record<string, unknown> }
+
+const withUnit = (value: unknown) => (typeof value === 'number' ? `${value}px` : value)
+
+// The cell box the widget draws: its classes, its column's width and flex,
+// and an empty box in the place of a column pinned to a side.
+function plainCell({ column, columnIndex, style }: CellDescription, rowData: object, rowIndex: number) {
+  const box = { ...style, width: withUnit(style.width), minWidth: withUnit(style.minWidth), maxWidth: withUnit(style.maxWidth) }
+  if (column.placeholderSign) return h('div', { class: 'el-table-v2__row-cell--placeholder', style: box })
+  const kind = ['el-table-v2__row-cell', column.class, { 'is-align-center': column.align === 'center', 'is-align-right': column.align === 'right' }]
+  return h('div', { class: kind, style: box, role: 'cell' }, [column.cellRenderer?.({ column, columnIndex, rowData, rowIndex }) as VNode])
+}
 
 export const KeptRowCells = defineComponent({
   name: 'KeptRowCells',
   inheritAttrs: false,
   props: {
+    // The widget's descriptions of the row's cells, one a column.
     cells: { type: Array as PropType<VNode[]>, required: true },
     columns: { type: Array, required: true },
     rowData: { type: Object, required: true },
@@ -21,7 +44,8 @@ export const KeptRowCells = defineComponent({
   setup(props) {
     // One entry, the row's last cells: dropped with the row when it leaves view.
     const kept: VNode[] = []
-    return () => withMemo([props.columns, props.rowData, props.rowIndex, props.version], () => h(Fragment, props.cells), kept, 0)
+    return () => withMemo([props.columns, props.rowData, props.rowIndex, props.version], () =>
+      h(Fragment, props.cells.map((cell) => plainCell(cell.props as CellDescription, props.rowData, props.rowIndex))), kept, 0)
   }
 })
 
@@ -50,3 +74,4 @@ export function headersMoveOnlySideways(root: Element | null | undefined) {
     }
   }
 }
+
