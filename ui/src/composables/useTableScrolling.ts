@@ -75,3 +75,25 @@ export function headersMoveOnlySideways(root: Element | null | undefined) {
   }
 }
 
+// The widget answers a scroll of its grid's window (a script setting its
+// place, a focused cell brought into view) by marking the grid scrolling,
+// drawing it, then marking it not scrolling and drawing it again, in the same
+// step; a wheel turn or its scroll bar moves the grid through its `scrollTo`,
+// which draws it once. A scroll of the window is handed to `scrollTo` here,
+// before the widget's own handler, and goes no further: that handler would
+// find the grid already there, after reading the window's sizes, a layout
+// forced of the rows just drawn.
+// `container` holds the widget; `table` gives the widget as it stands.
+type ScrollableTable = { scrollTo: (place: { scrollLeft: number, scrollTop: number }) => void }
+export function scrollsDrawOnce(container: Element, table: () => ScrollableTable | null | undefined) {
+  const onScroll = (event: Event) => {
+    const grid = event.target as Element
+    if (!(grid instanceof Element) || !grid.parentElement?.matches('.el-table-v2__main .el-table-v2__body')) return
+    const widget = table()
+    if (!widget) return
+    widget.scrollTo({ scrollLeft: grid.scrollLeft, scrollTop: grid.scrollTop })
+    event.stopPropagation()
+  }
+  container.addEventListener('scroll', onScroll, { capture: true, passive: true })
+  return () => container.removeEventListener('scroll', onScroll, { capture: true })
+}
