@@ -188,6 +188,36 @@ test('rows of one line take the row height, a row whose text wraps grows to show
   await page.close()
 })
 
+test('columns pinned to a side are drawn in that side\'s part, leave boxes of their width in the middle, and scroll with the grid', async () => {
+  const columns = [
+    { key: 'name', dataKey: 'name', title: '名称', width: 150, fixed: 'left' },
+    { key: 'city', dataKey: 'city', title: '城市', width: 400, align: 'right' },
+    { key: 'amount', dataKey: 'amount', title: '数量', width: 300, fixed: 'right' }
+  ]
+  const data = Array.from({ length: 200 }, (_, i) => ({ id: `r${i}`, name: `行${i}`, city: `城市${i}`, amount: i }))
+  const page = await pageWith('table', { showPagination: false, showSelection: true, columns, data }, TABLE_SIZE)
+  await page.waitForSelector('.box-table .el-table-v2__left .el-table-v2__row')
+  // Each part's row 20 once the grid's window is put at its top.
+  const row20 = () => page.evaluate(() => {
+    const part = (name) => {
+      const row = [...document.querySelectorAll(`.box-table .el-table-v2__${name} .el-table-v2__row`)].find((each) => each.offsetTop === 1000)
+      return row && [...row.children].map((cell) => [cell.classList.contains('el-table-v2__row-cell--placeholder') ? 'box' : 'cell', cell.offsetWidth, cell.textContent, cell.classList.contains('is-align-right')])
+    }
+    return { main: part('main'), left: part('left'), right: part('right') }
+  })
+  await page.evaluate(() => { [...document.querySelectorAll('.box-table .el-table-v2__main *')].find((each) => each.scrollHeight > each.clientHeight + 1).scrollTop = 1000 })
+  const parts = await waitFor(async () => {
+    const found = await row20()
+    return found.main && found.left && found.right && found
+  }, { what: 'row 20 drawn in the three parts' })
+  assert.deepEqual(parts.main, [['box', 150, '', false], ['cell', 50, '', false], ['cell', 400, '城市20', true], ['box', 300, '', false]])
+  assert.deepEqual(parts.left, [['cell', 150, '行20', false]])
+  assert.deepEqual(parts.right, [['cell', 300, '20', false]])
+  const tops = await page.evaluate(() => ['main', 'left', 'right'].map((name) => [...document.querySelectorAll(`.box-table .el-table-v2__${name} *`)].find((each) => each.scrollHeight > each.clientHeight + 1).scrollTop))
+  assert.deepEqual(tops, [1000, 1000, 1000])
+  await page.close()
+})
+
 test('checking a row shows at once and reports its data index', async () => {
   const columns = ['date', 'name'].map((key) => ({ key, dataKey: key, title: key, width: 150 }))
   const page = await pageWith('table', { showPagination: false, showSelection: true, enableSelectAll: true, selectMode: 'multiple', fixed: true, columns }, TABLE_SIZE)

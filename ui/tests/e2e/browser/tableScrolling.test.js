@@ -120,3 +120,45 @@ test('scrolled sideways by the wheel the header stays over its columns, and scro
   assert.deepEqual(await misaligned(), [])
   await page.close()
 })
+
+// Where a script (or a focused cell brought into view) puts the grid's window.
+const PLACES = [
+  { top: 800, left: 0 },
+  { top: 1600, left: 120 },
+  { top: 1737, left: 120 },
+  { top: 0, left: 0 }
+]
+
+test('the grid put in place by a script is drawn once there, with its rows in order and the header over its columns', async () => {
+  const { page, id } = await scrolledTable()
+  for (const place of PLACES) {
+    const drawn = await page.evaluate(([gridId, { top, left }]) => {
+      const { scroller } = window.gridOf(gridId)
+      window.redraws = []
+      scroller.scrollTop = top
+      scroller.scrollLeft = left
+      return { top: scroller.scrollTop, left: scroller.scrollLeft }
+    }, [id, place])
+    const view = await waitFor(() => page.evaluate(([gridId, at]) => {
+      const { main, scroller, rows, cells, texts, header } = window.gridOf(gridId)
+      const height = rows[0]?.offsetHeight
+      const first = Math.floor(at.top / height)
+      const last = Math.min(49, Math.floor((at.top + scroller.clientHeight - 1) / height))
+      const numbers = rows.map((row) => Number(texts(row)[1]))
+      // The grid's inner box is given its style on each drawing of the grid.
+      const draws = window.redraws.filter((made) => made === scroller.firstElementChild).length
+      if (!draws || !numbers.includes(first + 1) || !numbers.includes(last + 1) || header.scrollLeft !== at.left) return null
+      const heads = [...main.querySelectorAll('.el-table-v2__header-cell')]
+      return {
+        numbers,
+        misaligned: heads.map((head, column) => head.getBoundingClientRect().left - cells(rows[0])[column].getBoundingClientRect().left).filter((gap) => Math.abs(gap) > 0.5),
+        draws
+      }
+    }, [id, drawn]), { what: `the grid drawn at ${place.top}, ${place.left}` })
+    await page.evaluate(() => { window.redraws = null })
+    view.numbers.forEach((number, at) => { if (at > 0) assert.equal(number, view.numbers[at - 1] + 1, `at ${place.top}: rows in order, none missing`) })
+    assert.deepEqual(view.misaligned, [], `at ${place.top}, ${place.left}: the header over its columns`)
+    assert.equal(view.draws, 1, `at ${place.top}, ${place.left}: the grid's drawings`)
+  }
+  await page.close()
+})
