@@ -179,24 +179,55 @@ void take(Arrival arrival) {
     arrived().push_back([arrival = std::move(arrival)]() mutable { route(std::move(arrival)); });
 }
 
+// Appends the UTF-8 of a string value, as bytes: a text after a call's JSON may hold a NUL, which a
+// C string would end at.
+void append_text(std::string& text, JSCValue* value) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (chars) text.append(chars, size);
+    g_bytes_unref(bytes);
+}
+
+// A call arrives as its text, or as its JSON beside the text of its `textMember`: the call's text is
+// then the JSON, a line break and that text, the one form the decoder reads.
+std::optional<std::string> call_text(JSCValue* value) {
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        append_text(text, value);
+        return text;
+    }
+    if (!jsc_value_is_array(value)) return std::nullopt;
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const bool pair = jsc_value_is_number(length) && jsc_value_to_double(length) == 2;
+    g_object_unref(length);
+    if (!pair) return std::nullopt;
+    JSCValue* parts[] = {jsc_value_object_get_property_at_index(value, 0),
+                         jsc_value_object_get_property_at_index(value, 1)};
+    const bool texts = jsc_value_is_string(parts[0]) && jsc_value_is_string(parts[1]);
+    if (texts) {
+        append_text(text, parts[0]);
+        text.push_back('\n');
+        append_text(text, parts[1]);
+    }
+    for (JSCValue* part : parts) g_object_unref(part);
+    if (!texts) return std::nullopt;
+    return text;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    if (!jsc_value_is_string(value)) {
+    std::optional<std::string> text = call_text(value);
+    if (!text) {
         log::line(log::Level::warn, "[Bridge] a bridge message that is not text arrived; the call was dropped");
         return TRUE;
     }
     auto* view = static_cast<WebKitWebView*>(data);
     const auto pending = std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply));
-    // as bytes: a text after a call's JSON may hold a NUL, which a C string would end at
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string text(chars ? chars : "", size);
-    g_bytes_unref(bytes);
     try {
         const char* shown = webkit_web_view_get_uri(view);
         std::string uri = shown ? shown : "";
         const bool local_page = page_origin(uri) == kAssetOrigin;
-        take({std::move(text), window_label(view), std::move(uri), local_page, view,
+        take({std::move(*text), window_label(view), std::move(uri), local_page, view,
               EventRegistry::shared().app_handle(), pending});
     } catch (const std::exception& e) {
         log_fault("taking a call");

@@ -5,15 +5,19 @@
 namespace orvane::host {
 namespace {
 
-// Both scripts name the two document events they talk through.
+// Both scripts name the document events they talk through.
 constexpr std::string_view kRequestEvent = "orvane-bridge-request";
 constexpr std::string_view kAnswerEvent = "orvane-bridge-answer";
+constexpr std::string_view kTextEvent = "orvane-bridge-text";
 
-// A request's detail is "<id>,<length>,<call text>" for each call, one after another; an answer's
-// "<id>,<reply text>": plain texts cross between script worlds unchanged. A call's text is its
-// JSON, or, for a call that names a member of its arguments in `textMember`, the JSON without that
-// member, a line break and the member's text as it stands: a large text is neither escaped by the
-// page nor parsed by the host.
+// A request's detail is "<id>,<length>,<call JSON>" for each call, one after another; an answer's
+// "<id>,<reply text>": plain texts cross between script worlds unchanged. A call that names a
+// member of its arguments in `textMember` leaves that member out of its JSON and marks its id with
+// "+"; the member's text crosses before the request, in an event of its own, as it stands, and
+// the bridge world posts the two texts side by side. The host reads the call as its JSON, a line
+// break and the text: a large text is neither escaped by the page nor parsed by the host, and no
+// script copies it into one joined text (a copy of a large text costs the page more than posting
+// it does).
 constexpr std::string_view kPageScript = R"JS((() => {
   if (window.__ORVANE_INTERNALS__) return;
   const callbacks = new Map();
@@ -21,9 +25,14 @@ constexpr std::string_view kPageScript = R"JS((() => {
   let nextId = 1;
   // Calls made in one turn of the page's script cross to the bridge world in one event.
   let queued = null;
+  // the texts of the queued calls that carry one, in the calls' order
+  let texts = [];
   const send = () => {
     const calls = queued.join('');
+    const sent = texts;
     queued = null;
+    texts = [];
+    for (const text of sent) document.dispatchEvent(new CustomEvent(__TEXT__, { detail: text }));
     document.dispatchEvent(new CustomEvent(__REQUEST__, { detail: calls }));
   };
   // UTF-8 holds no lone half of a pair, and the host refuses the escape JSON.stringify writes for
@@ -55,17 +64,18 @@ constexpr std::string_view kPageScript = R"JS((() => {
     (text[comma + 1] === 'o' ? call.resolve : call.reject)(value);
   });
   const internals = {
-    // `textMember` names a member of `args` whose text goes after the call's JSON, unescaped.
+    // `textMember` names a member of `args` whose text crosses beside the call's JSON, unescaped.
     invoke(cmd, args = {}, textMember) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
         const bytes = isBytes(args);
         let call;
+        const text = bytes || textMember === undefined ? undefined : args[textMember];
+        const withText = typeof text === 'string';
         try {
-          const text = bytes || textMember === undefined ? undefined : args[textMember];
-          if (typeof text === 'string') {
+          if (withText) {
             const { [textMember]: _, ...rest } = args;
-            call = json({ cmd, bytes, textMember, payload: rest }) + '\n' + text.toWellFormed();
+            call = json({ cmd, bytes, textMember, payload: rest });
           } else {
             call = json({ cmd, bytes, payload: bytes ? asBytes(args) : args });
           }
@@ -78,7 +88,8 @@ constexpr std::string_view kPageScript = R"JS((() => {
           queued = [];
           queueMicrotask(send);
         }
-        queued.push(id + ',' + call.length + ',' + call);
+        if (withText) texts.push(text.toWellFormed());
+        queued.push(id + (withText ? '+' : '') + ',' + call.length + ',' + call);
       });
     },
     transformCallback(fn, once = false) {
@@ -112,21 +123,34 @@ constexpr std::string_view kBridgeWorldScript = R"JS((() => {
     const text = typeof error === 'string' ? error : error?.message;
     return typeof text === 'string' && /^[oe][[{"\-0-9tfn]/.test(text) ? text : undefined;
   };
-  const post = (id, call) => {
-    channel.postMessage(head + call.slice(1))
+  // The last texts that came before a request are its calls' own, one for each call marked to
+  // carry one, in order (a text some script sent alone before them is no call's); a marked call
+  // left without one goes as its JSON alone, a call that lacks its member.
+  let texts = [];
+  document.addEventListener(__TEXT__, (event) => {
+    if (typeof event.detail === 'string') texts.push(event.detail);
+  });
+  const post = (id, call, text) => {
+    channel.postMessage(text === undefined ? head + call.slice(1) : [head + call.slice(1), text])
       .then((reply) => answer(id, reply), (error) => answer(id, replyIn(error) ?? 'e' + JSON.stringify(String(error))));
   };
   document.addEventListener(__REQUEST__, (event) => {
     const text = event.detail;
+    const carried = texts;
+    texts = [];
     if (typeof text !== 'string') return;
+    const calls = [];
     for (let at = 0; at < text.length;) {
       const idEnd = text.indexOf(',', at);
       const lengthEnd = text.indexOf(',', idEnd + 1);
-      if (idEnd < 0 || lengthEnd < 0) return;
+      if (idEnd < 0 || lengthEnd < 0) break;
       const end = lengthEnd + 1 + Number(text.slice(idEnd + 1, lengthEnd));
-      post(text.slice(at, idEnd), text.slice(lengthEnd + 1, end));
+      const withText = text[idEnd - 1] === '+';
+      calls.push({ id: text.slice(at, withText ? idEnd - 1 : idEnd), call: text.slice(lengthEnd + 1, end), withText });
       at = end;
     }
+    let next = carried.length - calls.filter((c) => c.withText).length;
+    for (const { id, call, withText } of calls) post(id, call, withText ? carried[next++] : undefined);
   });
 })();)JS";
 
@@ -140,6 +164,7 @@ std::string with_events(std::string_view source) {
     std::string script(source);
     replace(script, "__REQUEST__", kRequestEvent);
     replace(script, "__ANSWER__", kAnswerEvent);
+    replace(script, "__TEXT__", kTextEvent);
     return script;
 }
 

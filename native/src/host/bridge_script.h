@@ -16,7 +16,7 @@ inline constexpr std::string_view kAppPagePattern = "orvane://localhost/*";
 
 // The page's document-start script: window.__ORVANE_INTERNALS__ (invoke, listener callbacks),
 // which hands the calls made in one turn of the page's script to the bridge world in one document
-// event.
+// event, each large text a call carries in one of its own.
 std::string page_script();
 
 // The bridge world's document-start script: it adds the invoke key, posts the call on the

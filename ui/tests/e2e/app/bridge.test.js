@@ -142,6 +142,39 @@ test('a text sent after its call reaches the file as it stands', async () => {
   texts.forEach((text, i) => assert.equal(fs.readFileSync(files[i], 'utf8'), text, `text ${i}`))
 })
 
+// A member's text crosses to the bridge world in an event of its own, beside its call: a text some
+// page script sends alone is no call's, and a call marked for a text that sends none is refused.
+test('each call carries its own text, whatever texts a page script sends alone', async () => {
+  const folder = (await call('create_temp_dir', {})).value
+  const files = ['own-0', 'own-1', 'unmarked'].map((name) => path.join(folder, `${name}.ovproject`))
+  const answers = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const [files] = arguments;
+     const bridge = window.__ORVANE_INTERNALS__;
+     const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e: String(e) }));
+     const stray = (detail) => document.dispatchEvent(new CustomEvent('orvane-bridge-text', { detail }));
+     const piece = (filePath, content) => settle(bridge.invoke('save_project_file_piece', { filePath, content, first: true, last: true }, 'content'));
+     stray('stray before');
+     const own = [piece(files[0], 'own text 0'), piece(files[1], 'own text 1')];
+     stray('stray after');
+     const marked = new Promise((resolve) => {
+       document.addEventListener('orvane-bridge-answer', (event) => {
+         if (event.detail.startsWith('900100,')) resolve(event.detail.slice(7));
+       });
+     });
+     Promise.all(own).then((saved) => {
+       const call = JSON.stringify({ cmd: 'save_project_file_piece', bytes: false, textMember: 'content', payload: { filePath: files[2], first: true, last: true } });
+       document.dispatchEvent(new CustomEvent('orvane-bridge-request', { detail: '900100+,' + call.length + ',' + call }));
+       marked.then((reply) => done({ saved, reply }));
+     });`,
+    [files]
+  )
+  answers.saved.forEach((answer, i) => assert.equal(answer.ok, true, `call ${i}: ${answer.e}`))
+  assert.deepEqual(files.slice(0, 2).map((file) => fs.readFileSync(file, 'utf8')), ['own text 0', 'own text 1'])
+  assert.equal(answers.reply, 'e"invalid args `content` for command `save_project_file_piece`: command save_project_file_piece missing required key content"')
+  assert.equal(fs.existsSync(files[2]), false)
+})
+
 // A lone half of a pair has no UTF-8 form: in a text after the call, in the call's JSON, in a
 // member's name, it crosses as U+FFFD, and each call is answered; a text that spells an escape
 // out stays as typed. <D800> stands for the lone half, made in the page.
