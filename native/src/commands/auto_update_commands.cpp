@@ -40,7 +40,9 @@ Result<bool> extract_update_file(std::string zip_path, std::string extract_to) {
     const Status extracted =
         for_install ? extract_zip_archive(archive->string(), folder->string()) : extract_zip(zip_path, extract_to);
     if (!extracted) return Error{extracted.error()};
-    if (for_install) note_unpacked(*folder);
+    // an unpack that cannot be recorded cannot be installed: the page hears so now, not at the install
+    if (for_install)
+        if (const Status noted = note_unpacked(*folder); !noted) return Error{noted.error()};
     update_detail::say("更新文件解压完成");
     return true;
 }

@@ -170,17 +170,15 @@ bool hold_unpack_folder(const fs::path& archive, const fs::path& folder, const R
     return hold(folders, folder, is_empty_folder);
 }
 
-void note_unpacked(const fs::path& folder) {
+Status note_unpacked(const fs::path& folder) {
     // Recorded outside the registry's lock; a clean-up meanwhile marks the folder all the same.
     Result<UnpackedFiles> files = UnpackedFiles::record(folder);
-    if (!files) {
-        update_detail::say(files.error());
-        return;
-    }
+    if (!files) return Error{files.error()};
     HeldFolders& folders = held();
     std::lock_guard lock(folders.mutex);
     if (const auto found = folders.folders.find(folder.string()); found != folders.folders.end())
         found->second.unpacked = std::move(*files);
+    return nullptr;
 }
 
 Result<UnpackedUpdate> unpacked_update(std::string_view extracted_path) {

@@ -36,8 +36,8 @@ void note_download_verified(const std::filesystem::path& archive);
 bool hold_unpack_folder(const std::filesystem::path& archive, const std::filesystem::path& folder,
                         const Result<std::filesystem::path>& temp_root);
 // The program has unpacked the verified download into the held `folder`: an install may take
-// what is there now, as it is now.
-void note_unpacked(const std::filesystem::path& folder);
+// what is there now, as it is now. Fails when what is there could not be recorded.
+Status note_unpacked(const std::filesystem::path& folder);
 // What an install may take from the folder the page names: the files the program unpacked there,
 // unless a clean-up has removed anything in it since it was held.
 struct UnpackedUpdate {
