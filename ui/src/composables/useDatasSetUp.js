@@ -6,28 +6,64 @@
 //
 // Watchers the set-up makes belong to the datas it was given: they stop when
 // the next datas comes, so a rule bound to one node's member neither fires
-// for the change of node nor acts later on a node no longer shown.
+// for the change of node nor acts later on a node no longer shown. They stop
+// as well while the editor is put away (kept for later): a change an undo, a
+// host or the canvas makes to the hidden node is no edit of the user's, and
+// nothing the user does not see may answer it. Shown again, the editor is set
+// up anew on the datas it is handed then, as a fresh editor would be.
 //
 // `putAway` closes what the editor opened for the datas shown (its dialogs
 // and their working copies): it runs when that datas is left, for another
 // one or because the editor is put away, kept for later or gone.
-import { effectScope, onScopeDispose, watch } from 'vue'
+import { effectScope, getCurrentInstance, nextTick, onActivated, onDeactivated, onScopeDispose, watch } from 'vue'
 import { onDatasLeft, provideDatasShown } from './useDatasLeft.js'
 
-export function useDatasSetUp(props, setUp, putAway = null) {
-  let scope = null
+export function useDatasSetUp(props, setUp = null, putAway = null) {
   if (setUp) {
-    watch(
-      () => props.datas,
-      (datas) => {
-        scope?.stop()
-        scope = effectScope(true)
-        scope.run(() => setUp(datas))
-      },
-      { immediate: true, flush: 'sync' }
-    )
-    onScopeDispose(() => scope?.stop())
+    let scope = null
+    const leave = () => {
+      scope?.stop()
+      scope = null
+    }
+    const setUpOn = (datas) => {
+      leave()
+      scope = effectScope(true)
+      scope.run(() => setUp(datas))
+    }
+    watch(() => props.datas, setUpOn, { immediate: true, flush: 'sync' })
+    onDeactivated(leave)
+    // Handed another datas on the way back, the editor was set up on it already.
+    onActivated(() => {
+      if (!scope) setUpOn(props.datas)
+    })
+    onScopeDispose(leave)
   }
   if (putAway) onDatasLeft(() => props.datas, putAway)
   provideDatasShown(() => props.datas)
+  holdDrawingWhilePutAway()
+}
+
+// A kept editor still reads the datas it last showed, and a control drawn
+// again there (a number field holding its value to its range) writes its own
+// correction into that node. Put away, no component of the editor draws, once
+// it has drawn what `putAway` closed; shown again, each draws what changed
+// meanwhile, as a fresh one would.
+function holdDrawingWhilePutAway() {
+  const editor = getCurrentInstance()
+  const parts = () => componentsIn(editor.vnode)
+  onDeactivated(() => nextTick(() => {
+    if (editor.isDeactivated) parts().forEach((part) => part.effect?.pause())
+  }))
+  onActivated(() => parts().forEach((part) => part.effect?.resume()))
+}
+
+// The editor and every component drawn inside it, its dialogs' included.
+function componentsIn(vnode, found = []) {
+  if (vnode?.component) {
+    found.push(vnode.component)
+    componentsIn(vnode.component.subTree, found)
+  } else if (Array.isArray(vnode?.children)) {
+    for (const child of vnode.children) if (child && typeof child === 'object') componentsIn(child, found)
+  }
+  return found
 }

@@ -3,6 +3,8 @@ import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
+import progress from '../../../src/components/library/basic/progress/config.js'
+import input from '../../../src/components/library/basic/input/config.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -362,6 +364,39 @@ test('selecting two nodes of one kind in turn shows each in the same editor, and
   await name.fill('丙')
   await page.waitForFunction(() => window.store().findComponentById(window.store().canvasComponents, 'ov-label-0000000b').props.datas.componentName === '丙')
   assert.equal((await datasOf('ov-label-0000000a')).componentName, '甲')
+  assert.deepEqual(page.consoleErrors, [])
+  await page.close()
+})
+
+test('a node changed from outside while its editor is put away for another kind keeps the change alone, and its editor shown again draws it', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  const at = (id, type, top, datas) => ({ id, type, name: datas.componentName, props: { datas }, style: { left: '20px', top, width: '160px', height: '40px' } })
+  await page.evaluate((nodes) => nodes.forEach((node) => window.store().addComponent(node)), [
+    at('ov-progress-0000000a', 'ov-progress', '20px', { ...structuredClone(progress.setStyle), componentName: '甲', useCustomColor: true, colorType: 'gradient' }),
+    at('ov-input-0000000b', 'ov-input', '120px', { ...structuredClone(input.setStyle), componentName: '乙' })
+  ])
+  const datasOf = (id) => page.evaluate((i) => ({ ...window.store().findComponentById(window.store().canvasComponents, i).props.datas }), id)
+  const shownName = (name) => page.waitForFunction((n) => document.querySelector('.right-panel .library-editor input')?.value === n, name)
+
+  await page.locator('[data-component-id="ov-progress-0000000a"]').click()
+  await shownName('甲')
+  await page.locator('[data-component-id="ov-input-0000000b"]').click()
+  await shownName('乙')
+  // As a host's call on the progress bar does: its datas written in place.
+  await page.evaluate(() => {
+    window.store().findComponentById(window.store().canvasComponents, 'ov-progress-0000000a').props.datas.useCustomColor = false
+  })
+  // Two frames drawn after the change: what the hidden editor would write has been written.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))))
+  const changed = await datasOf('ov-progress-0000000a')
+  assert.equal(changed.useCustomColor, false)
+  assert.equal(changed.colorType, 'gradient')
+
+  await page.locator('[data-component-id="ov-progress-0000000a"]').click()
+  await shownName('甲')
+  const colourType = page.locator('.right-panel .progressstyle .el-form-item__label', { hasText: /^颜色类型$/ })
+  assert.equal(await colourType.count(), 0)
+  assert.deepEqual(await datasOf('ov-progress-0000000a'), changed)
   assert.deepEqual(page.consoleErrors, [])
   await page.close()
 })

@@ -12,6 +12,8 @@ import newtabs from '@/components/library/basic/newtabs/config.js'
 import NewtabsEditor from '@/components/library/basic/newtabs/editor.vue'
 import progress from '@/components/library/basic/progress/config.js'
 import ProgressEditor from '@/components/library/basic/progress/editor.vue'
+import checkbox from '@/components/library/basic/checkbox/config.js'
+import CheckboxEditor from '@/components/library/basic/checkbox/editor.vue'
 import radio from '@/components/library/basic/radio/config.js'
 import RadioEditor from '@/components/library/basic/radio/editor.vue'
 import row from '@/components/library/basic/row/config.js'
@@ -84,6 +86,17 @@ function mountKept(editor, datas) {
   mounted.push(wrapper)
   return { wrapper, putAway: () => wrapper.setProps({ shown: false }) }
 }
+// What `open` opens in a kept editor closes once it is put away, and is still
+// closed when it is shown again.
+async function closesWhenPutAway({ wrapper, putAway }, open, shown) {
+  await open(wrapper)
+  await vi.waitFor(() => expect(shown()).toHaveLength(1))
+  await putAway()
+  await vi.waitFor(() => expect(shown()).toHaveLength(0))
+  await wrapper.setProps({ shown: true })
+  await settle()
+  expect(shown()).toHaveLength(0)
+}
 // The dialogs shown on the page, wherever an editor put them.
 const shownDialogs = () => [...document.querySelectorAll('.el-overlay')].filter((overlay) => overlay.style.display !== 'none')
 
@@ -141,14 +154,7 @@ describe.each(EDITORS)('the %s editor given another node', (_, editor, config, n
   })
 
   it.skipIf(!opener)('closes the dialog it opened when it is put away for another kind, and shows it closed again', async () => {
-    const { wrapper, putAway } = mountKept(editor, newDatas(config, needs))
-    await button(wrapper, opener).trigger('click')
-    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(1))
-    await putAway()
-    await vi.waitFor(() => expect(shownDialogs()).toHaveLength(0))
-    await wrapper.setProps({ shown: true })
-    await nextTick()
-    expect(shownDialogs()).toHaveLength(0)
+    await closesWhenPutAway(mountKept(editor, newDatas(config, needs)), (wrapper) => button(wrapper, opener).trigger('click'), shownDialogs)
   })
 })
 
@@ -192,6 +198,93 @@ describe.each(RULES)('%s', (_, editor, config, aOverrides, bOverrides, read, kep
     expect(read(b)).toEqual(followed)
     expect(JSON.stringify(a)).toBe(aBefore)
   })
+})
+
+// The same rules while the editor is put away for another kind: the hidden
+// node changed from outside (an undo, a host, the canvas) is left as it was
+// changed, and shown again the editor draws what one set up then would.
+// Each row: the node, the change made to it, what to open before drawing, and
+// what the editor's Element Plus controls remember of their own (a select
+// keeps the label of its value's option once that option is gone, hidden or
+// shown), left out of the drawing.
+const HIDDEN_CHANGES = [
+  ['progress: custom colour off', ProgressEditor, progress, { useCustomColor: true, colorType: 'gradient' },
+    (datas) => { datas.useCustomColor = false }],
+  ['progress: the circle look', ProgressEditor, progress, { type: 'line', striped: true, stripedFlow: true },
+    (datas) => { datas.type = 'circle' }],
+  ['progress: custom format off', ProgressEditor, progress, { useCustomFormat: true, customFormatText: '{percentage}%' },
+    (datas) => { datas.useCustomFormat = false }],
+  ['newtabs: the active tab taken out of the list', NewtabsEditor, newtabs,
+    { tabsData: [{ id: 'b1', label: 'B1' }, { id: 'b2', label: 'B2', active: true }], activeTab: 'b2' },
+    (datas) => { datas.tabsData.splice(1, 1) }, { remembered: '.el-select__selected-item' }],
+  ['newtabs: another active tab', NewtabsEditor, newtabs,
+    { tabsData: [{ id: 'b1', label: 'B1', active: true }, { id: 'b2', label: 'B2' }], activeTab: 'b1' },
+    (datas) => { datas.activeTab = 'b2' }],
+  ['slider: marks off', SliderEditor, slider, { enableMarks: true, marks: { 20: 'b' } },
+    (datas) => { datas.enableMarks = false }],
+  ['slider: a lower maximum, with the marks dialog opened again', SliderEditor, slider, { enableMarks: true, marks: { 20: 'b', 80: 'c' } },
+    (datas) => { datas.max = 50 }, { open: (wrapper) => button(wrapper, '配置标记').trigger('click') }],
+  ['checkbox: a limit of 0', CheckboxEditor, checkbox, { max: 3 },
+    (datas) => { datas.max = 0 }],
+  ['radio: the options replaced, with the options dialog opened again', RadioEditor, radio,
+    { options: [{ label: '甲', value: 'a' }], value: 'a' },
+    (datas) => { datas.options = [{ label: '乙', value: 'b' }]; datas.value = 'b' }, { open: (wrapper) => button(wrapper, '管理选项').trigger('click') }]
+]
+// What the editor draws: each element with its attributes in one order
+// (patching an element and making it anew set them in different orders), its
+// text, and the ids Element Plus numbers anew for each control; and the text
+// of the dialogs it shows, whose layout jsdom measures apart on each mount.
+const drawnIn = (node) => node.nodeType === Node.TEXT_NODE
+  ? node.textContent
+  : node.nodeType !== Node.ELEMENT_NODE
+    ? ''
+    : `<${node.tagName} ${[...node.attributes].map((attr) => `${attr.name}="${attr.value}"`).sort().join(' ')}>${[...node.childNodes].map(drawnIn).join('')}</>`
+const drawn = (wrapper, remembered) => {
+  for (const kept of remembered ? wrapper.element.querySelectorAll(remembered) : []) kept.textContent = ''
+  return [drawnIn(wrapper.element), ...shownDialogs().map((overlay) => overlay.textContent)].join('\n').replace(/el-id-\d+-\d+/g, 'id')
+}
+
+describe.each(HIDDEN_CHANGES)('%s, made while the editor is put away', (_, editor, config, overrides, change, { open = async () => {}, remembered = null } = {}) => {
+  it('writes nothing into the hidden node and, shown again, draws it as a fresh editor', async () => {
+    const datas = newDatas(config, overrides)
+    const { wrapper, putAway } = mountKept(editor, datas)
+    await nextTick()
+    await putAway()
+    await settle()
+    change(datas)
+    const changed = JSON.stringify(datas)
+    await settle()
+    expect(JSON.stringify(datas)).toBe(changed)
+
+    await wrapper.setProps({ shown: true })
+    await open(wrapper)
+    await settle()
+    const shownAgain = drawn(wrapper, remembered)
+    const kept = JSON.stringify(datas)
+    wrapper.unmount()
+    mounted.splice(mounted.indexOf(wrapper), 1)
+    document.body.innerHTML = ''
+    const freshDatas = newDatas(config, JSON.parse(changed))
+    const fresh = mountOn(editor, freshDatas)
+    await open(fresh)
+    await settle()
+    expect(shownAgain).toBe(drawn(fresh, remembered))
+    expect(kept).toBe(JSON.stringify(freshDatas))
+  })
+})
+
+// Element Plus lists and pickers an editor opened close when it is put away,
+// so nothing the user no longer sees can answer into its node, and they are
+// closed when it is shown again.
+const shownPoppers = () => [...document.querySelectorAll('.el-popper')].filter((popper) => popper.style.display !== 'none')
+const POPPERS = [
+  ['a select', ProgressEditor, progress, {}, (wrapper) => wrapper.findComponent({ name: 'ElSelect' }).find('.el-select__wrapper').trigger('click')],
+  ['a colour picker', ProgressEditor, progress, { useCustomColor: true, colorType: 'single' }, (wrapper) => wrapper.find('.el-color-picker__trigger').trigger('click')],
+  ['a time picker', TimepickerEditor, timepicker, {}, (wrapper) => wrapper.findComponent({ name: 'ElTimePicker' }).vm.handleOpen()]
+]
+
+it.each(POPPERS)('%s opened in an editor closes when it is put away and is closed when it is shown again', async (_, editor, config, needs, open) => {
+  await closesWhenPutAway(mountKept(editor, newDatas(config, needs)), open, shownPoppers)
 })
 
 const fieldHolding = (wrapper, label) => wrapper.findAllComponents({ name: 'ElFormItem' }).find((item) => item.props('label') === label)

@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto'
 import { afterEach, describe, it, expect, vi } from 'vitest'
 import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
 import { mountWith, flushPromises, withFreshEditor } from './support.js'
+import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
 
 // Every library editor, registered under the name the panel asks for.
 const EDITORS = import.meta.glob('/src/components/library/*/*/editor.vue', { eager: true, import: 'default' })
@@ -137,6 +138,47 @@ describe('RightPanel: one editor a kind, following the node selected', () => {
     await vi.waitFor(() => expect(openDialogs()).toHaveLength(0), FOLLOWED)
     await selectAndWait('a', '甲', 3)
     expect(openDialogs()).toHaveLength(0)
+  })
+
+  // A node whose editor is put away, changed in place from outside (a host or
+  // the canvas writing its datas), with the members the editor's rules follow.
+  const HIDDEN_CHANGES = [
+    ['progress', { useCustomColor: true, colorType: 'gradient' }, (datas) => { datas.useCustomColor = false }],
+    ['newtabs', { tabsData: [{ id: 'b1', label: 'B1', active: true }, { id: 'b2', label: 'B2' }], activeTab: 'b1' }, (datas) => { datas.activeTab = 'b2' }],
+    ['slider', { enableMarks: true, marks: { 20: 'b' } }, (datas) => { datas.enableMarks = false }]
+  ]
+  it.each(HIDDEN_CHANGES)('basic/%s: its node changed while its editor is put away, holds the change alone, with no undo step and no unsaved mark, and is drawn as a fresh editor draws it', async (folder, aDatas, change) => {
+    const { store } = editor
+    const kind = ['basic', folder]
+    store.addComponent(nodeOfKind(kind, 'a', { componentName: '甲', ...structuredClone(aDatas) }))
+    store.addComponent(nodeOfKind(['basic', 'input'], 'i', { componentName: '二' }))
+    const wrapper = await mountWith(RightPanel, editor, { components })
+    await selectAndWait('a', '甲', 1)
+    await selectAndWait('i', '二')
+    await flushPromises()
+    // The panel's one road to an undo step for what an editor writes.
+    const recorded = vi.spyOn(store, 'updateComponentProps')
+    projectSaveLoadService.markAsSaved()
+    change(nodeOf('a').props.datas)
+    const changed = JSON.stringify(nodeOf('a').props.datas)
+    await flushPromises()
+    expect(JSON.stringify(nodeOf('a').props.datas)).toBe(changed)
+    expect([recorded.mock.calls.length, projectSaveLoadService.hasUnsavedChanges]).toEqual([0, false])
+
+    await selectAndWait('a', '甲', 3)
+    await flushPromises()
+    const markupOfA = markupOf()
+    const held = JSON.stringify(nodeOf('a').props.datas)
+    expect([recorded.mock.calls.length, projectSaveLoadService.hasUnsavedChanges]).toEqual([0, false])
+
+    // C holds what A held once changed: a panel set up on C draws and keeps what the kept editor did for A.
+    wrapper.unmount()
+    store.addComponent(nodeOfKind(kind, 'c', { ...JSON.parse(changed), id: 'c' }))
+    await mountWith(RightPanel, editor, { components })
+    await selectAndWait('c', '甲', 3)
+    await flushPromises()
+    expect(markupOf()).toBe(markupOfA)
+    expect(JSON.stringify({ ...nodeOf('c').props.datas, id: 'a' })).toBe(held)
   })
 
   it('keeps the editor of a kind shown before through a selection of another kind and none', async () => {
