@@ -117,6 +117,15 @@ Result<PiecedSave> open_partial(const fs::path& file) {
     return fail(os_error_text(errno));
 }
 
+// A piece's bytes, with their way to the disk begun at once: the flush that makes the replace
+// durable then waits only for what came last, not for the whole file. A failure to begin is the
+// flush's to tell.
+bool write_piece(int fd, std::string_view data) {
+    if (!write_all(fd, data)) return false;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
 }  // namespace
 
 Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
@@ -138,7 +147,7 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
         return fail(std::string(kSupersededText));
     }
     if (first) {
-        if (!write_all(save->fd, data)) return failure_dropping(saves, errno);
+        if (!write_piece(save->fd, data)) return failure_dropping(saves, errno);
     } else {
         const std::uint32_t at = index.value_or(save->next);
         // A piece given twice, one too far ahead, or a last piece before all the others leaves no
@@ -153,10 +162,10 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
             save->early.emplace(at, std::string(data));
             return save->id;
         }
-        if (!write_all(save->fd, data)) return failure_dropping(saves, errno);
+        if (!write_piece(save->fd, data)) return failure_dropping(saves, errno);
         for (auto waiting = save->early.find(++save->next); waiting != save->early.end();
              waiting = save->early.find(++save->next)) {
-            if (!write_all(save->fd, waiting->second)) return failure_dropping(saves, errno);
+            if (!write_piece(save->fd, waiting->second)) return failure_dropping(saves, errno);
             save->early.erase(waiting);
         }
     }
