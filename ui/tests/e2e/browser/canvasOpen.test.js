@@ -198,3 +198,31 @@ test('a window shown after a large one starts again from small shares, whatever 
   assert.ok(shares[0] <= 16 && shares[1] <= 16, JSON.stringify(shares))
   await page.close()
 })
+
+// Nodes as an older or hand-edited file has them, a member missing or holding
+// a value its control does not know: each is drawn and its editor opens with
+// no error on the page, and the node keeps what it held.
+const ODD_NODES = [
+  { id: 'ov-progress-00000001', type: 'ov-progress', datas: { percentage: 30, type: 'circle' }, control: '.el-progress', editor: '.progressstyle' },
+  { id: 'ov-slider-00000001', type: 'ov-slider', datas: { value: 40, placement: 'middle' }, control: '.el-slider', editor: '.sliderstyle' }
+]
+
+test('nodes with missing or unknown props are drawn and edited without an error, keeping what they held', async () => {
+  const page = await openEditor()
+  for (const [at, { id, type, datas, control, editor }] of ODD_NODES.entries()) {
+    await page.evaluate(([i, t, d, top]) => {
+      const store = window.store()
+      store.addComponent({ id: i, type: t, props: { datas: d }, style: { left: '20px', top: `${top}px`, width: '200px', height: '60px' } })
+      store.selectComponent(i)
+    }, [id, type, datas, 20 + at * 80])
+    await page.waitForSelector(`[data-component-id="${id}"] ${control}`)
+    await page.waitForSelector(`.right-panel ${editor}`)
+  }
+  const stored = await page.evaluate((ids) => ids.map((i) => {
+    const node = window.store().findComponentById(window.store().canvasComponents, i)
+    return JSON.parse(JSON.stringify(node.props.datas))
+  }), ODD_NODES.map((node) => node.id))
+  assert.deepEqual(page.consoleErrors, [])
+  assert.deepEqual([stored[0].percentage, stored[0].type, stored[1].value, stored[1].placement], [30, 'circle', 40, 'middle'])
+  await page.close()
+})
