@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -384,6 +385,36 @@ TEST(PiecedSave, AnAbandonCrossingTheLastPieceLeavesTheFileWholeAndNoPartial) {
         const std::string now = read_file(file);
         EXPECT_TRUE(now == (ended.ok ? "Aa" : "old")) << now << " " << ended.text;
         EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"p.ovproject"}));
+    }
+}
+
+// An abandon opens nothing at the path it names, so a FIFO standing there neither holds it up nor
+// is touched; two abandons of one save at once both answer, and the save's partial file goes once.
+TEST(PiecedSave, AnAbandonLeavesWhatStandsAtThePathAndTwoAtOnceBothAnswer) {
+    ChosenScratchDir dir;
+    const fs::path fifo = dir / "f.ovproject";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Answer of_fifo = piece(fifo, "A", false);
+    ASSERT_TRUE(of_fifo.ok) << of_fifo.text;
+    const Answer abandoned = abandon(json{{"filePath", fifo.string()}, {"saveId", id_of(of_fifo)}});
+    EXPECT_TRUE(abandoned.ok) << abandoned.text;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"f.ovproject"}));
+
+    const fs::path file = dir / "p.ovproject";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        write_file(file, "old");
+        const Answer first = piece(file, "A", false);
+        ASSERT_TRUE(first.ok);
+        const json args{{"filePath", file.string()}, {"saveId", id_of(first)}};
+        auto other = std::async(std::launch::async, [&] { return abandon(args); });
+        const Answer mine = abandon(args);
+        EXPECT_TRUE(mine.ok && other.get().ok);
+        EXPECT_EQ(read_file(file), "old");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"f.ovproject", "p.ovproject"}));
     }
 }
 
