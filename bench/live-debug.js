@@ -1,7 +1,7 @@
 // Live debug through the real window: time from a design-store edit to the
 // changed text in the served page in Chromium, against the baseline of
-// writing the same change straight into the page file (the dev server's own
-// reload alone), rounds of each interleaved in one run. Every moment is read
+// replacing the page file with the same change (the dev server's own reload
+// alone), rounds of each interleaved in one run. Every moment is read
 // from the one wall clock the processes share: the edit's in the program's
 // page just before the store's action, the direct write's just before it,
 // the page file's change as this process is told of it, and the change in
@@ -11,7 +11,8 @@
 // last one of the same file within about 50 ms, so each baseline write waits
 // until the program's last write of the page is as old as the program keeps
 // its own writes of one file apart; the wait is not timed.
-// Run: node bench/live-debug.js [rounds] (after the build; port 3000 must be free)
+// Run: node bench/live-debug.js [rounds] [program] (after the build; port 3000 must be free); the
+// program is the build's own unless another executable is named, as the build before a change.
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -32,9 +33,10 @@ const { createServer } = createRequire(path.join(uiRoot, 'package.json'))('vite'
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-live-debug-bench-'))
 const projectDir = path.join(home, 'cache', 'com.orvane.app', 'debug-workspace', 'debug-project')
 const pageFile = path.join(projectDir, 'src', 'views', 'Page.vue')
+const pageBeside = path.join(projectDir, 'src', 'views', '.Page.vue.bench.tmp')
 await copyDependencies(projectDir, await loadDebugManifest(createServer, uiRoot))
 fs.mkdirSync(path.join(home, 'tmp'))
-const app = await launchApp({ dataHome: home, env: { TMPDIR: path.join(home, 'tmp') } })
+const app = await launchApp({ program: process.argv[3], dataHome: home, env: { TMPDIR: path.join(home, 'tmp') } })
 const browser = await launchChromium()
 const loads = [os.loadavg()[0]]
 
@@ -77,10 +79,14 @@ try {
   await page.waitForFunction(() => document.querySelector('#ov-button-bench1')?.textContent.includes('起点'), null, { timeout: 60000 })
 
   let current = '起点'
+  // The page is replaced as the program replaces it, a new file beside it renamed over it: a write
+  // in place lands as an emptied file and then its text, and the dev server now and then reads
+  // it empty and waits for its next time stamp, a tail (p95 150–170 ms) of that way of writing.
   const writeFile = async (label) => {
     const text = fs.readFileSync(pageFile, 'utf8').replaceAll(current, label)
     const at = Date.now()
-    fs.writeFileSync(pageFile, text)
+    fs.writeFileSync(pageBeside, text)
+    fs.renameSync(pageBeside, pageFile)
     return at
   }
   const timed = async (change, label) => {
