@@ -44,17 +44,26 @@ export function useDatasSetUp(props, setUp = null, putAway = null) {
 }
 
 // A kept editor still reads the datas it last showed, and a control drawn
-// again there (a number field holding its value to its range) writes its own
-// correction into that node. Put away, no component of the editor draws, once
-// it has drawn what `putAway` closed; shown again, each draws what changed
-// meanwhile, as a fresh one would.
+// again there (a list taking its value's label) would answer a change no one
+// sees. Put away, no component of the editor draws, once it has drawn what
+// `putAway` closed; shown again, each draws what changed meanwhile, as a fresh
+// one would. The editor is put away as the kept one (an editor loaded on
+// demand is kept as its loader, whose flag alone says so): its own hooks say
+// when.
 function holdDrawingWhilePutAway() {
   const editor = getCurrentInstance()
   const parts = () => componentsIn(editor.vnode)
-  onDeactivated(() => nextTick(() => {
-    if (editor.isDeactivated) parts().forEach((part) => part.effect?.pause())
-  }))
-  onActivated(() => parts().forEach((part) => part.effect?.resume()))
+  let keptAway = false
+  onDeactivated(() => {
+    keptAway = true
+    nextTick(() => {
+      if (keptAway) parts().forEach((part) => part.effect?.pause())
+    })
+  })
+  onActivated(() => {
+    keptAway = false
+    parts().forEach((part) => part.effect?.resume())
+  })
 }
 
 // The editor and every component drawn inside it, its dialogs' included.
