@@ -1,12 +1,16 @@
 // The properties panel keeps a library editor for its kind while a node of
-// another kind is shown: shown again, it must not change its node by itself.
+// another kind is shown: shown again, it must neither change its node by
+// itself nor hold on to a list or picker it had open when it was put away.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { browserSuite } from '../support/browserSuite.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
 import checkbox from '../../../src/components/library/basic/checkbox/config.js'
+import timepicker from '../../../src/components/library/basic/timepicker/config.js'
+import datetime from '../../../src/components/library/basic/datetime/config.js'
 import input from '../../../src/components/library/basic/input/config.js'
+import progress from '../../../src/components/library/basic/progress/config.js'
 
 const suite = browserSuite({ editor: distDir })
 
@@ -75,3 +79,49 @@ test('a checkbox whose limit a host sets to 0 while its editor is put away keeps
   assert.deepEqual(page.consoleErrors, [])
   await page.close()
 })
+
+// Each picker or list an editor holds: the node, what the node needs for the
+// field to show, the field, what in it opens the picker and the panel it opens.
+const PICKERS = [
+  ['the time picker of the time picker', 'ov-timepicker', timepicker, {}, '默认值', 'input', '.el-time-panel'],
+  ['the format list of the time picker', 'ov-timepicker', timepicker, {}, '显示格式', '.el-select__wrapper', '.el-select-dropdown'],
+  ['the type list of the date picker', 'ov-datetime', datetime, {}, '选择器类型', '.el-select__wrapper', '.el-select-dropdown'],
+  ['the colour picker of the progress bar', 'ov-progress', progress, { useCustomColor: true, colorType: 'single' }, '进度条颜色', '.el-color-picker__trigger', '.el-color-picker__panel']
+]
+const selectByHost = async (page, id, name) => {
+  await page.evaluate((i) => window.store().selectComponent(i), id)
+  await shownName(page, name)
+}
+// Another kind's node selected with the panel open: clicked on the canvas, or
+// selected by a host. The picker's own node is selected by a host: a click on
+// the canvas would open the picker of the node's part there.
+const LEAVES = [
+  ['clicked on the canvas', (page) => select(page, OTHER, '乙')],
+  ['selected by a host', (page) => selectByHost(page, OTHER, '乙')]
+]
+const panelOpen = (page, panel) => page.evaluate((p) => [...document.querySelectorAll(p)].some((shown) => shown.checkVisibility()), panel)
+const panelIs = (page, panel, open) =>
+  page.waitForFunction(([p, o]) => [...document.querySelectorAll(p)].some((shown) => shown.checkVisibility()) === o, [panel, open])
+
+for (const [what, type, config, needs, label, trigger, panel] of PICKERS) {
+  for (const [how, leave] of LEAVES) {
+    test(`${what}, open when a node of another kind is ${how}, opens with one click once its editor is shown again`, async () => {
+      const id = `${type}-0000000a`
+      const page = await editorWith(at(id, type, '20px', config, { ...needs, componentName: '甲' }))
+      await selectByHost(page, id, '甲')
+      const opener = field(page, label).locator(trigger).first()
+      await opener.click()
+      await panelIs(page, panel, true)
+      await leave(page)
+      await panelIs(page, panel, false)
+
+      await selectByHost(page, id, '甲')
+      await framesDrawn(page)
+      assert.equal(await panelOpen(page, panel), false)
+      await opener.click()
+      await panelIs(page, panel, true)
+      assert.deepEqual(page.consoleErrors, [])
+      await page.close()
+    })
+  }
+}
