@@ -39,8 +39,21 @@ export function useDatasSetUp(props, setUp = null, putAway = null) {
     onScopeDispose(leave)
   }
   if (putAway) onDatasLeft(() => props.datas, putAway)
+  closeListsWhenLeft(() => props.datas)
   provideDatasShown(() => props.datas)
   holdDrawingWhilePutAway()
+}
+
+// A list whose panel is hidden for it (its editor put away while it was open,
+// by a selection no click made) still holds that it is open, and in the
+// program's web view the first click on it, shown again, closes it rather
+// than opening it. Each list in the editor is closed when the datas it was
+// opened for is left.
+function closeListsWhenLeft(shown) {
+  const editor = getCurrentInstance()
+  onDatasLeft(shown, () => {
+    for (const part of componentsIn(editor.vnode)) if (part.type.name === 'ElSelect' && !part.isUnmounted) part.proxy.blur()
+  })
 }
 
 // A kept editor still reads the datas it last showed, and a control drawn
