@@ -1,11 +1,9 @@
 // Showing an editor is no edit: drawn fresh for a node, or shown again after
 // it was kept for later while the node changed, it leaves the node as it was,
 // whatever value its fields hold to a range.
-import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { KeepAlive, defineAsyncComponent, h } from 'vue'
-import { mount } from '@vue/test-utils'
-import { createPinia, setActivePinia } from 'pinia'
-import { quiet, newDatas, mountEditor, plugins, settle } from './support.js'
+import { describe, it, expect, vi } from 'vitest'
+import { defineAsyncComponent } from 'vue'
+import { newDatas, settle, keepEditor, mountEditorForTest, withEditorTests } from './support.js'
 import checkbox from '@/components/library/basic/checkbox/config.js'
 import CheckboxEditor from '@/components/library/basic/checkbox/editor.vue'
 import progress from '@/components/library/basic/progress/config.js'
@@ -21,16 +19,7 @@ import CarouselEditor from '@/components/library/basic/carousel/editor.vue'
 import message from '@/components/library/service/message/config.js'
 import MessageEditor from '@/components/library/service/message/editor.vue'
 
-beforeEach(() => {
-  quiet()
-  setActivePinia(createPinia())
-})
-const mounted = []
-afterEach(() => {
-  mounted.splice(0).forEach((wrapper) => wrapper.unmount())
-  vi.restoreAllMocks()
-  document.body.innerHTML = ''
-})
+withEditorTests()
 
 // The panel's two ways of holding an editor: set up at once, or loaded on
 // demand as the program registers them (kept as its loader).
@@ -39,15 +28,10 @@ const HELD = [
   ['loaded on demand', (editor) => defineAsyncComponent(async () => editor)]
 ]
 
-// Kept for its kind while another kind's editor is shown; `putAway` shows that one.
 async function mountKept(editor, datas) {
-  const other = () => h('div')
-  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, dataType: 'x' }) : h(other)])
-  panel.props = ['shown']
-  const wrapper = mount(panel, { props: { shown: true }, global: { plugins }, attachTo: document.body })
-  mounted.push(wrapper)
-  await vi.waitFor(() => expect(wrapper.find('form').exists()).toBe(true))
-  return { wrapper, putAway: () => wrapper.setProps({ shown: false }), showAgain: () => wrapper.setProps({ shown: true }) }
+  const kept = keepEditor(editor, datas)
+  await vi.waitFor(() => expect(kept.wrapper.find('form').exists()).toBe(true))
+  return kept
 }
 
 // Each row: the editor, a value its field holds to a range, and one inside it.
@@ -68,7 +52,7 @@ describe.each(OUTSIDE)('%s', (_, editor, config, outside, inside) => {
   // A fresh editor fills the defaults a node lacks (no edit either); the value stays.
   it('drawn fresh for the node, leaves the value as it was', async () => {
     const datas = newDatas(config, outside)
-    mounted.push(mountEditor(editor, datas))
+    mountEditorForTest(editor, datas)
     await settle()
     expect(Object.fromEntries(Object.keys(outside).map((key) => [key, datas[key]]))).toEqual(outside)
   })
@@ -90,8 +74,7 @@ describe.each(OUTSIDE)('%s', (_, editor, config, outside, inside) => {
 
 it('a field shown for no limit of the checkbox is empty with its hint, and a limit entered there is written', async () => {
   const datas = newDatas(checkbox, { max: 0 })
-  const wrapper = mountEditor(CheckboxEditor, datas)
-  mounted.push(wrapper)
+  const wrapper = mountEditorForTest(CheckboxEditor, datas)
   const limit = wrapper.findAllComponents({ name: 'ElFormItem' }).find((item) => item.props('label') === '最多选择').find('input')
   expect([limit.element.value, limit.attributes('placeholder')]).toEqual(['', '最多选择数量（0为不限制）'])
   await limit.setValue('2')

@@ -1,26 +1,14 @@
 // A list open in an editor when the editor is put away by a selection no
 // click made (a host's, an undo's) is closed with it: shown again, the first
 // click on it opens it.
-import { it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { KeepAlive, h } from 'vue'
-import { mount } from '@vue/test-utils'
-import { createPinia, setActivePinia } from 'pinia'
-import { quiet, newDatas, plugins, settle } from './support.js'
+import { it, expect, vi } from 'vitest'
+import { newDatas, settle, keepEditor, withEditorTests } from './support.js'
 import timepicker from '@/components/library/basic/timepicker/config.js'
 import TimepickerEditor from '@/components/library/basic/timepicker/editor.vue'
 import datetime from '@/components/library/basic/datetime/config.js'
 import DatetimeEditor from '@/components/library/basic/datetime/editor.vue'
 
-beforeEach(() => {
-  quiet()
-  setActivePinia(createPinia())
-})
-const mounted = []
-afterEach(() => {
-  mounted.splice(0).forEach((wrapper) => wrapper.unmount())
-  vi.restoreAllMocks()
-  document.body.innerHTML = ''
-})
+withEditorTests()
 
 const listsShown = () => [...document.querySelectorAll('.el-select-dropdown')].filter((list) => list.closest('.el-popper').style.display !== 'none')
 
@@ -31,18 +19,13 @@ const LISTS = [
 ]
 
 it.each(LISTS)('%s list, open when its editor is put away, opens at the first click once the editor is shown again', async (_, editor, config, label) => {
-  const datas = newDatas(config)
-  const other = () => h('div')
-  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, dataType: 'x' }) : h(other)])
-  panel.props = ['shown']
-  const wrapper = mount(panel, { props: { shown: true }, global: { plugins }, attachTo: document.body })
-  mounted.push(wrapper)
+  const { wrapper, putAway, showAgain } = keepEditor(editor, newDatas(config))
   const list = () => wrapper.findAllComponents({ name: 'ElFormItem' }).find((item) => item.props('label') === label).find('.el-select__wrapper')
   await list().trigger('click')
   await vi.waitFor(() => expect(listsShown()).toHaveLength(1))
-  await wrapper.setProps({ shown: false })
+  await putAway()
   await vi.waitFor(() => expect(listsShown()).toHaveLength(0))
-  await wrapper.setProps({ shown: true })
+  await showAgain()
   await settle()
   expect(listsShown()).toHaveLength(0)
   await list().trigger('click')
