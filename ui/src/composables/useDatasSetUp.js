@@ -39,22 +39,44 @@ export function useDatasSetUp(props, setUp = null, putAway = null) {
     onScopeDispose(leave)
   }
   if (putAway) onDatasLeft(() => props.datas, putAway)
+  closeListsWhenLeft(() => props.datas)
   provideDatasShown(() => props.datas)
   holdDrawingWhilePutAway()
 }
 
+// A list whose panel is hidden for it (its editor put away while it was open,
+// by a selection no click made) still holds that it is open, and in the
+// program's web view the first click on it, shown again, closes it rather
+// than opening it. Each list in the editor is closed when the datas it was
+// opened for is left.
+function closeListsWhenLeft(shown) {
+  const editor = getCurrentInstance()
+  onDatasLeft(shown, () => {
+    for (const part of componentsIn(editor.vnode)) if (part.type.name === 'ElSelect' && !part.isUnmounted) part.proxy.blur()
+  })
+}
+
 // A kept editor still reads the datas it last showed, and a control drawn
-// again there (a number field holding its value to its range) writes its own
-// correction into that node. Put away, no component of the editor draws, once
-// it has drawn what `putAway` closed; shown again, each draws what changed
-// meanwhile, as a fresh one would.
+// again there (a list taking its value's label) would answer a change no one
+// sees. Put away, no component of the editor draws, once it has drawn what
+// `putAway` closed; shown again, each draws what changed meanwhile, as a fresh
+// one would. The editor is put away as the kept one (an editor loaded on
+// demand is kept as its loader, whose flag alone says so): its own hooks say
+// when.
 function holdDrawingWhilePutAway() {
   const editor = getCurrentInstance()
   const parts = () => componentsIn(editor.vnode)
-  onDeactivated(() => nextTick(() => {
-    if (editor.isDeactivated) parts().forEach((part) => part.effect?.pause())
-  }))
-  onActivated(() => parts().forEach((part) => part.effect?.resume()))
+  let keptAway = false
+  onDeactivated(() => {
+    keptAway = true
+    nextTick(() => {
+      if (keptAway) parts().forEach((part) => part.effect?.pause())
+    })
+  })
+  onActivated(() => {
+    keptAway = false
+    parts().forEach((part) => part.effect?.resume())
+  })
 }
 
 // The editor and every component drawn inside it, its dialogs' included.

@@ -2,12 +2,10 @@
 // another node of that kind hands the same editor the other node's datas.
 // Each editor must then show that node, write only to it, and close what it
 // had opened for the node it left.
-import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
-import { KeepAlive, h, nextTick } from 'vue'
-import { mount } from '@vue/test-utils'
+import { describe, it, expect, beforeEach, vi } from 'vitest'
+import { nextTick } from 'vue'
 import { ElMessage, ElMessageBox } from 'element-plus'
-import { createPinia, setActivePinia } from 'pinia'
-import { quiet, newDatas, mountEditor, plugins, settle } from './support.js'
+import { newDatas, settle, keepEditor, mountEditorForTest, unmountEditor, withEditorTests } from './support.js'
 import newtabs from '@/components/library/basic/newtabs/config.js'
 import NewtabsEditor from '@/components/library/basic/newtabs/editor.vue'
 import progress from '@/components/library/basic/progress/config.js'
@@ -60,32 +58,8 @@ import NotificationEditor from '@/components/library/service/notification/editor
 import rightclickmenu from '@/components/library/service/rightclickmenu/config.js'
 import RightclickmenuEditor from '@/components/library/service/rightclickmenu/editor.vue'
 
-beforeEach(() => {
-  quiet()
-  setActivePinia(createPinia())
-})
-afterEach(() => {
-  mounted.splice(0).forEach((wrapper) => wrapper.unmount())
-  vi.restoreAllMocks()
-  document.body.innerHTML = ''
-})
+withEditorTests()
 
-const mounted = []
-function mountOn(editor, datas) {
-  const wrapper = mountEditor(editor, datas)
-  mounted.push(wrapper)
-  return wrapper
-}
-
-// The panel keeps an editor while another kind's is shown: `putAway` shows that other kind.
-function mountKept(editor, datas) {
-  const other = () => h('div')
-  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, dataType: 'x' }) : h(other)])
-  panel.props = ['shown']
-  const wrapper = mount(panel, { props: { shown: true }, global: { plugins }, attachTo: document.body })
-  mounted.push(wrapper)
-  return { wrapper, putAway: () => wrapper.setProps({ shown: false }) }
-}
 // What `open` opens in a kept editor closes once it is put away, and is still
 // closed when it is shown again.
 async function closesWhenPutAway({ wrapper, putAway }, open, shown) {
@@ -135,7 +109,7 @@ describe.each(EDITORS)('the %s editor given another node', (_, editor, config, n
   it('shows the new node, fills its defaults and writes only to it', async () => {
     const a = newDatas(config, { ...needs, componentName: 'node-a' })
     const b = newDatas(config, { componentName: 'node-b' })
-    const wrapper = mountOn(editor, a)
+    const wrapper = mountEditorForTest(editor, a)
     const filled = Object.keys(a).filter((key) => !(key in b))
     await wrapper.setProps({ datas: b })
     expect(inputHolding(wrapper, 'node-a')).toBeUndefined()
@@ -145,7 +119,7 @@ describe.each(EDITORS)('the %s editor given another node', (_, editor, config, n
   })
 
   it.skipIf(!opener)('closes the dialog it opened for the node it left', async () => {
-    const wrapper = mountOn(editor, newDatas(config, needs))
+    const wrapper = mountEditorForTest(editor, newDatas(config, needs))
     await button(wrapper, opener).trigger('click')
     expect(openDialogs(wrapper)).toHaveLength(1)
     await wrapper.setProps({ datas: newDatas(config, needs) })
@@ -154,7 +128,7 @@ describe.each(EDITORS)('the %s editor given another node', (_, editor, config, n
   })
 
   it.skipIf(!opener)('closes the dialog it opened when it is put away for another kind, and shows it closed again', async () => {
-    await closesWhenPutAway(mountKept(editor, newDatas(config, needs)), (wrapper) => button(wrapper, opener).trigger('click'), shownDialogs)
+    await closesWhenPutAway(keepEditor(editor, newDatas(config, needs)), (wrapper) => button(wrapper, opener).trigger('click'), shownDialogs)
   })
 })
 
@@ -188,7 +162,7 @@ describe.each(RULES)('%s', (_, editor, config, aOverrides, bOverrides, read, kep
   it('holds for the node shown, not for the change of node', async () => {
     const a = newDatas(config, aOverrides)
     const b = newDatas(config, bOverrides)
-    const wrapper = mountOn(editor, a)
+    const wrapper = mountEditorForTest(editor, a)
     await wrapper.setProps({ datas: b })
     await nextTick()
     expect(read(b)).toEqual(kept)
@@ -247,7 +221,7 @@ const drawn = (wrapper, remembered) => {
 describe.each(HIDDEN_CHANGES)('%s, made while the editor is put away', (_, editor, config, overrides, change, { open = async () => {}, remembered = null } = {}) => {
   it('writes nothing into the hidden node and, shown again, draws it as a fresh editor', async () => {
     const datas = newDatas(config, overrides)
-    const { wrapper, putAway } = mountKept(editor, datas)
+    const { wrapper, putAway } = keepEditor(editor, datas)
     await nextTick()
     await putAway()
     await settle()
@@ -261,11 +235,10 @@ describe.each(HIDDEN_CHANGES)('%s, made while the editor is put away', (_, edito
     await settle()
     const shownAgain = drawn(wrapper, remembered)
     const kept = JSON.stringify(datas)
-    wrapper.unmount()
-    mounted.splice(mounted.indexOf(wrapper), 1)
+    unmountEditor(wrapper)
     document.body.innerHTML = ''
     const freshDatas = newDatas(config, JSON.parse(changed))
-    const fresh = mountOn(editor, freshDatas)
+    const fresh = mountEditorForTest(editor, freshDatas)
     await open(fresh)
     await settle()
     expect(shownAgain).toBe(drawn(fresh, remembered))
@@ -284,7 +257,7 @@ const POPPERS = [
 ]
 
 it.each(POPPERS)('%s opened in an editor closes when it is put away and is closed when it is shown again', async (_, editor, config, needs, open) => {
-  await closesWhenPutAway(mountKept(editor, newDatas(config, needs)), open, shownPoppers)
+  await closesWhenPutAway(keepEditor(editor, newDatas(config, needs)), open, shownPoppers)
 })
 
 const fieldHolding = (wrapper, label) => wrapper.findAllComponents({ name: 'ElFormItem' }).find((item) => item.props('label') === label)
@@ -313,14 +286,14 @@ const FIELDS = [
 ]
 
 it.each(FIELDS)('%s follow the node', async (_, editor, config, aOverrides, bOverrides, shown, expected) => {
-  const wrapper = mountOn(editor, newDatas(config, aOverrides))
+  const wrapper = mountEditorForTest(editor, newDatas(config, aOverrides))
   await wrapper.setProps({ datas: newDatas(config, bOverrides) })
   await nextTick()
   expect(shown(wrapper)).toEqual(expected)
 })
 
 it('the slider\'s marks dialog lists the marks of the node shown', async () => {
-  const wrapper = mountOn(SliderEditor, newDatas(slider, { enableMarks: true, marks: { 10: 'a' } }))
+  const wrapper = mountEditorForTest(SliderEditor, newDatas(slider, { enableMarks: true, marks: { 10: 'a' } }))
   await wrapper.setProps({ datas: newDatas(slider, { enableMarks: true, marks: { 20: 'b1', 30: 'b2' } }) })
   await button(wrapper, '配置标记').trigger('click')
   await nextTick()
@@ -371,7 +344,7 @@ describe.each(QUESTIONS)('%s', (_, editor, config, ask, { a: aOverrides = {}, b:
     const confirm = vi.spyOn(ElMessageBox, 'confirm').mockImplementation(() => new Promise((resolve) => { answer = () => resolve('confirm') }))
     const a = newDatas(config, aOverrides)
     const b = newDatas(config, bOverrides)
-    const wrapper = mountOn(editor, a)
+    const wrapper = mountEditorForTest(editor, a)
     await ask(wrapper)
     await settle()
     expect(confirm).toHaveBeenCalledTimes(1)
@@ -389,7 +362,7 @@ describe.each(QUESTIONS)('%s', (_, editor, config, ask, { a: aOverrides = {}, b:
     let answer
     vi.spyOn(ElMessageBox, 'confirm').mockImplementation(() => new Promise((resolve) => { answer = () => resolve('confirm') }))
     const a = newDatas(config, aOverrides)
-    const { wrapper, putAway } = mountKept(editor, a)
+    const { wrapper, putAway } = keepEditor(editor, a)
     await ask(wrapper)
     await settle()
     await putAway()
@@ -431,7 +404,7 @@ const boxShown = (shown) =>
 it.each(BOXES)('%s: the box asked for a node closes when the next is shown, and only that box', async (_, editor, config, ask, text, read, expected) => {
   ElMessageBox.alert('别的提示', '提示').catch(() => {})
   const b = newDatas(config)
-  const wrapper = mountOn(editor, newDatas(config))
+  const wrapper = mountEditorForTest(editor, newDatas(config))
   await ask(wrapper)
   await vi.waitFor(() => expect(boxShown(text)).toBe(true))
   await wrapper.setProps({ datas: b })
@@ -443,7 +416,7 @@ it.each(BOXES)('%s: the box asked for a node closes when the next is shown, and 
 it.each(BOXES)('%s: the box asked for a node closes when its editor is put away for another kind, and only that box', async (_, editor, config, ask, text) => {
   ElMessageBox.alert('别的提示', '提示').catch(() => {})
   const datas = newDatas(config)
-  const { wrapper, putAway } = mountKept(editor, datas)
+  const { wrapper, putAway } = keepEditor(editor, datas)
   await ask(wrapper)
   await vi.waitFor(() => expect(boxShown(text)).toBe(true))
   const before = JSON.stringify(datas)
@@ -462,7 +435,7 @@ const dialogShown = (title) => shownDialogs().some((overlay) => overlay.querySel
 
 describe.each(PART_DIALOGS)('%s', (_, editor, config, open, title) => {
   it('closes when the editor is given another node', async () => {
-    const wrapper = mountOn(editor, newDatas(config))
+    const wrapper = mountEditorForTest(editor, newDatas(config))
     await open(wrapper)
     await vi.waitFor(() => expect(dialogShown(title)).toBe(true))
     await wrapper.setProps({ datas: newDatas(config) })
@@ -470,7 +443,7 @@ describe.each(PART_DIALOGS)('%s', (_, editor, config, open, title) => {
   })
 
   it('closes when the editor is put away for another kind', async () => {
-    const { wrapper, putAway } = mountKept(editor, newDatas(config))
+    const { wrapper, putAway } = keepEditor(editor, newDatas(config))
     await open(wrapper)
     await vi.waitFor(() => expect(dialogShown(title)).toBe(true))
     await putAway()
@@ -492,7 +465,7 @@ describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key
   })
 
   it('opened for a node, closes when the next is shown', async () => {
-    const wrapper = mountOn(editor, newDatas(config, needs))
+    const wrapper = mountEditorForTest(editor, newDatas(config, needs))
     await wrapper.find('.selector-trigger').trigger('click')
     await vi.waitFor(() => expect(openDialogs(wrapper)).toHaveLength(1))
     await wrapper.setProps({ datas: newDatas(config, needs) })
@@ -501,7 +474,7 @@ describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key
   })
 
   it('opened for a node, closes when its editor is put away for another kind', async () => {
-    const { wrapper, putAway } = mountKept(editor, newDatas(config, needs))
+    const { wrapper, putAway } = keepEditor(editor, newDatas(config, needs))
     await wrapper.find('.selector-trigger').trigger('click')
     await vi.waitFor(() => expect(shownDialogs()).toHaveLength(1))
     await putAway()
@@ -513,7 +486,7 @@ describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key
     vi.spyOn(imageApiService, 'uploadImage').mockImplementation(() => new Promise((resolve) => { uploaded = () => resolve({ id: 7, url: 'u7' }) }))
     const told = vi.spyOn(ElMessage, 'success')
     const datas = newDatas(config, needs)
-    const { wrapper, putAway } = mountKept(editor, datas)
+    const { wrapper, putAway } = keepEditor(editor, datas)
     const file = new File(['x'], 'a.png', { type: 'image/png' })
     await wrapper.find('.selector-trigger').trigger('drop', { dataTransfer: { files: [file] } })
     await vi.waitFor(() => expect(uploaded).toBeTypeOf('function'))
@@ -530,7 +503,7 @@ describe.each(PICKERS)('the %s editor\'s picker', (_, editor, config, needs, key
     vi.spyOn(imageApiService, 'uploadImage').mockImplementation(() => new Promise((resolve) => { uploaded = () => resolve({ id: 7, url: 'u7' }) }))
     const a = newDatas(config, needs)
     const b = newDatas(config, needs)
-    const wrapper = mountOn(editor, a)
+    const wrapper = mountEditorForTest(editor, a)
     const file = new File(['x'], 'a.png', { type: 'image/png' })
     await wrapper.find('.selector-trigger').trigger('drop', { dataTransfer: { files: [file] } })
     await vi.waitFor(() => expect(uploaded).toBeTypeOf('function'))

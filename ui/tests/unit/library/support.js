@@ -1,9 +1,10 @@
 // Mounting library components the way the canvas does: Element Plus and its
 // icons installed, datas a reactive copy of setStyle plus a node id, and every
 // event the component sends recorded instead of broadcast.
-import { reactive } from 'vue'
+import { KeepAlive, h, reactive } from 'vue'
 import { mount } from '@vue/test-utils'
-import { vi } from 'vitest'
+import { afterEach, beforeEach, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import * as icons from '@element-plus/icons-vue'
 import componentBridgeService from '@/services/bridge/ComponentBridgeService'
@@ -53,6 +54,45 @@ export function unmountParts() {
 
 export function mountEditor(editor, datas) {
   return mount(editor, { props: { datas, dataType: 'x' }, global: { plugins }, attachTo: document.body })
+}
+
+// Each test of the file gets a store of its own and a quiet console; the
+// editors it mounted with `keepEditor` are unmounted after it.
+const keptEditors = []
+export function withEditorTests() {
+  beforeEach(() => {
+    quiet()
+    setActivePinia(createPinia())
+  })
+  afterEach(() => {
+    keptEditors.splice(0).forEach((wrapper) => wrapper.unmount())
+    vi.restoreAllMocks()
+    document.body.innerHTML = ''
+  })
+}
+
+// An editor as the panel keeps it for its kind while another kind's editor
+// is shown: `putAway` shows that one, `showAgain` this one.
+export function keepEditor(editor, datas) {
+  const other = () => h('div')
+  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, dataType: 'x' }) : h(other)])
+  panel.props = ['shown']
+  const wrapper = mount(panel, { props: { shown: true }, global: { plugins }, attachTo: document.body })
+  keptEditors.push(wrapper)
+  return { wrapper, putAway: () => wrapper.setProps({ shown: false }), showAgain: () => wrapper.setProps({ shown: true }) }
+}
+
+// An editor mounted on its own, unmounted after the test.
+export function mountEditorForTest(editor, datas) {
+  const wrapper = mountEditor(editor, datas)
+  keptEditors.push(wrapper)
+  return wrapper
+}
+
+// Taken down within its test, so a fresh one can be drawn in its place.
+export function unmountEditor(wrapper) {
+  keptEditors.splice(keptEditors.indexOf(wrapper), 1)
+  wrapper.unmount()
 }
 
 export const command = (datas, action, data, messageId = 'm-1') =>

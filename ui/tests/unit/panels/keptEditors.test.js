@@ -145,7 +145,9 @@ describe('RightPanel: one editor a kind, following the node selected', () => {
   const HIDDEN_CHANGES = [
     ['progress', { useCustomColor: true, colorType: 'gradient' }, (datas) => { datas.useCustomColor = false }],
     ['newtabs', { tabsData: [{ id: 'b1', label: 'B1', active: true }, { id: 'b2', label: 'B2' }], activeTab: 'b1' }, (datas) => { datas.activeTab = 'b2' }],
-    ['slider', { enableMarks: true, marks: { 20: 'b' } }, (datas) => { datas.enableMarks = false }]
+    ['slider', { enableMarks: true, marks: { 20: 'b' } }, (datas) => { datas.enableMarks = false }],
+    // A number field starting at 1, given no limit (0).
+    ['checkbox', { max: 3 }, (datas) => { datas.max = 0 }]
   ]
   it.each(HIDDEN_CHANGES)('basic/%s: its node changed while its editor is put away, holds the change alone, with no undo step and no unsaved mark, and is drawn as a fresh editor draws it', async (folder, aDatas, change) => {
     const { store } = editor
