@@ -5,7 +5,7 @@ import config from '@/components/library/basic/table/config.js'
 import Table, { columnOf } from '@/components/library/basic/table/index.vue'
 import { watchResizeLoops } from '@/composables/useResizeLoopFilter'
 import { compareValues, conditionTest, FILTER_OPERATORS, pageCount, pageOf, rowMatchesSearch, sortRows } from '@/composables/useTableRows'
-import { MeasuredRowsTable } from '@/composables/useTableScrolling'
+import { MeasuredRowsTable } from '@/composables/useTableRowHeights'
 
 // A browser reports each box it is handed to watch once layout has placed it,
 // and the table is built then; the test page lays nothing out, so each box
