@@ -1,10 +1,12 @@
 // The table benchmark's scroll in the real program's window (its web view
 // under the test display server): the virtualized table placed on the
 // canvas as the palette places it, given 100,000 rows through its host
-// interface and scrolled by 137 px a frame (frames that moved only), against
-// a plain list of 2,000 rows of the same look in the same window, laid over
-// the editor; a fresh program each run, the two in turn. Medians with the
-// lowest and highest, against the 16.7 ms budget and as ratios to the list.
+// interface and scrolled by 137 px a frame (frames that moved only), the
+// same with the fourth row's text wrapping (so the widget measures its
+// rows), against a plain list of 2,000 rows of the same look in the same
+// window, laid over the editor; a fresh program each run, the three in turn.
+// Medians with the lowest and highest, against the 16.7 ms budget and as
+// ratios to the list.
 //
 //   node bench/data-table-real-window.js [runs] [program]     (after the build)
 //
@@ -30,13 +32,14 @@ const node = {
   style: { left: '20px', top: '20px', width: '800px', height: '600px' }
 }
 
-async function measureTable(driver) {
+// `wrapAt`: the row whose text wraps, if any.
+const measureTable = (wrapAt) => async (driver) => {
   await driver.run((placed) => { window.store().addComponent(placed); window.store().selectComponent(null) }, node)
   await driver.run(() => new Promise((resolve) => {
     const built = () => (document.querySelector('.table-component .el-table-v2') ? resolve() : requestAnimationFrame(built))
     built()
   }))
-  const firstRenderMs = await driver.run(fillTableInPage, [TABLE_ID, ROWS])
+  const firstRenderMs = await driver.run(fillTableInPage, [TABLE_ID, ROWS, wrapAt])
   await driver.settle()
   return { firstRenderMs, ...frameFigures(await driver.run(scrollInPage, ['.table-component .el-table-v2__main *', SCROLL_FRAMES])) }
 }
@@ -56,20 +59,25 @@ async function inFreshProgram(measure) {
   }
 }
 
-const results = { table: [], plain: [] }
+const SIDES = { table: measureTable(-1), wrapping: measureTable(3), plain: measurePlainList }
+const results = { table: [], wrapping: [], plain: [] }
 const load = [os.loadavg()[0]]
 try {
   for (let run = 0; run < RUNS; run++) {
-    for (const side of run % 2 ? ['plain', 'table'] : ['table', 'plain']) {
-      results[side].push(await inFreshProgram(side === 'table' ? measureTable : measurePlainList))
+    const order = Object.keys(SIDES)
+    for (let k = 0; k < order.length; k++) {
+      const side = order[(run + k) % order.length]
+      results[side].push(await inFreshProgram(SIDES[side]))
     }
   }
   load.push(os.loadavg()[0])
   const mid = (list, key) => median(list.map((r) => r[key]))
   console.log(`real window, ${RUNS} interleaved runs each, a fresh program each (load average ${load.map((l) => l.toFixed(1)).join(' at the start, ')} at the end)`)
   console.log(`table of ${ROWS.toLocaleString('en')} rows: first render ${spread(results.table, 'firstRenderMs')}, scroll median ${spread(results.table, 'median')}, p95 ${spread(results.table, 'p95')}`)
+  console.log(`the same, the fourth row wrapping (rows measured): first render ${spread(results.wrapping, 'firstRenderMs')}, scroll median ${spread(results.wrapping, 'median')}, p95 ${spread(results.wrapping, 'p95')}`)
   console.log(`plain list of 2,000 rows: scroll median ${spread(results.plain, 'median')}, p95 ${spread(results.plain, 'p95')}`)
-  console.log(`table p95 / budget ${(mid(results.table, 'p95') / FRAME_BUDGET_MS).toFixed(2)}, / the plain list's ${(mid(results.table, 'p95') / mid(results.plain, 'p95')).toFixed(2)}; plain list p95 / budget ${(mid(results.plain, 'p95') / FRAME_BUDGET_MS).toFixed(2)}`)
+  const against = (side) => `p95 / budget ${(mid(results[side], 'p95') / FRAME_BUDGET_MS).toFixed(2)}, / the plain list's ${(mid(results[side], 'p95') / mid(results.plain, 'p95')).toFixed(2)}`
+  console.log(`table ${against('table')}; with a row wrapping ${against('wrapping')}; plain list p95 / budget ${(mid(results.plain, 'p95') / FRAME_BUDGET_MS).toFixed(2)}`)
 } catch (error) {
   console.error(error)
   process.exitCode = 1

@@ -38,6 +38,7 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useResizeLoopFilter.ts',
   'useTableLineFit.ts',
   'useTablePagination.ts',
+  'useTableRowHeights.ts',
   'useTableRows.ts',
   'useTableScrolling.ts',
   'useTableSizing.ts',

@@ -1,11 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { browserSuite } from '../support/browserSuite.js'
+import { browserSuite, fixturePage } from '../support/browserSuite.js'
 import { waitFor } from '../support/ports.js'
 import { distDir } from '../support/paths.js'
 import { openEditor } from '../support/editor.js'
 
-const suite = browserSuite({ editor: distDir })
+const suite = browserSuite({ editor: distDir, page: fixturePage('library-controls') })
 
 // In the page before its scripts. While `window.redraws` is a list, each
 // element whose style is read (as a patch of its style does) and each
@@ -161,4 +161,94 @@ test('the grid put in place by a script is drawn once there, with its rows in or
     assert.equal(view.draws, 1, `at ${place.top}, ${place.left}: the grid's drawings`)
   }
   await page.close()
+})
+
+// In the page: the table's rows drawn in its middle and left parts, from the
+// top down, with their places in the view and whether a cell's text is cut off.
+function partsInPage() {
+  const table = document.querySelector('.box-table .el-table-v2')
+  const scroller = [...table.querySelectorAll('.el-table-v2__main *')].find((element) => element.scrollHeight > element.clientHeight + 1)
+  const body = scroller.getBoundingClientRect()
+  const part = (name) => {
+    const drawn = [...table.querySelectorAll(`.el-table-v2__${name} .el-table-v2__row`)].map((row) => {
+      const box = row.getBoundingClientRect()
+      return {
+        // The rows are keyed by their ids, r0, r1, ...
+        index: Number(row.getAttribute('rowkey').slice(1)),
+        top: box.top - body.top,
+        bottom: box.bottom - body.top,
+        cut: [...row.querySelectorAll('.el-table-v2__row-cell')].some((cell) => cell.scrollHeight > cell.clientHeight + 1)
+      }
+    })
+    return drawn.sort((a, b) => a.top - b.top)
+  }
+  return { top: scroller.scrollTop, height: scroller.clientHeight, end: scroller.scrollHeight, main: part('main'), left: part('left') }
+}
+
+// Why the drawn rows of a part are not the rows in view in order, each at
+// its height against the last (no overlap, no gap), or null when they are.
+function misdrawn(rows, view, heightOf) {
+  const inView = rows.filter((row) => row.bottom > 0 && row.top < view.height)
+  if (!inView.length || inView[0].top > 0.5 || inView.at(-1).bottom < view.height - 0.5) return `rows ${inView.map((row) => row.index)} leave part of the view empty`
+  for (const [at, { index, ...row }] of inView.entries()) {
+    if (row.cut) return `row ${index} is cut off`
+    if (row.bottom - row.top !== heightOf(index)) return `row ${index} is ${row.bottom - row.top} px high`
+    const before = inView[at - 1]
+    if (before && before.index !== index - 1) return `row ${index} follows row ${before.index}`
+    if (before && Math.abs(row.top - before.bottom) > 0.5) return `row ${index} starts ${row.top - before.bottom} px from the one above`
+  }
+  return null
+}
+
+const LONG = '很长的名字很长的名字'
+
+test('rows that wrap to different heights, scrolled down and back and jumped to either end, are drawn in order at their heights, also with the wrapping column pinned', async () => {
+  // Every ninth name wraps, in turn to one of three lengths; the rest are one line.
+  const kindOf = (index) => (index % 9 === 4 ? 1 + (Math.floor(index / 9) % 3) : 0)
+  const cases = [{ what: 'no column pinned' }, { what: 'the name pinned left', fixed: 'left' }]
+  for (const { what, fixed } of cases) {
+    const page = await suite.browser.newPage()
+    await page.goto(suite.urls.page + '/')
+    await page.waitForFunction(() => window.harness)
+    const columns = [{ key: 'name', dataKey: 'name', title: '名称', width: 150, ...(fixed ? { fixed } : {}) }, { key: 'city', dataKey: 'city', title: '城市', width: 150 }]
+    await page.evaluate((datas) => window.harness.place('table', datas, { width: 700, height: 500 }), { showPagination: false, showSelection: true, fixed: true, columns, data: [] })
+    await page.waitForSelector('.box-table .el-table-v2')
+    const names = Array.from({ length: 3000 }, (_, i) => `行${i}${LONG.repeat(2 * kindOf(i))}`)
+    await page.evaluate((list) => window.OrvaneAPI.getComponent('ov-table-0').setData(list.map((name, i) => ({ id: `r${i}`, name, city: `城市${i % 7}` }))), names)
+    await page.waitForSelector('.box-table .table-cell-text')
+    // Each kind's height, taken from the first of its rows drawn whole.
+    const heights = new Map([[0, 50]])
+    const heightOf = (index) => heights.get(kindOf(index))
+    const drawnRight = (where) => waitFor(async () => {
+      const view = await page.evaluate(partsInPage)
+      for (const row of view[fixed ? 'left' : 'main']) if (!row.cut && !heights.has(kindOf(row.index))) heights.set(kindOf(row.index), row.bottom - row.top)
+      const wrong = misdrawn(view.main, view, heightOf) || (fixed && misdrawn(view.left, view, heightOf))
+      if (wrong) throw new Error(wrong)
+      return view
+    }, { what: `${what}, ${where}: the rows in view drawn in order at their heights` })
+
+    await drawnRight('at the top')
+    const body = await page.locator('.box-table .el-table-v2__main .el-table-v2__body').boundingBox()
+    await page.mouse.move(body.x + body.width / 2, body.y + body.height / 2)
+    for (const delta of [...Array(12).fill(173), ...Array(12).fill(-173)]) {
+      const was = (await page.evaluate(partsInPage)).top
+      await page.mouse.wheel(0, delta)
+      await waitFor(async () => (await page.evaluate(partsInPage)).top !== was, { what: `${what}: the grid moved by ${delta}` })
+      await drawnRight(`scrolled by ${delta} from ${was}`)
+    }
+    assert.equal((await page.evaluate(partsInPage)).top, 0, `${what}: back at the top`)
+    for (const [index, where] of [[2999, 'jumped to the last row'], [1500, 'jumped to the middle'], [0, 'jumped to the first row']]) {
+      await page.evaluate((row) => window.OrvaneAPI.getComponent('ov-table-0').scrollToRow(row), index)
+      await waitFor(async () => {
+        const view = await page.evaluate(partsInPage)
+        return view.main.some((row) => row.index === index && row.top >= -0.5 && row.top < view.height)
+      }, { what: `${what}: row ${index} in view` })
+      const view = await drawnRight(where)
+      if (index === 2999) assert.ok(Math.abs(view.top + view.height - view.end) <= 1, `${what}: at the far end the grid stands at its bottom`)
+    }
+    assert.equal(heights.size, 4, `${what}: rows of each height drawn (${[...heights]})`)
+    assert.ok(heights.get(1) > 50 && heights.get(2) > heights.get(1) && heights.get(3) > heights.get(2), `${what}: the longer a name the taller its row (${[...heights]})`)
+    assert.deepEqual(page.consoleErrors, [], what)
+    await page.close()
+  }
 })

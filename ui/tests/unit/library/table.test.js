@@ -5,6 +5,7 @@ import config from '@/components/library/basic/table/config.js'
 import Table, { columnOf } from '@/components/library/basic/table/index.vue'
 import { watchResizeLoops } from '@/composables/useResizeLoopFilter'
 import { compareValues, conditionTest, FILTER_OPERATORS, pageCount, pageOf, rowMatchesSearch, sortRows } from '@/composables/useTableRows'
+import { MeasuredRowsTable } from '@/composables/useTableRowHeights'
 
 // A browser reports each box it is handed to watch once layout has placed it,
 // and the table is built then; the test page lays nothing out, so each box
@@ -252,7 +253,7 @@ describe('events', () => {
   it('a sort of at most the threshold sorts locally; above it leaves the order', async () => {
     const { wrapper, api, sent } = place({ localSortThreshold: 3, data: rowsOf([3, 1, 2], 'date') })
     await nextTick()
-    const table = wrapper.findComponent({ name: 'ElTableV2' })
+    const table = wrapper.findComponent(MeasuredRowsTable)
     table.props('onColumnSort')({ key: 'date' })
     table.props('onColumnSort')({ key: 'date' })
     expect(sent('sortChange').map((event) => [event.data.order, event.data.localSorted])).toEqual([['asc', true], ['desc', true]])
@@ -267,7 +268,7 @@ describe('events', () => {
     const { wrapper, sent } = place({ data: rowsOf(Array.from({ length: 15 }, (_, i) => i)) })
     wrapper.vm.handleCurrentChange(2)
     await nextTick()
-    const table = wrapper.findComponent({ name: 'ElTableV2' })
+    const table = wrapper.findComponent(MeasuredRowsTable)
     const row = table.props('data')[1]
     table.props('rowEventHandlers').onClick({ rowData: row, rowIndex: 1, event: new MouseEvent('click') })
     const payload = sent('rowClick')[0].data
