@@ -7,7 +7,11 @@ const TAG = '[VueProjectTemplateGenerator]'
 
 export const TYPE_ALIASES = Object.freeze({ 'ov-msgebox': 'ov-messagebox' })
 
-export const aliasType = (type) => TYPE_ALIASES[type] ?? type
+// Looked up in a Map: it answers faster, and a type named like a member every
+// object has ("constructor") is no alias.
+const ALIASES = new Map(Object.entries(TYPE_ALIASES))
+
+export const aliasType = (type) => ALIASES.get(type) ?? type
 
 const withOvPrefix = (name) => (name.startsWith('ov-') ? name : `ov-${name}`)
 
