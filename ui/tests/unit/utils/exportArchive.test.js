@@ -1,5 +1,5 @@
 import { describe, it, expect } from 'vitest'
-import { ExportArchive } from '@/utils/exportArchive'
+import { ExportArchive, KEPT_ROOM_UNITS } from '@/utils/exportArchive'
 
 const encoder = new TextEncoder()
 
@@ -10,6 +10,8 @@ describe('ExportArchive', () => {
     ['plain text', 'export default {}\n'],
     ['Chinese in three bytes a unit', '导出项目 '.repeat(5000)],
     ['a text shorter than the one before', '按钮'],
+    ['a text longer than the room kept between texts', `${'页'.repeat(KEPT_ROOM_UNITS)}end`],
+    ['a text after it, in the room kept', '组件 '.repeat(100)],
     ['a pair for one character of four bytes', 'ok 😀 '.repeat(3000)],
     ['lone halves of pairs, as the encoder mends them', 'a\uD800b\uDC00c'],
     ['a NUL', 'x\u0000y'],
