@@ -1,6 +1,7 @@
 // The program's own source files that every exported project ships, embedded
 // as text when the program is built, keyed by their source path. Each text is
-// loaded on first use, so the editor does not pay for them at start-up.
+// loaded on first use, so the editor does not pay for them at start-up, and
+// kept: built into the program, they cannot change while it runs.
 
 const LIBRARY_COMPONENTS = import.meta.glob('/src/components/library/*/*/index.vue', { query: '?raw', import: 'default' })
 
@@ -48,15 +49,24 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
 
 const stemOf = (fileName) => fileName.replace(/\.[^.]+$/, '')
 
+// The first call loads, later ones share its result, read-only; a load that
+// failed is tried again by the next call.
+function loadedOnce(load) {
+  let loading = null
+  return () =>
+    (loading ??= load().then(Object.freeze, (error) => {
+      loading = null
+      throw error
+    }))
+}
+
 async function loadAll(loaders) {
   const entries = await Promise.all(Object.entries(loaders).map(async ([path, load]) => [path, await load()]))
   return Object.fromEntries(entries.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
 }
 
 // {"/src/components/library/basic/button/index.vue": text, ...}
-export function loadLibraryComponentSources() {
-  return loadAll(LIBRARY_COMPONENTS)
-}
+export const loadLibraryComponentSources = loadedOnce(() => loadAll(LIBRARY_COMPONENTS))
 
 async function loadByFileName(loaders) {
   const sources = await loadAll(loaders)
@@ -64,29 +74,25 @@ async function loadByFileName(loaders) {
 }
 
 // {"ComponentBridgeService.js": text, "TransportAdapter.ts": text, "bridge….js": text, ...}
-export function loadBridgeRuntimeSources() {
-  return loadByFileName(BRIDGE_RUNTIME)
-}
+export const loadBridgeRuntimeSources = loadedOnce(() => loadByFileName(BRIDGE_RUNTIME))
 
 // {"escapeHtml.js": text, "sanitizeMarkup.js": text}
-export function loadUtilitySources() {
-  return loadByFileName(UTILITIES)
-}
+export const loadUtilitySources = loadedOnce(() => loadByFileName(UTILITIES))
 
 // [{fileName, text}] in the order of SHIPPED_COMPOSABLES; `text` is null when
 // the program has no composable of that name.
-export async function loadComposableSources() {
+export const loadComposableSources = loadedOnce(() => {
   const byStem = new Map(Object.entries(COMPOSABLES).map(([path, load]) => [stemOf(path.split('/').at(-1)), load]))
   return Promise.all(
     SHIPPED_COMPOSABLES.map(async (fileName) => {
       const load = byStem.get(stemOf(fileName))
-      return { fileName, text: load ? await load() : null }
+      return Object.freeze({ fileName, text: load ? await load() : null })
     })
   )
-}
+})
 
 // {"images/logo-ov.svg": text, ...}: the address below the site's root.
-export async function loadEditorPictures() {
+export const loadEditorPictures = loadedOnce(async () => {
   const sources = await loadAll(EDITOR_PICTURES)
   return Object.fromEntries(Object.entries(sources).map(([path, text]) => [path.slice('/public/'.length), text]))
-}
+})

@@ -4,10 +4,10 @@
 // template (ids, tags, slot names) must pass a fixed character set.
 import { toRaw } from 'vue'
 import { SourceExpression, jsonText, serializeWithExpressions } from './pageSourceText.js'
-import { forEachWritten, hasStyle } from './pageNodes.js'
+import { forEachWritten, hasStyle, warnSkipped } from './pageNodes.js'
 import { pageMarkup } from './pageMarkup.js'
 
-export { TYPE_ALIASES, aliasType, isSafeName, collectUsedComponentTypes, tagOf, skippedNodes } from './pageNodes.js'
+export { TYPE_ALIASES, aliasType, isSafeName, collectUsedComponentTypes, tagOf } from './pageNodes.js'
 export { formatPageName, EMPTY_PAGE_NAME, planPages } from './pagePlan.js'
 export { SourceExpression, stringLiteral, serializeWithExpressions, escapeTemplateText } from './pageSourceText.js'
 
@@ -24,9 +24,15 @@ function bindImages(value, imageVariables) {
   return value
 }
 
+// The page's values, and the nodes it leaves out, found on the same walk.
 function componentData(components, imageVariables) {
   const styles = {}
   const props = {}
+  const skipped = []
+  const skip = (node, reason) => {
+    warnSkipped(node, reason)
+    skipped.push({ id: node?.id, type: node?.type, reason })
+  }
   forEachWritten(components, (node) => {
     if (hasStyle(node)) styles[node.id] = node.style
     // Copies that the node's own id and name go into; Object.assign, as
@@ -34,8 +40,8 @@ function componentData(components, imageVariables) {
     const entry = node.props && typeof node.props === 'object' ? node.props : {}
     const datas = Object.assign({}, entry.datas && typeof entry.datas === 'object' ? entry.datas : {}, { id: node.id, name: node.name ?? '' })
     props[node.id] = bindImages(Object.assign({}, entry, { datas }), imageVariables)
-  })
-  return { styles, props }
+  }, skip)
+  return { styles, props, skipped }
 }
 
 function pixels(value, fallback) {
@@ -133,7 +139,8 @@ const EMPTY_STATE = `      <div class="empty-canvas-notice">
         </el-empty>
       </div>`
 
-export function generatePageVue(projectName, canvas, pageName, imageMapping = {}) {
+// The page file's text, and the nodes it leaves out ({id, type, reason}).
+export function generatePage(projectName, canvas, pageName, imageMapping = {}) {
   try {
     if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(pageName)) throw new Error(`页面名称无效: ${pageName}`)
     // Read, never changed: the design itself, without a copy per page and
@@ -142,18 +149,20 @@ export function generatePageVue(projectName, canvas, pageName, imageMapping = {}
     const components = Array.isArray(page.components) ? page.components : []
     const { lines: markup, sectionNames } = pageMarkup(components)
     const images = imageImports(imageMapping)
-    const { styles, props } = componentData(components, images.variables)
+    const { styles, props, skipped } = componentData(components, images.variables)
     // Only a bound image puts a source expression into a page's values;
     // without one they are plain JSON, with nothing to search for.
     const valueText = images.variables.size > 0 ? serializeWithExpressions : jsonText
     const hasSections = Object.keys(sectionNames).length > 0
 
-    // The whole file as one list of lines, joined once.
-    return [
+    // The whole file as one list of lines, joined once; the markup's short
+    // lines are joined on their own first, which the engine does faster than
+    // as members of the file's list.
+    const text = [
       '<template>',
       '  <div class="main-page">',
       '    <div class="canvas-container" :style="canvasStyle" @mousedown="handleCanvasMouseDown">',
-      ...(markup.length > 0 ? markup : [EMPTY_STATE]),
+      markup.length > 0 ? markup.join('\n') : EMPTY_STATE,
       '    </div>',
       '  </div>',
       '</template>',
@@ -208,8 +217,13 @@ export function generatePageVue(projectName, canvas, pageName, imageMapping = {}
       '',
       PAGE_STYLE
     ].join('\n')
+    return { text, skipped }
   } catch (error) {
     console.error(`${TAG} 生成页面失败:`, error)
     throw error
   }
+}
+
+export function generatePageVue(projectName, canvas, pageName, imageMapping = {}) {
+  return generatePage(projectName, canvas, pageName, imageMapping).text
 }

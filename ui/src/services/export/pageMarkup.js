@@ -15,13 +15,21 @@ function slotAttribute(section, sectionNames) {
   return `#[sectionNames.${key}]`
 }
 
+// A type's tag follows from the type alone: each is worked out once while
+// the program runs, not for every page.
+const tags = new Map()
+
 function writeNodes(nodes, depth, page) {
-  const { lines, sectionNames, tags } = page
+  const { lines, sectionNames } = page
   const pad = indent(3 + depth)
   for (const node of nodes) {
     if (!writableNode(node)) continue
     let tag = tags.get(node.type)
-    if (tag === undefined) tags.set(node.type, (tag = tagOf(node.type)))
+    if (tag === undefined) {
+      tag = tagOf(node.type)
+      // only texts are kept, never a design's own objects
+      if (typeof node.type === 'string') tags.set(node.type, tag)
+    }
     lines.push(`${pad}<${tag} id="${node.id}"`)
     lines.push(`${pad}  class="exported-component"`)
     if (hasStyle(node)) lines.push(`${pad}  :style="componentStyles['${node.id}']"`)
@@ -54,9 +62,9 @@ function writeNodes(nodes, depth, page) {
 }
 
 // The template lines of a page's nodes, and the slot names they bind through
-// `sectionNames`; each type's tag is worked out once a page.
+// `sectionNames`.
 export function pageMarkup(components) {
-  const page = { lines: [], sectionNames: {}, tags: new Map() }
+  const page = { lines: [], sectionNames: {} }
   writeNodes(components, 0, page)
   return { lines: page.lines, sectionNames: page.sectionNames }
 }

@@ -7,7 +7,11 @@ const TAG = '[VueProjectTemplateGenerator]'
 
 export const TYPE_ALIASES = Object.freeze({ 'ov-msgebox': 'ov-messagebox' })
 
-export const aliasType = (type) => TYPE_ALIASES[type] ?? type
+// Looked up in a Map: it answers faster, and a type named like a member every
+// object has ("constructor") is no alias.
+const ALIASES = new Map(Object.entries(TYPE_ALIASES))
+
+export const aliasType = (type) => ALIASES.get(type) ?? type
 
 const withOvPrefix = (name) => (name.startsWith('ov-') ? name : `ov-${name}`)
 
@@ -67,37 +71,32 @@ function unwritableReason(node) {
   return null
 }
 
-export function writableNode(node) {
-  const reason = unwritableReason(node)
+export function warnSkipped(node, reason) {
   if (reason === 'type' && node?.type) console.warn(`${TAG} 跳过无法写入模板的组件类型:`, node.type)
   if (reason === 'id') console.warn(`${TAG} 跳过无法写入模板的组件ID:`, node.id)
-  return reason === null
 }
 
-// The nodes a page leaves out, each with why; a skipped node's subtree goes
-// with it and is not listed again.
-export function skippedNodes(components) {
-  const skipped = []
-  const visit = (nodes) => {
-    for (const node of nodes) {
-      const reason = unwritableReason(node)
-      if (reason) skipped.push({ id: node?.id, type: node?.type, reason })
-      else if (Array.isArray(node.children)) visit(node.children)
-    }
-  }
-  visit(componentList(components))
-  return skipped
+export function writableNode(node) {
+  const reason = unwritableReason(node)
+  if (reason) warnSkipped(node, reason)
+  return reason === null
 }
 
 export function hasStyle(node) {
   return node.style && typeof node.style === 'object' && Object.keys(node.style).length > 0
 }
 
-// Visits every node a page writes, parents before their children.
-export function forEachWritten(nodes, visit) {
+// Visits every node a page writes, parents before their children; a node
+// left out goes to `skip` with why ("type" or "id"), and its subtree with it
+// unvisited and unlisted.
+export function forEachWritten(nodes, visit, skip = warnSkipped) {
   for (const node of nodes) {
-    if (!writableNode(node)) continue
+    const reason = unwritableReason(node)
+    if (reason) {
+      skip(node, reason)
+      continue
+    }
     visit(node)
-    if (Array.isArray(node.children)) forEachWritten(node.children, visit)
+    if (Array.isArray(node.children)) forEachWritten(node.children, visit, skip)
   }
 }

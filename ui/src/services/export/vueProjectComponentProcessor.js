@@ -1,5 +1,6 @@
 // Gathers what an export needs to know of the component types a design uses:
 // the source text each shipped component is copied from.
+import memoizeOne from 'memoize-one'
 import componentDatabaseService from '../registry/componentDatabaseService.js'
 import { loadLibraryComponentSources } from './carriedSources.js'
 import { collectUsedComponentTypes } from './pageGenerator.js'
@@ -11,6 +12,16 @@ const TAG = '[VueProjectComponentProcessor]'
 export function libraryTypeOfPath(path) {
   const match = /\/components\/library\/[^/]+\/([^/]+)\/index\.vue$/.exec(path)
   return match ? `ov-${match[1]}` : null
+}
+
+// {"ov-button": text, ...} of the library's sources, by path.
+function libraryByType(sources) {
+  const library = new Map()
+  for (const [path, text] of Object.entries(sources)) {
+    const type = libraryTypeOfPath(path)
+    if (type) library.set(type, text)
+  }
+  return library
 }
 
 const unquote = (literal) => literal.slice(1, -1).replace(/\\(.)/g, '$1')
@@ -42,6 +53,9 @@ export class VueProjectComponentProcessor {
   constructor({ database = componentDatabaseService, loadLibrarySources = loadLibraryComponentSources } = {}) {
     this.database = database
     this.loadLibrarySources = loadLibrarySources
+    // the loaded sources stay the same while the program runs: they are
+    // sorted by type once, not for every export
+    this.libraryByType = memoizeOne(libraryByType)
     this.usedComponentTypes = []
   }
 
@@ -76,11 +90,7 @@ export class VueProjectComponentProcessor {
   async getComponentTemplates(componentTypes) {
     if (!componentTypes?.length) return { templates: {}, dependencies: [] }
     try {
-      const library = new Map()
-      for (const [path, text] of Object.entries(await this.loadLibrarySources())) {
-        const type = libraryTypeOfPath(path)
-        if (type) library.set(type, text)
-      }
+      const library = this.libraryByType(await this.loadLibrarySources())
       const database = await this._databaseTemplates()
       const templates = {}
       for (const type of componentTypes) {

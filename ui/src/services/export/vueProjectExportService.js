@@ -10,7 +10,7 @@ import { imageCacheService } from '@/services/account/imageCacheService'
 import { vueProjectComponentProcessor } from '@/services/export/vueProjectComponentProcessor'
 import { vueProjectFileUtils, writeConfigFiles } from '@/services/export/vueProjectFileUtils'
 import { vueProjectTemplateGenerator } from '@/services/export/vueProjectTemplateGenerator'
-import { planPages, skippedNodes } from '@/services/export/pageGenerator'
+import { planPages } from '@/services/export/pageGenerator'
 import { ExportArchive } from '@/utils/exportArchive'
 import { folderOf, lastExportFolder, rememberExportFolder } from '@/services/host/dialogFolders'
 import { browserTurns } from '@/utils/browserTurns'
@@ -234,9 +234,9 @@ export class VueProjectExportService {
     for (const [i, { canvas, pageName }] of pages.entries()) {
       await takeTurn()
       this.sendProgressUpdate(`生成页面 (${i + 1}/${pages.length}): ${canvas.name ?? ''}`, 45 + Math.floor((i / pages.length) * 10))
-      const text = this.generator.generatePageVue(projectName, canvas, pageName, imageMapping)
+      const { text, skipped } = this.generator.generatePage(projectName, canvas, pageName, imageMapping)
       archive.file(`${projectName}/src/views/${pageName}.vue`, text)
-      for (const skipped of skippedNodes(canvas.components)) this.skippedNodes.push({ canvas: canvas.name ?? '', ...skipped })
+      for (const node of skipped) this.skippedNodes.push({ canvas: canvas.name ?? '', ...node })
     }
     this.reportSkippedNodes()
     this.sendProgressUpdate('生成路由配置...')

@@ -4,6 +4,7 @@
 // optional server skeleton. Every write goes through two archive operations,
 // folder(path) and file(path, content); live debug mode hands in a substitute
 // that writes to disk.
+import memoizeOne from 'memoize-one'
 import { autoComponentLoader } from '@/utils/autoComponentLoader.js'
 import { bytesOfBase64 } from '@/utils/bytesOfBase64'
 import { loadBridgeRuntimeSources, loadComposableSources, loadEditorPictures, loadUtilitySources, SHIPPED_UTILITIES } from './carriedSources.js'
@@ -66,6 +67,14 @@ function relativeComposableImports(text) {
   return text.replace(/(['"])@\/(services|utils)\/([^'"\n]*)\1/g, "'../$2/$3'")
 }
 
+// [{fileName, text}] as a project ships them; `text` stays null for one the
+// program lacks.
+const shippedComposables = (composables) =>
+  composables.map(({ fileName, text }) => ({
+    fileName,
+    text: typeof text === 'string' ? relativeComposableImports(exportedServicePaths(text)) : text
+  }))
+
 const BRIDGE_FILES = Object.freeze(['ComponentBridgeService.js', 'TransportAdapter.ts'])
 
 // Program sources a project carries unchanged into `folder`; every one named
@@ -103,6 +112,9 @@ export class VueProjectFileUtils {
     this.loadUtilities = loadUtilities
     this.loadPictures = loadPictures
     this.rewritten = new Map()
+    // the loaded composables stay the same while the program runs: each is
+    // rewritten once, not for every export
+    this.shippedComposables = memoizeOne(shippedComposables)
   }
 
   checkProjectName(name) {
@@ -190,14 +202,14 @@ export class VueProjectFileUtils {
 
   async copyComposablesToProject(archive, root) {
     try {
-      const composables = await this.loadComposables()
+      const composables = this.shippedComposables(await this.loadComposables())
       archive.folder(`${root}/src/composables`)
       for (const { fileName, text } of composables) {
         if (typeof text !== 'string') {
           console.warn(`${TAG} 找不到composable源文件: ${fileName}`)
           continue
         }
-        archive.file(`${root}/src/composables/${fileName}`, relativeComposableImports(exportedServicePaths(text)))
+        archive.file(`${root}/src/composables/${fileName}`, text)
       }
       return true
     } catch (error) {

@@ -2,7 +2,7 @@
 // Node.js and Vite read them, and live debug mode compares regenerated files
 // with the ones on disk, so every character counts. Lines end with "\n"; a file
 // ends with one only where its constant below does.
-import { generatePageVue, serializeWithExpressions } from './pageGenerator.js'
+import { generatePage, generatePageVue, serializeWithExpressions } from './pageGenerator.js'
 import { API_ROUTE_JS, DATA_CONTROLLER_JS, SERVER_DEPENDENCIES, SERVER_INDEX_JS } from './exportServerTemplates.js'
 import { README_BODY } from './exportedReadme.js'
 
@@ -438,6 +438,10 @@ export class VueProjectTemplateGenerator {
 
   generatePageVue(projectName, canvas, pageName, imageMapping = {}) {
     return generatePageVue(projectName, canvas, pageName, imageMapping)
+  }
+
+  generatePage(projectName, canvas, pageName, imageMapping = {}) {
+    return generatePage(projectName, canvas, pageName, imageMapping)
   }
 
   serializeWithExpressions(value, depth = 0) {

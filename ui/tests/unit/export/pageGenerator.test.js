@@ -252,8 +252,11 @@ describe('generatePageVue', () => {
     expect(setupObject(expected, 'componentProps')['ov-card-1'].datas).toEqual({ list: [1, null, null], ratio: null, id: 'ov-card-1', name: 'c' })
   })
 
-  it('writes the old message-box type with the message-box tag', () => {
-    expect(generatePageVue('d', { components: [node('m-1', 'ov-msgebox')] }, 'Home')).toContain('<OvMessagebox id="m-1"')
+  it('writes the old message-box type with the message-box tag, and a type named like a member of every object as itself', () => {
+    const text = generatePageVue('d', { components: [node('m-1', 'ov-msgebox'), node('c-1', 'constructor'), node('t-1', 'toString')] }, 'Home')
+    expect(text).toContain('<OvMessagebox id="m-1"')
+    expect(text).toContain('<constructor id="c-1"')
+    expect(text).toContain('<toString id="t-1"')
   })
 
   it('binds packed images by import in every property and keeps the rest as addresses', () => {
