@@ -11,6 +11,7 @@
 
 #include "common/log.h"
 #include "config/page_policy.h"
+#include "config/web_memory.h"
 #include "host/asset_resolver.h"
 #include "host/guarded.h"
 #include "host/main_thread.h"
@@ -102,7 +103,14 @@ WebKitWebContext* make_web_context() {
     const std::string cache_dir = (paths::app_cache_dir() / "webview").string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-    WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
+    WebKitMemoryPressureSettings* relief = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(relief, kWebMemoryRelief.limit_mb);
+    webkit_memory_pressure_settings_set_conservative_threshold(relief, kWebMemoryRelief.conservative);
+    webkit_memory_pressure_settings_set_strict_threshold(relief, kWebMemoryRelief.strict);
+    webkit_memory_pressure_settings_set_poll_interval(relief, kWebMemoryRelief.check_seconds);
+    WebKitWebContext* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                            "memory-pressure-settings", relief, nullptr));
+    webkit_memory_pressure_settings_free(relief);
     g_object_unref(data);
 
     const std::string scheme(kAssetScheme);
