@@ -325,8 +325,13 @@ test('a node moved onto a container without a section is refused as a palette dr
   const box = await contentBox(page)
   await paletteDrop(page, paletteData('tabs', await paletteConfigOf('tabs')), box.x + 200, box.y + 40)
   const tabsId = await page.evaluate(() => window.store().canvasComponents.find((node) => node.type === 'ov-tabs').id)
-  await page.mouse.click(box.x + 500, box.y + 380)
-  await page.waitForFunction(() => window.store().selectedComponentId === 'canvas')
+  // the first click just after a drop is not always taken for the window: click until it is selected
+  await waitFor(async () => {
+    await page.mouse.click(box.x + 500, box.y + 380)
+    return page.evaluate(() => window.store().selectedComponentId === 'canvas')
+  }, { what: 'the window selected' })
+  // the tabs' editor, while still shown, would give the emptied tabs a first tab again
+  await page.locator('.right-panel .canvas-settings').waitFor()
   await page.evaluate((id) => { window.store().findComponentById(window.store().canvasComponents, id).props.datas.tabItems = [] }, tabsId)
   await page.waitForFunction((id) => document.querySelector(`[data-component-id="${id}"] .el-tabs`) && !document.querySelector(`[data-component-id="${id}"] [data-section-id]`), tabsId)
   const target = await page.locator(`[data-component-id="${tabsId}"]`).boundingBox()
