@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/auto_update.h"
 #include "commands/pieced_save.h"
 #include "commands/update_folders.h"
 #include "common/log.h"
@@ -83,6 +84,9 @@ void run() {
     process::start_watchdog();
     // update archives of sessions that ended without installing them
     commands::remove_abandoned_update_folders(paths::private_temp_root());
+    // an install a kill cut short while it placed its files leaves the program as it was before
+    if (const auto running = commands::current_executable())
+        commands::recover_interrupted_installs(running->parent_path());
     static const GeneratedContext& context = *new GeneratedContext(build_context_on_own_thread());
     host::use_plugin_context(context);
     const int code = host::run_host(context, host::bridge_hooks());

@@ -1,11 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "commands/auto_update.h"
+#include "commands/auto_update_internal.h"
+#include "common/unique_fd.h"
+#include "fresh_process.h"
 #include "update_test_support.h"
 
 namespace {
@@ -352,3 +359,52 @@ TEST(CleanupUpdateFiles, APathOutsideTheTempRootRefusesTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kScratchOfChild = "ORVANE_TEST_INSTALL_SCRATCH";
+constexpr const char* kPlacedBeforeKill = "ORVANE_TEST_PLACED_BEFORE_KILL";
+int g_placed_before_kill = 0;
+
+}  // namespace
+
+// A kill while an install places its files leaves a mix of old and new beside the program; the
+// next start undoes it and removes what the install staged, and an install still running keeps
+// its own staging folder.
+TEST(InstallUpdate, AKillWhilePlacingIsUndoneAtTheNextStart) {
+    fresh_process::run_if_child([] {
+        const fs::path scratch = std::getenv(kScratchOfChild);
+        g_placed_before_kill = std::atoi(std::getenv(kPlacedBeforeKill));
+        update_detail::after_file_placed = [] {
+            if (--g_placed_before_kill == 0) ::raise(SIGKILL);
+        };
+        const Result<UnpackedFiles> files = UnpackedFiles::record(scratch / "unpacked");
+        static_cast<void>(install_update_files(scratch / "unpacked", *files, scratch / "app" / "orvane"));
+    });
+    // the program, its signature, assets/a.txt over the old one, assets/img/b.png, config_new.json;
+    // the last killed before the install has said it is done
+    for (int placed : {1, 3, 5}) {
+        SCOPED_TRACE(placed);
+        InstallFixture f;
+        lay_out_update(f.unpacked);
+        const auto before = snapshot(f.app);
+        const pid_t child = fresh_process::start_child(STDOUT_FILENO, STDERR_FILENO,
+                                                       {std::string(kScratchOfChild) + "=" + f.scratch.path().string(),
+                                                        std::string(kPlacedBeforeKill) + "=" + std::to_string(placed)});
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_NE(snapshot(f.app), before);
+
+        // a staging folder an install in another window still holds is left to it
+        const fs::path running_install = f.app / ".orvane-update-running";
+        put_file(running_install / "0", "staged");
+        const orvane::UniqueFd held(::open(running_install.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+        recover_interrupted_installs(f.app);
+        auto after = snapshot(f.app);
+        EXPECT_EQ(after.erase(".orvane-update-running"), 1u);
+        EXPECT_EQ(after.erase(".orvane-update-running/0"), 1u);
+        EXPECT_EQ(after, before);
+    }
+}

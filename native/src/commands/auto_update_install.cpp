@@ -84,9 +84,73 @@ private:
     UniqueFd fd_;
 };
 
+constexpr std::string_view kStagingPrefix = ".orvane-update-";
+// What an install is about to rename into place, written before the first rename and removed
+// after the last: found beside the application, it names a commit that was cut short.
+constexpr std::string_view kJournalName = "journal";
+
+// The staging folder held for the life of its install: no other program's recovery takes it.
+UniqueFd hold_folder(const fs::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return UniqueFd();
+    return fd;
+}
+
+// One journal record: the target, its backup's name, the staged file, and whether the target
+// stood there before; NUL-separated, since names may hold any other byte.
+struct JournalEntry {
+    fs::path target, backup, staged;
+    bool existed = false;
+};
+
+std::string journal_text(const std::vector<JournalEntry>& entries) {
+    std::string text;
+    for (const JournalEntry& e : entries) {
+        for (const fs::path* part : {&e.target, &e.backup, &e.staged}) text += part->string() + '\0';
+        text += e.existed ? "1" : "0";
+        text += '\0';
+    }
+    return text;
+}
+
+std::vector<JournalEntry> journal_entries(const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        if (end == std::string::npos) break;
+        parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<JournalEntry> entries;
+    for (size_t i = 0; i + 4 <= parts.size(); i += 4)
+        entries.push_back({parts[i], parts[i + 1], parts[i + 2], parts[i + 3] == "1"});
+    return entries;
+}
+
+// Undoes what a cut-short commit placed, last first: a backup goes back over its target, a file
+// that stood nowhere before goes once it was placed, and a folder made for the install goes once
+// it is empty again.
+void undo_journal(const std::vector<JournalEntry>& entries, const fs::path& app_dir, const fs::path& staging) {
+    std::error_code ignored;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        // a record naming anything outside the two folders is none of an install's
+        const auto inside = [](const fs::path& path, const fs::path& folder) {
+            return path.empty() ||
+                   (path.lexically_normal() == path && paths::is_within(path, folder) && path != folder);
+        };
+        if (!inside(e->target, app_dir) || !inside(e->backup, staging) || !inside(e->staged, staging)) continue;
+        if (e->existed) {
+            if (fs::exists(fs::symlink_status(e->backup, ignored))) fs::rename(e->backup, e->target, ignored);
+        } else if (!fs::exists(fs::symlink_status(e->staged, ignored))) {
+            fs::remove(e->target, ignored);
+        }
+    }
+}
+
 // The install's files are first copied into a private folder beside the
 // application, then renamed into place; renames within one file system are
-// cheap and can be undone, so a failure restores what was there before.
+// cheap and can be undone, so a failure restores what was there before, and a
+// journal lets the next start undo a commit a kill cut short.
 // Only what the program unpacked is staged, each file as it was then: a
 // file changed, swapped, added or removed since refuses the install before
 // anything is placed.
@@ -104,9 +168,11 @@ public:
     }
 
     Status open() {
-        std::string pattern = text_of(app_dir_ / ".orvane-update-XXXXXX");
+        std::string pattern = text_of(app_dir_ / (std::string(kStagingPrefix) + "XXXXXX"));
         if (!::mkdtemp(pattern.data())) return fail("创建目录失败: " + os_error_text(errno));
         staging_ = pattern;
+        held_ = hold_folder(staging_);
+        if (!held_.valid()) return fail("创建目录失败: " + os_error_text(errno));
         return nullptr;
     }
 
@@ -163,6 +229,19 @@ public:
 
     Status commit() {
         const AppFolderLock one_install_at_a_time(app_dir_);
+        // folders first, so that they are undone last, once emptied; only those made here
+        std::vector<JournalEntry> journal;
+        for (const Folder& folder : folders_) {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(folder.target, ec))) journal.push_back({folder.target, {}, {}, false});
+        }
+        for (File& file : files_) {
+            std::error_code ec;
+            file.backup = next_staging_name();
+            journal.push_back({file.target, file.backup, file.staged, fs::exists(fs::symlink_status(file.target, ec))});
+        }
+        if (Status written = replace_file_atomically(staging_ / kJournalName, journal_text(journal)); !written)
+            return written;
         for (const Folder& folder : folders_) {
             std::error_code ec;
             if (fs::is_directory(folder.target, ec)) continue;
@@ -181,10 +260,8 @@ public:
                 return fail(copy_failed(file.source, file.target, os_error_text(EISDIR)));
             }
             if (existing != fs::file_type::not_found && !ec) {
-                file.backup = next_staging_name();
                 fs::rename(file.target, file.backup, ec);
                 if (ec) {
-                    file.backup.clear();
                     rollback();
                     return fail(copy_failed(file.source, file.target, os_error_text(ec)));
                 }
@@ -195,7 +272,10 @@ public:
                 return fail(copy_failed(file.source, file.target, os_error_text(ec)));
             }
             file.placed = true;
+            if (update_detail::after_file_placed) update_detail::after_file_placed();
         }
+        std::error_code ignored;
+        fs::remove(staging_ / kJournalName, ignored);
         return nullptr;
     }
 
@@ -249,9 +329,10 @@ private:
         std::error_code ignored;
         for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
             if (file->placed) fs::remove(file->target, ignored);
-            if (!file->backup.empty()) fs::rename(file->backup, file->target, ignored);
+            if (fs::exists(fs::symlink_status(file->backup, ignored))) fs::rename(file->backup, file->target, ignored);
         }
         for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) fs::remove(*folder, ignored);
+        fs::remove(staging_ / kJournalName, ignored);
     }
 
     fs::path app_dir_;
@@ -259,6 +340,7 @@ private:
     const UnpackedFiles& unpacked_;
     std::set<fs::path> taken_;
     fs::path staging_;
+    UniqueFd held_;
     unsigned counter_ = 0;
     std::vector<File> files_;
     std::vector<Folder> folders_;
@@ -266,6 +348,27 @@ private:
 };
 
 }  // namespace
+
+void recover_interrupted_installs(const fs::path& app_dir) {
+    std::error_code ec;
+    fs::directory_iterator it(app_dir, ec);
+    if (ec) return;
+    const AppFolderLock one_install_at_a_time(app_dir);
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const fs::path staging = it->path();
+        if (!staging.filename().string().starts_with(kStagingPrefix) || it->is_symlink(ec)) continue;
+        // an install that is still running holds its folder
+        const UniqueFd held = hold_folder(staging);
+        if (!held.valid()) continue;
+        const Result<std::string> journal = update_detail::read_whole_file(staging / kJournalName, "", "");
+        if (journal) {
+            say("撤销被中断的更新安装: " + text_of(staging));
+            undo_journal(journal_entries(*journal), app_dir, staging);
+        }
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+    }
+}
 
 std::string new_executable_name(const std::string& running_name) { return running_name + "_new"; }
 
@@ -339,6 +442,7 @@ Result<InstallResult> install_update_files(const fs::path& extracted_path, const
     const fs::path signature = signature_name(executable->string());
     const bool top_level_executable = executable->parent_path() == extracted_path;
 
+    recover_interrupted_installs(app_dir);
     StagedInstall install(app_dir, extracted_path, unpacked);
     if (Status opened = install.open(); !opened) return Error{opened.error()};
     if (Status staged = install.stage_program(*executable, new_executable); !staged) {

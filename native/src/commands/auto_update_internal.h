@@ -19,4 +19,7 @@ inline std::string text_of(const std::filesystem::path& path) { return path.stri
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::string_view open_failed,
                                     std::string_view read_failed);
 
+// Called after each file an install renames into place; a test stops the process there.
+inline void (*after_file_placed)() = nullptr;
+
 }  // namespace orvane::commands::update_detail
