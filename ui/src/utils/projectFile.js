@@ -10,6 +10,9 @@ const DEFAULT_AUTO_SAVE_MINUTES = 5
 const INDENT = '  '
 // Work of one slice of a save in slices, short enough to leave a frame its time.
 const SLICE_MS = 8
+// Text of one slice at most: texts kept from an earlier save come at once,
+// and handing on many of them in one slice would hold the page as long.
+const SLICE_TEXT = 1 << 19
 
 function projectDocument({ projectName, autoSaveInterval, createdAt, updatedAt = new Date() }, canvasList) {
   return {
@@ -77,8 +80,10 @@ function runText(run, depth) {
 }
 
 // JSON.stringify's text of `value` written at `indent`, in order: its
-// entries in runs, a large one in parts of its own.
-function* partTexts(value, indent) {
+// entries in runs, a large one in parts of its own. A large one whose text
+// `kept` holds is that text; one `kept` asks for is handed to it as written
+// (see writeProjectFileInSlices).
+function* partTexts(value, indent, kept = null) {
   const inner = indent + INDENT
   const depth = indent.length / INDENT.length
   const isArray = Array.isArray(value)
@@ -105,7 +110,7 @@ function* partTexts(value, indent) {
     if (large) {
       yield `${shown ? ',' : open}\n${inner}${isArray ? '' : `${JSON.stringify(keys[at])}: `}`
       shown = true
-      yield* partTexts(entry, inner)
+      yield* largeValueTexts(entry, inner, kept)
       continue
     }
     if (isArray) run.push(entry)
@@ -115,10 +120,59 @@ function* partTexts(value, indent) {
   yield shown ? `\n${indent}${close}` : `${open}${close}`
 }
 
+function* largeValueTexts(value, indent, kept) {
+  const known = kept?.textOf(value)
+  if (known !== undefined) {
+    yield known
+    return
+  }
+  const keep = kept?.begin(value) ?? null
+  if (!keep) {
+    yield* partTexts(value, indent, kept)
+    return
+  }
+  const texts = []
+  for (const text of partTexts(value, indent, kept)) {
+    texts.push(text)
+    yield text
+  }
+  keep(texts.join(''))
+}
+
 // buildProjectFile's text in order, a run of nodes (or a part of a large
 // one) at a time, from the live tree: joined, the texts are that text.
-function* documentTexts(fields) {
-  yield* partTexts(projectDocument(fields, toRaw(fields.canvasList)), '')
+function* documentTexts(fields, kept) {
+  yield* partTexts(projectDocument(fields, toRaw(fields.canvasList)), '', kept)
+}
+
+// A window's `components` stand three levels deep in the document: in the
+// window, in `canvasList`, in the document.
+const COMPONENTS_INDENT = INDENT.repeat(3)
+
+// The text of a window's `components` as the document holds it, written
+// ahead of a save: in slices of about `sliceMs`, `nextTurn()` awaited before
+// each, handed to `keep` once whole, unless `wanted()` turns false on the
+// way. Nothing is written for a list small enough to go into the document in
+// one run with its neighbours, nor for one holding a value JSON cannot: the
+// save meets it and tells it.
+export async function writeComponentsText(components, keep, { wanted, nextTurn, sliceMs = SLICE_MS }) {
+  if (entriesOf(components, LARGE_VALUE) <= LARGE_VALUE) return
+  const texts = []
+  const writing = partTexts(components, COMPONENTS_INDENT)
+  for (let next = { done: false }; !next.done; ) {
+    await nextTurn()
+    if (!wanted()) return
+    const sliceStart = performance.now()
+    try {
+      do {
+        next = writing.next()
+        if (!next.done) texts.push(next.value)
+      } while (!next.done && performance.now() - sliceStart < sliceMs)
+    } catch {
+      return
+    }
+  }
+  keep(texts.join(''))
 }
 
 const OVERTAKEN = Symbol('overtaken')
@@ -135,22 +189,31 @@ const OVERTAKEN = Symbol('overtaken')
 // { version } (the count that pass began at), or null once edits have
 // overtaken SLICED_PASSES passes in a row or `wanted()` turned false between
 // two slices. A value that cannot be written throws ProjectTextError;
-// whatever else `write` throws ends the save with it.
-export async function writeProjectFileInSlices(fields, version, write, { wanted = () => true, sliceMs = SLICE_MS, nextTurn = () => pause(0) } = {}) {
+// whatever else `write` throws ends the save with it. `kept` holds texts of
+// large values written before, each standing as it was written:
+// `kept.textOf(value)` is the text of `value`, or undefined;
+// `kept.begin(value)` is null, or a function that takes the text of `value`
+// once it is written whole.
+export async function writeProjectFileInSlices(fields, version, write, { wanted = () => true, sliceMs = SLICE_MS, nextTurn = () => pause(0), kept = null } = {}) {
   for (let pass = 0; pass < SLICED_PASSES; pass++) {
     const begun = version()
     // a slice's text at a time, each written in one go: the first at the call
     async function* slices() {
-      const writing = documentTexts(fields)
+      const writing = documentTexts(fields, kept)
+      let sinceTurn = performance.now()
       for (;;) {
         const sliceStart = performance.now()
         const texts = []
+        let length = 0
         let next
         try {
           do {
             next = writing.next()
-            if (!next.done) texts.push(next.value)
-          } while (!next.done && performance.now() - sliceStart < sliceMs)
+            if (!next.done) {
+              texts.push(next.value)
+              length += next.value.length
+            }
+          } while (!next.done && length < SLICE_TEXT && performance.now() - sliceStart < sliceMs)
         } catch (cause) {
           throw new ProjectTextError(cause)
         }
@@ -158,10 +221,14 @@ export async function writeProjectFileInSlices(fields, version, write, { wanted 
           yield texts.join('')
           return
         }
-        // the page's turn is asked for as the slice ends, whatever is done with its text meanwhile
-        const turn = nextTurn()
+        // the page's turn is asked for as the slice ends, whatever is done with its text meanwhile,
+        // once the page has worked about a slice's time since the last (kept texts cost none)
+        const turn = performance.now() - sinceTurn >= sliceMs ? nextTurn() : null
         yield texts.join('')
-        await turn
+        if (turn) {
+          await turn
+          sinceTurn = performance.now()
+        }
         if (!wanted() || version() !== begun) throw OVERTAKEN
       }
     }

@@ -10,6 +10,7 @@ import { useDesignStore } from '@/stores/designStore'
 import { folderOf } from '@/services/host/dialogFolders'
 import { isUnchosenFile } from '@/services/host/writeRefusals'
 import { openProject } from '@/services/project/openProject'
+import { keptWindowTexts, writeAheadWhenIdle } from '@/services/project/windowTexts'
 import { pause } from '@/utils/pause.js'
 import { taskTurn } from '@/utils/taskTurn.js'
 import { parseProjectFile, projectOfDocument, buildProjectFile, writeProjectFileInSlices, ProjectTextError, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
@@ -215,6 +216,7 @@ export class ProjectSaveLoadService {
     const stillOpen = () => openProject.isCurrent(begun)
     const written = await writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts), {
       wanted: stillOpen,
+      kept: keptWindowTexts(useDesignStore()),
       ...(!inSlices && { sliceMs: SAVE_SLICE_MS, nextTurn: taskTurn })
     })
     if (written) return written.version
@@ -388,6 +390,7 @@ export class ProjectSaveLoadService {
     }
     this.projectBackup = previous
     this.announceState()
+    writeAheadWhenIdle(store)
     ElMessage.success(`已成功加载项目: ${this.projectName}`)
     return true
   }

@@ -146,6 +146,34 @@ test('a large design is saved whole, every character as the page had it', async 
   await inPage('store.undo()')
 })
 
+// Between two saves a window's text is kept while it is not shown: one shown through its tab,
+// edited and left again is written as it now stands, and every window as the page has it.
+test('a window shown, edited and left between two saves is written as it stands', async () => {
+  const clickTab = (name) => app.session.execute(
+    `const tab = [...document.querySelectorAll('.canvas-tabs .el-tabs__item')].find((t) => t.textContent.trim() === arguments[0]);
+     if (!tab) return false; tab.click(); return true`, [name])
+  const shown = () => inPage('return store.currentCanvas.name')
+  const names = ['第二窗口', '第三窗口']
+  await inPage(`const first = store.currentCanvasId;
+    for (const name of arguments[0]) {
+      store.switchCanvas(store.createCanvas(name));
+      for (let i = 0; i < 300; i++) store.addComponent({ id: 'span-' + store.currentCanvasId + '-' + i, type: 'span', props: { content: name + i } })
+    }
+    store.switchCanvas(first)`, [names])
+  const firstName = await shown()
+  await clickToolbar('保存')
+  await waitFor(() => readProject().canvasList.length === 3, { what: 'the save of three windows' })
+  await waitFor(() => clickTab(names[0]), { what: 'the tab of the second window' })
+  await waitFor(async () => (await shown()) === names[0], { what: 'the second window shown' })
+  await inPage(`store.updateComponentStyle(store.canvasComponents[7].id, { left: '321px' })`)
+  await clickTab(firstName)
+  await waitFor(async () => (await shown()) === firstName, { what: 'the first window shown again' })
+  await clickToolbar('保存')
+  await waitFor(() => readProject().canvasList[1].components[7].style.left === '321px', { what: 'the second save' })
+  assert.deepEqual(readProject().canvasList, await inPage('return JSON.parse(JSON.stringify(store.canvasList))'))
+  await inPage(`for (const canvas of store.canvasList.slice(1)) store.removeCanvas(canvas.id)`)
+})
+
 test('an export saves from the folder the last export went to', async () => {
   const DIALOG = '.vue-project-export-dialog'
   assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))

@@ -1,0 +1,151 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
+import { setActivePinia, createPinia } from 'pinia'
+
+vi.mock('element-plus', async (importOriginal) => ({
+  ...(await importOriginal()),
+  ElMessage: { success: vi.fn(), error: vi.fn(), warning: vi.fn() }
+}))
+
+const { projectSaveLoadService: service } = await import('@/services/project/projectSaveLoadService')
+const { useDesignStore } = await import('@/stores/designStore')
+const { openProject } = await import('@/services/project/openProject')
+const { buildProjectFile } = await import('@/utils/projectFile')
+const { writeAheadWhenIdle } = await import('@/services/project/windowTexts')
+
+const FILE = '/p/kept.ovproject'
+let files
+let store
+// window id -> how often its last node was written
+let written
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  files = new Map()
+  window.__ORVANE_INTERNALS__ = {
+    async invoke(cmd, args) {
+      if (cmd === 'save_project_file') files.set(args.filePath, args.content)
+      if (cmd !== 'save_project_file_piece') return null
+      files.partial = (args.first ? '' : files.partial) + args.content
+      if (args.last) files.set(args.filePath, files.partial)
+      return 'save-1'
+    }
+  }
+  service.setAutoSaveInterval(0)
+  store = useDesignStore()
+  written = {}
+  // three windows, each too large to go into the file in one run
+  for (const w of [1, 2, 3]) {
+    const id = `canvas-0000000${w}`
+    const nodes = Array.from({ length: 250 }, (_, i) => ({ id: `${id}-n${i}`, type: 'ov-text', props: { datas: { text: `窗口${w}-${i}`, tags: [i, 'a'] } }, style: { left: `${i}px` } }))
+    nodes.at(-1).props.datas.when = { toJSON: () => { written[id] = (written[id] ?? 0) + 1; return 'last' } }
+    store.canvasList.push({ id, name: `窗口${w}`, fileName: `window${w}`, components: nodes, canvasSize: { width: 600, height: 400 }, canvasStyle: {} })
+  }
+  store.switchCanvas('canvas-00000001')
+  openProject.replaced(FILE, { unsaved: true })
+  for (const level of ['log', 'warn', 'error', 'debug']) vi.spyOn(console, level).mockImplementation(() => {})
+})
+
+afterEach(() => {
+  delete window.__ORVANE_INTERNALS__
+  vi.restoreAllMocks()
+})
+
+// The file a save writes is the design as it stands, to the byte but for its dates.
+const undated = (text) => text.replace(/"(createdAt|updatedAt)": "[^"]*"/g, '"$1": ""')
+// Gives how often the save wrote each window's last node.
+async function savedMatchesDesign(save = () => service.saveProject(FILE)) {
+  const before = { ...written }
+  expect(await save()).toBe(true)
+  const bySave = Object.fromEntries(Object.entries(written).filter(([id, n]) => n !== (before[id] ?? 0)).map(([id, n]) => [id, n - (before[id] ?? 0)]))
+  expect(undated(files.get(FILE))).toBe(undated(buildProjectFile(service.documentFields(new Date()))))
+  return bySave
+}
+
+const nodeOf = (canvasId, at = 0) => store.canvasList.find((c) => c.id === canvasId).components[at]
+
+describe('a save after one', () => {
+  it('writes again only the window shown', async () => {
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1, 'canvas-00000002': 1, 'canvas-00000003': 1 })
+    store.updateComponentStyle(nodeOf('canvas-00000001').id, { left: '99px' })
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
+  })
+
+  // Each way a window other than the one just saved from can change before the next save.
+  it.each([
+    ['a window shown and edited, then left', () => {
+      store.switchCanvas('canvas-00000002')
+      store.updateComponentStyle(nodeOf('canvas-00000002').id, { left: '7px' })
+      store.switchCanvas('canvas-00000001')
+    }],
+    ['a window shown whose editor wrote into a node without a step', () => {
+      store.switchCanvas('canvas-00000003')
+      nodeOf('canvas-00000003', 5).props.datas.text = '编辑器写入'
+      store.switchCanvas('canvas-00000001')
+    }],
+    ['a window not shown renamed, resized through its row and given a file name', () => {
+      store.renameCanvas('canvas-00000002', '改名')
+      store.canvasList[1].fileName = 'renamed'
+    }],
+    ['a window removed and one added', () => {
+      store.removeCanvas('canvas-00000002')
+      store.createCanvas('新窗口')
+    }],
+    ['the windows put in another order', () => {
+      store.canvasList.reverse()
+    }]
+  ])('writes %s as it stands', async (_, change) => {
+    await savedMatchesDesign()
+    change()
+    openProject.edited()
+    await savedMatchesDesign()
+  })
+
+  it('does not keep the text of a window shown while its text was being written', async () => {
+    // each text its own slice, so the save runs over many turns of the page
+    let clock = 0
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100))
+    let switched = false
+    const twoBegun = () => (written['canvas-00000002'] ?? 0) > 0
+    const saving = service.saveProject(FILE, { inSlices: true })
+    while (!switched) {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      // the second window's last node is written: its text is not yet handed on whole
+      if (twoBegun()) {
+        store.switchCanvas('canvas-00000002')
+        nodeOf('canvas-00000002').props.datas.text = '在保存时改动'
+        store.switchCanvas('canvas-00000001')
+        switched = true
+      }
+    }
+    await saving
+    vi.mocked(performance.now).mockRestore()
+    openProject.edited()
+    await savedMatchesDesign()
+  })
+})
+
+describe('texts written ahead', () => {
+  it('are written while the page is idle and a save then writes the windows not shown from them', async () => {
+    await writeAheadWhenIdle(store)
+    expect(written).toEqual({ 'canvas-00000002': 1, 'canvas-00000003': 1 })
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
+  })
+
+  it('of a window that is shown on the way are not kept', async () => {
+    const ahead = writeAheadWhenIdle(store)
+    store.switchCanvas('canvas-00000002')
+    nodeOf('canvas-00000002').props.datas.text = '显示后改动'
+    store.switchCanvas('canvas-00000001')
+    await ahead
+    openProject.edited()
+    await savedMatchesDesign()
+  })
+
+  it('leave a window holding a value JSON cannot write to the save, which tells it', async () => {
+    nodeOf('canvas-00000002').props.datas.size = 10n
+    await writeAheadWhenIdle(store)
+    expect(await service.saveProject(FILE)).toBe(false)
+    delete nodeOf('canvas-00000002').props.datas.size
+    await savedMatchesDesign()
+  })
+})
