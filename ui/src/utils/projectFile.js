@@ -11,8 +11,10 @@ const INDENT = '  '
 // Work of one slice of a save in slices, short enough to leave a frame its time.
 const SLICE_MS = 8
 // Text of one slice at most: texts kept from an earlier save come at once,
-// and handing on many of them in one slice would hold the page as long.
+// and handing on many of them in one slice would hold the page as long. The
+// first slice is short, so that what it is handed to can begin at once.
 const SLICE_TEXT = 1 << 19
+const FIRST_SLICE_TEXT = 1 << 12
 
 function projectDocument({ projectName, autoSaveInterval, createdAt, updatedAt = new Date() }, canvasList) {
   return {
@@ -201,7 +203,7 @@ export async function writeProjectFileInSlices(fields, version, write, { wanted 
     async function* slices() {
       const writing = documentTexts(fields, kept)
       let sinceTurn = performance.now()
-      for (;;) {
+      for (let textLimit = FIRST_SLICE_TEXT; ; textLimit = SLICE_TEXT) {
         const sliceStart = performance.now()
         const texts = []
         let length = 0
@@ -213,7 +215,7 @@ export async function writeProjectFileInSlices(fields, version, write, { wanted 
               texts.push(next.value)
               length += next.value.length
             }
-          } while (!next.done && length < SLICE_TEXT && performance.now() - sliceStart < sliceMs)
+          } while (!next.done && length < textLimit && performance.now() - sliceStart < sliceMs)
         } catch (cause) {
           throw new ProjectTextError(cause)
         }

@@ -14,16 +14,20 @@ const PROJECT_FILE_PIECE = 1 << 19
 // a text already written the page takes a turn of its own once it has worked
 // for a frame.
 const PIECES_IN_FLIGHT = 4
+// Characters of the first call at most: the later calls wait for its answer.
+const FIRST_PIECE = 1 << 12
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 
 // The texts of the calls of a pieced save, in order; one at least.
 async function* pieceTexts(pieces) {
   let group = []
   let size = 0
+  let limit = FIRST_PIECE
   for await (const piece of pieces) {
     let rest = piece
-    while (size + rest.length > PROJECT_FILE_PIECE) {
-      let cut = PROJECT_FILE_PIECE - size
+    while (size + rest.length > limit) {
+      let cut = limit - size
+      limit = PROJECT_FILE_PIECE
       if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
       group.push(rest.slice(0, cut))
       rest = rest.slice(cut)
@@ -47,15 +51,16 @@ export class ApiAdapter {
   // once its text is there) make together: a single call carrying a large
   // project's whole text holds the page while it is packed for the host, and
   // costs the host more than its pieces do. No call's text ends between the
-  // two halves of a character. The first call answers the save's id, which
-  // names the later ones as pieces of this save; the middle ones go
-  // PIECES_IN_FLIGHT at a time, each with its index, and the last once all of
-  // them are answered. The first failure ends the save, as does a throw of
-  // `pieces`, which leaves the save unfinished and the file as it was; either
-  // way the save ends once every piece sent is answered, so that a save begun
-  // after it never meets a piece of it still on its way (its first piece
-  // would overtake the later save). A save that ends early tells the host,
-  // which removes the partial file the save was written into.
+  // two halves of a character. The first call, of FIRST_PIECE characters at
+  // most, answers the save's id, which names the later ones as pieces of
+  // this save; the middle ones go PIECES_IN_FLIGHT at a time, each with its
+  // index, and the last once all of them are answered. The first failure
+  // ends the save, as does a throw of `pieces`, which leaves the save
+  // unfinished and the file as it was; either way the save ends once every
+  // piece sent is answered, so that a save begun after it never meets a
+  // piece of it still on its way (its first piece would overtake the later
+  // save). A save that ends early tells the host, which removes the partial
+  // file the save was written into.
   static async saveProjectFileInPieces(filePath, pieces) {
     const sent = []
     try {

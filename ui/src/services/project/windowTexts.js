@@ -41,7 +41,7 @@ function follow(store) {
 // keeper for each window not shown it writes.
 export function keptWindowTexts(store) {
   follow(store)
-  const windows = new WeakSet(toRaw(store.canvasList).map((canvas) => canvas.components))
+  const windows = new WeakSet(toRaw(store.canvasList).map((canvas) => canvas?.components).filter((list) => Array.isArray(list)))
   return {
     textOf: (value) => (value === shownComponents(store) ? undefined : texts.get(value)),
     begin(value) {
@@ -62,7 +62,7 @@ export async function writeAheadWhenIdle(store) {
   const wanted = () => run === aheadRun
   const kept = keptWindowTexts(store)
   for (const canvas of toRaw(store.canvasList)) {
-    const components = canvas.components
+    const components = canvas?.components
     if (texts.has(components)) continue
     const keep = kept.begin(components)
     if (keep) await writeComponentsText(components, keep, { wanted, nextTurn: idleTurn })

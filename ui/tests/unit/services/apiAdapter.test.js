@@ -86,8 +86,10 @@ describe('ApiAdapter', () => {
 
   it('sends a large project file in calls of its pieces, a few at a time, never between the halves of a character', async () => {
     const piece = 1 << 19
-    // an emoji's two halves straddle where the first piece would end
-    const pieces = ['a'.repeat(piece - 1), '😀', 'b'.repeat(piece * 7)]
+    // the first call carries a few characters only: the others wait for its answer
+    const first = 1 << 12
+    // an emoji's two halves straddle where the second piece would end
+    const pieces = ['a'.repeat(first + piece - 1), '😀', 'b'.repeat(piece * 7)]
     const text = pieces.join('')
     const answering = []
     let answered = 0
@@ -110,10 +112,11 @@ describe('ApiAdapter', () => {
     // their answers at once, and the last goes once every other is answered
     expect(calls).toEqual([
       ['save_project_file_piece', '/p.ovproject', true, false, undefined, undefined, 0],
-      ...[1, 2, 3, 4, 5, 6, 7].map((index) => ['save_project_file_piece', '/p.ovproject', false, false, 'save-7', index, Math.max(1, index - 3)]),
-      ['save_project_file_piece', '/p.ovproject', false, true, 'save-7', 8, 8]
+      ...[1, 2, 3, 4, 5, 6, 7, 8].map((index) => ['save_project_file_piece', '/p.ovproject', false, false, 'save-7', index, Math.max(1, index - 3)]),
+      ['save_project_file_piece', '/p.ovproject', false, true, 'save-7', 9, 9]
     ])
-    expect(sent[0][1].content).toBe('a'.repeat(piece - 1))
+    expect(sent[0][1].content).toBe('a'.repeat(first))
+    expect(sent[1][1].content).toBe('a'.repeat(piece - 1))
     expect(sent.map(([, { content }]) => content).join('')).toBe(text)
     sent = []
     window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => sent.push([cmd, args])

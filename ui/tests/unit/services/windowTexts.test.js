@@ -92,6 +92,9 @@ describe('a save after one', () => {
     }],
     ['the windows put in another order', () => {
       store.canvasList.reverse()
+    }],
+    ['a window added without a component list', () => {
+      store.canvasList.push({ id: 'canvas-0000000a', name: '外来', canvasSize: { width: 1, height: 1 } })
     }]
   ])('writes %s as it stands', async (_, change) => {
     await savedMatchesDesign()
