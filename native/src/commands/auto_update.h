@@ -69,13 +69,13 @@ std::string signature_name(const std::string& file_name);          // "<file>.si
 Result<std::filesystem::path> find_update_executable(const std::filesystem::path& folder,
                                                      const std::string& running_name);
 
-// Places the unpacked update beside the running executable without touching
-// it: exactly the entries `unpacked` recorded, each unchanged since. Everything
-// is staged first; a failure leaves the installation as it was.
 // Undoes, in `app_dir`, what an install cut short while placing its files had placed, and removes
 // the staging folders no running install holds.
 void recover_interrupted_installs(const std::filesystem::path& app_dir);
 
+// Places the unpacked update beside the running executable without touching
+// it: exactly the entries `unpacked` recorded, each unchanged since. Everything
+// is staged first; a failure leaves the installation as it was.
 Result<InstallResult> install_update_files(const std::filesystem::path& extracted_path, const UnpackedFiles& unpacked,
                                            const std::filesystem::path& running_executable);
 

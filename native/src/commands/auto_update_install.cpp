@@ -168,6 +168,9 @@ public:
     }
 
     Status open() {
+        // made and held under the folder's lock, so that another program's recovery, which sweeps
+        // unheld staging folders under it, never meets this one in between
+        const AppFolderLock no_recovery_meanwhile(app_dir_);
         std::string pattern = text_of(app_dir_ / (std::string(kStagingPrefix) + "XXXXXX"));
         if (!::mkdtemp(pattern.data())) return fail("创建目录失败: " + os_error_text(errno));
         staging_ = pattern;
