@@ -147,6 +147,23 @@ function* documentTexts(fields, kept) {
   yield* partTexts(projectDocument(fields, toRaw(fields.canvasList)), '', kept)
 }
 
+// The texts `writing` gives next, for about `sliceMs` or until they hold
+// `textLimit` characters; `done` once it has given its last.
+function nextSlice(writing, sliceMs, textLimit = Infinity) {
+  const sliceStart = performance.now()
+  const texts = []
+  let length = 0
+  let next
+  do {
+    next = writing.next()
+    if (!next.done) {
+      texts.push(next.value)
+      length += next.value.length
+    }
+  } while (!next.done && length < textLimit && performance.now() - sliceStart < sliceMs)
+  return { texts, done: next.done }
+}
+
 // A window's `components` stand three levels deep in the document: in the
 // window, in `canvasList`, in the document.
 const COMPONENTS_INDENT = INDENT.repeat(3)
@@ -161,18 +178,17 @@ export async function writeComponentsText(components, keep, { wanted, nextTurn, 
   if (entriesOf(components, LARGE_VALUE) <= LARGE_VALUE) return
   const texts = []
   const writing = partTexts(components, COMPONENTS_INDENT)
-  for (let next = { done: false }; !next.done; ) {
+  for (let done = false; !done; ) {
     await nextTurn()
     if (!wanted()) return
-    const sliceStart = performance.now()
+    let slice
     try {
-      do {
-        next = writing.next()
-        if (!next.done) texts.push(next.value)
-      } while (!next.done && performance.now() - sliceStart < sliceMs)
+      slice = nextSlice(writing, sliceMs)
     } catch {
       return
     }
+    texts.push(...slice.texts)
+    done = slice.done
   }
   keep(texts.join(''))
 }
@@ -204,29 +220,20 @@ export async function writeProjectFileInSlices(fields, version, write, { wanted 
       const writing = documentTexts(fields, kept)
       let sinceTurn = performance.now()
       for (let textLimit = FIRST_SLICE_TEXT; ; textLimit = SLICE_TEXT) {
-        const sliceStart = performance.now()
-        const texts = []
-        let length = 0
-        let next
+        let slice
         try {
-          do {
-            next = writing.next()
-            if (!next.done) {
-              texts.push(next.value)
-              length += next.value.length
-            }
-          } while (!next.done && length < textLimit && performance.now() - sliceStart < sliceMs)
+          slice = nextSlice(writing, sliceMs, textLimit)
         } catch (cause) {
           throw new ProjectTextError(cause)
         }
-        if (next.done) {
-          yield texts.join('')
+        if (slice.done) {
+          yield slice.texts.join('')
           return
         }
         // the page's turn is asked for as the slice ends, whatever is done with its text meanwhile,
         // once the page has worked about a slice's time since the last (kept texts cost none)
         const turn = performance.now() - sinceTurn >= sliceMs ? nextTurn() : null
-        yield texts.join('')
+        yield slice.texts.join('')
         if (turn) {
           await turn
           sinceTurn = performance.now()
