@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "commands/console.h"
 #include "commands/file_io.h"
 #include "commands/random_name.h"
 #include "commands/write_grants.h"
@@ -35,6 +36,8 @@ struct PiecedSave {
     // the index of the piece to write next, and pieces read before their turn came
     std::uint32_t next = 1;
     std::map<std::uint32_t, std::string> early;
+    // the pieces that were texts kept in memory
+    std::size_t from_kept_texts = 0;
 };
 
 struct SavesOfFile {
@@ -129,7 +132,8 @@ bool write_piece(int fd, std::string_view data) {
 }  // namespace
 
 Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
-                                     const std::optional<std::string>& save_id, std::optional<std::uint32_t> index) {
+                                     const std::optional<std::string>& save_id, std::optional<std::uint32_t> index,
+                                     bool from_kept_text) {
     SavesOfFile& saves = saves_of(file);
     if (first) make_room_for(saves);
     std::lock_guard turn(saves.turn);
@@ -146,6 +150,7 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
     } else if (!save || save_id != save->id) {
         return fail(std::string(kSupersededText));
     }
+    if (from_kept_text) ++save->from_kept_texts;
     if (first) {
         if (!write_piece(save->fd, data)) return failure_dropping(saves, errno);
     } else {
@@ -174,6 +179,8 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
     if (last) {
         if (::renameat(save->folder.get(), save->partial.c_str(), save->folder.get(), file.filename().c_str()) != 0)
             return failure_dropping(saves, errno);
+        if (save->from_kept_texts)
+            log_line("保存时 " + std::to_string(save->from_kept_texts) + " 段取自内存中保留的文本: " + file.string());
         ::close(save->fd);
         save.reset();
         ended(saves);

@@ -5,6 +5,7 @@
 #include "commands/console.h"
 #include "commands/dialogs.h"
 #include "commands/file_io.h"
+#include "commands/kept_texts.h"
 #include "commands/pieced_save.h"
 #include "commands/write_grants.h"
 #include "common/utf8.h"
@@ -69,16 +70,36 @@ Status save_project_file(std::string file_path, std::string content) {
 }
 
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
-                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index) {
+                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index,
+                                            std::optional<std::string> kept_text_id) {
     Result<std::filesystem::path> allowed = check_page_write(file_path);
     if (!allowed) return fail("保存文件失败: " + allowed.error());
     if (first) {
         if (Status made = create_parent_folders(*allowed); !made) return fail("创建目录失败: " + made.error());
     }
-    Result<std::string> saved = write_file_piece(*allowed, content, first, last, save_id, index);
+    std::shared_ptr<const std::string> kept;
+    if (kept_text_id) {
+        kept = content.empty() ? kept_text(*kept_text_id) : nullptr;
+        if (!kept) {
+            // like any failed piece, it ends the save: the file stays as it was
+            if (save_id) abandon_file_save(*allowed, *save_id);
+            return fail("保存文件失败: " + std::string(content.empty() ? kTextNotKeptText : kBadTextIdText));
+        }
+    }
+    Result<std::string> saved =
+        write_file_piece(*allowed, kept ? *kept : content, first, last, save_id, index, kept != nullptr);
     if (!saved) return fail("保存文件失败: " + saved.error());
     if (last) log_line("项目文件已保存: " + file_path);
     return saved;
+}
+
+Status keep_project_text(std::string text_id, std::string content, bool first) {
+    return keep_text_piece(text_id, content, first);
+}
+
+Status forget_project_texts(std::vector<std::string> text_ids) {
+    forget_texts(text_ids);
+    return nullptr;
 }
 
 Status abandon_project_file_save(std::string file_path, std::string save_id) {

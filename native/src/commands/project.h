@@ -16,9 +16,15 @@ Status save_project_file(std::string file_path, std::string content);
 // save's id, which each later piece carries as `save_id`; a piece of a save of the file that
 // another save has overtaken fails. Later pieces may be sent before the earlier ones are answered:
 // each then carries its `index` (1, 2, ...) and is written in that order, whatever order they
-// are read in; the last is sent once all the others are answered.
+// are read in; the last is sent once all the others are answered. A piece with `kept_text` (and
+// no content) is the text the page keeps with the host under that id (keep_project_text); a text
+// not kept fails the save.
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
-                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index);
+                                            std::optional<std::string> save_id, std::optional<std::uint32_t> index,
+                                            std::optional<std::string> kept_text = std::nullopt);
+// A piece of a text kept for later saves under `text_id`: the `first` begins it afresh.
+Status keep_project_text(std::string text_id, std::string content, bool first);
+Status forget_project_texts(std::vector<std::string> text_ids);
 // The page's pieced save `save_id` of the file ended before its last piece: its partial file goes.
 Status abandon_project_file_save(std::string file_path, std::string save_id);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.

@@ -21,8 +21,15 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {"save_project_file_piece",
      [](const Call& c) {
          return run_command(c, cmd::save_project_file_piece, Text{"filePath"}, Text{"content"}, Flag{"first"},
-                            Flag{"last"}, OptionalText{"saveId"}, OptionalUnsigned32{"index"});
+                            Flag{"last"}, OptionalText{"saveId"}, OptionalUnsigned32{"index"},
+                            OptionalText{"keptText"});
      }},
+    {"keep_project_text",
+     [](const Call& c) {
+         return run_command(c, cmd::keep_project_text, Text{"textId"}, Text{"content"}, Flag{"first"});
+     }},
+    {"forget_project_texts",
+     [](const Call& c) { return run_command(c, cmd::forget_project_texts, TextList{"textIds"}); }},
     {"abandon_project_file_save",
      [](const Call& c) { return run_command(c, cmd::abandon_project_file_save, Text{"filePath"}, Text{"saveId"}); }},
     {"read_project_file",

@@ -13,3 +13,23 @@ export async function idleTurn() {
     if (performance.now() - due < IDLE_LATENESS) return
   }
 }
+
+// Turns for work done ahead of need: once the work since the last idle turn
+// took `workMs`, the next waits for one; a turn before that is at once.
+export function idleTurnsFor(workMs) {
+  let since = -Infinity
+  return async () => {
+    if (performance.now() - since < workMs) return
+    await idleTurn()
+    since = performance.now()
+  }
+}
+
+// A zero-delay timer's turn, or an idle one once that came late (the page has
+// other work): for steps ahead of need that cost the page little each but
+// wait on something else, whose waits would use up a budget of time.
+export async function quietTurn() {
+  const due = performance.now()
+  await pause(0)
+  if (performance.now() - due > IDLE_LATENESS) await idleTurn()
+}

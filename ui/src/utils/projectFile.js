@@ -148,7 +148,8 @@ function* documentTexts(fields, kept) {
 }
 
 // The texts `writing` gives next, for about `sliceMs` or until they hold
-// `textLimit` characters; `done` once it has given its last.
+// `textLimit` characters; `done` once it has given its last. A kept part that
+// is no string (see writeProjectFileInSlices) counts no characters.
 function nextSlice(writing, sliceMs, textLimit = Infinity) {
   const sliceStart = performance.now()
   const texts = []
@@ -158,7 +159,7 @@ function nextSlice(writing, sliceMs, textLimit = Infinity) {
     next = writing.next()
     if (!next.done) {
       texts.push(next.value)
-      length += next.value.length
+      if (typeof next.value === 'string') length += next.value.length
     }
   } while (!next.done && length < textLimit && performance.now() - sliceStart < sliceMs)
   return { texts, done: next.done }
@@ -195,11 +196,27 @@ export async function writeComponentsText(components, keep, { wanted, nextTurn, 
 
 const OVERTAKEN = Symbol('overtaken')
 
+// `texts` joined where they are strings, each other part left as it is.
+function* joinedParts(texts) {
+  let run = []
+  for (const text of texts) {
+    if (typeof text === 'string') {
+      run.push(text)
+      continue
+    }
+    if (run.length) yield run.join('')
+    run = []
+    yield text
+  }
+  if (run.length) yield run.join('')
+}
+
 // The project's text handed to `write` as it is written, in slices with the
 // page free between them (each slice works about `sliceMs`; the first is
 // written at the call): `write` gets an async iterable of the texts in order
-// (joined, they are buildProjectFile's text) and may send them on while the
-// rest is written. `version()` counts the edits: one made between two slices
+// (joined, each kept part as the text it stands for, they are
+// buildProjectFile's text) and may send them on while the rest is written.
+// `version()` counts the edits: one made between two slices
 // ends the iterable with a throw into `write` and starts a new pass, so the
 // text written whole is the design as it stood when its pass began. Between
 // two slices the page takes `nextTurn()`, a zero-delay timer's turn unless
@@ -209,7 +226,8 @@ const OVERTAKEN = Symbol('overtaken')
 // two slices. A value that cannot be written throws ProjectTextError;
 // whatever else `write` throws ends the save with it. `kept` holds texts of
 // large values written before, each standing as it was written:
-// `kept.textOf(value)` is the text of `value`, or undefined;
+// `kept.textOf(value)` is the text of `value`, or undefined, or a part that
+// stands for it and is no string, handed to `write` among the texts as it is;
 // `kept.begin(value)` is null, or a function that takes the text of `value`
 // once it is written whole.
 export async function writeProjectFileInSlices(fields, version, write, { wanted = () => true, sliceMs = SLICE_MS, nextTurn = () => pause(0), kept = null } = {}) {
@@ -227,13 +245,13 @@ export async function writeProjectFileInSlices(fields, version, write, { wanted 
           throw new ProjectTextError(cause)
         }
         if (slice.done) {
-          yield slice.texts.join('')
+          yield* joinedParts(slice.texts)
           return
         }
         // the page's turn is asked for as the slice ends, whatever is done with its text meanwhile,
         // once the page has worked about a slice's time since the last (kept texts cost none)
         const turn = performance.now() - sinceTurn >= sliceMs ? nextTurn() : null
-        yield slice.texts.join('')
+        yield* joinedParts(slice.texts)
         if (turn) {
           await turn
           sinceTurn = performance.now()

@@ -18,28 +18,41 @@ const PIECES_IN_FLIGHT = 4
 const FIRST_PIECE = 1 << 12
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 
-// The texts of the calls of a pieced save, in order; one at least.
+// The calls of a pieced save, in order, one at least: texts, and the texts
+// the host keeps ({ keptText }) each a call of its own. The first is a text.
 async function* pieceTexts(pieces) {
   let group = []
   let size = 0
   let limit = FIRST_PIECE
+  const groupText = () => {
+    const text = group.join('')
+    group = []
+    size = 0
+    limit = PROJECT_FILE_PIECE
+    return text
+  }
   for await (const piece of pieces) {
+    if (typeof piece !== 'string') {
+      if (size > 0 || limit === FIRST_PIECE) yield groupText()
+      yield piece
+      continue
+    }
     let rest = piece
     while (size + rest.length > limit) {
       let cut = limit - size
-      limit = PROJECT_FILE_PIECE
       if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
       group.push(rest.slice(0, cut))
       rest = rest.slice(cut)
-      yield group.join('')
-      group = []
-      size = 0
+      yield groupText()
     }
     group.push(rest)
     size += rest.length
   }
-  yield group.join('')
+  if (size > 0 || limit === FIRST_PIECE) yield groupText()
 }
+
+const TEXT_NOT_KEPT = '要写入的文本已不在内存中'
+export const isTextNotKept = (error) => String(error?.message ?? error).includes(TEXT_NOT_KEPT)
 
 export class ApiAdapter {
   static async saveProjectFile(filePath, content) {
@@ -48,9 +61,11 @@ export class ApiAdapter {
 
   // Calls of about PROJECT_FILE_PIECE characters each of the text `pieces`
   // (an iterable, or an async one still being written: each call goes out
-  // once its text is there) make together: a single call carrying a large
-  // project's whole text holds the page while it is packed for the host, and
-  // costs the host more than its pieces do. No call's text ends between the
+  // once its text is there) make together, a text the host keeps
+  // (keepProjectText) named among them as { keptText: id }, a call of its
+  // own: a single call carrying a large project's whole text holds the page
+  // while it is packed for the host, and costs the host more than its pieces
+  // do. No call's text ends between the
   // two halves of a character. The first call, of FIRST_PIECE characters at
   // most, answers the save's id, which names the later ones as pieces of
   // this save; the middle ones go PIECES_IN_FLIGHT at a time, each with its
@@ -76,8 +91,9 @@ export class ApiAdapter {
   static async #sendPieces(filePath, pieces, sent) {
     // each piece's text crosses as it stands: escaped inside the call it would cost the page and
     // the host a pass over it each
-    const send = (args) => {
-      const call = invoke('save_project_file_piece', args, 'content')
+    const send = ({ content, ...args }) => {
+      const carried = typeof content === 'string' ? { content } : { content: '', keptText: content.keptText }
+      const call = invoke('save_project_file_piece', { ...args, ...carried }, 'content')
       // a failure is met where the piece is awaited, not as an unhandled rejection before
       call.catch(() => {})
       sent.push(call)
@@ -104,6 +120,27 @@ export class ApiAdapter {
       inFlight.push(send({ filePath, content, first: false, last: false, saveId, index }))
     }
     await firstSent
+  }
+
+  // Hands `text` to the host to keep for later saves under `textId` (letters,
+  // digits, "-" and "_"), in calls of PROJECT_FILE_PIECE characters at most,
+  // never between the halves of a character; `beforeEach()` is awaited before
+  // each call, and a false answer ends the handing. True once the host holds
+  // the text whole. The host holds only so much and lets the texts used
+  // longest ago go: a save naming one it let go fails with isTextNotKept true.
+  static async keepProjectText(textId, text, beforeEach = async () => true) {
+    for (let at = 0; at === 0 || at < text.length; ) {
+      let end = Math.min(at + PROJECT_FILE_PIECE, text.length)
+      if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1
+      if (!(await beforeEach())) return false
+      await invoke('keep_project_text', { textId, content: text.slice(at, end), first: at === 0 }, 'content')
+      at = end
+    }
+    return true
+  }
+
+  static async forgetProjectTexts(textIds) {
+    return invoke('forget_project_texts', { textIds })
   }
 
   // With `withinFolder`, the host refuses a file whose real path lies outside that folder.

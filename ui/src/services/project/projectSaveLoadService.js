@@ -4,13 +4,13 @@
 import { toRaw } from 'vue'
 import { ElMessage } from 'element-plus'
 import { saveAs } from 'file-saver'
-import { ApiAdapter } from '@/services/host/apiAdapter'
+import { ApiAdapter, isTextNotKept } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/designStore'
 import { folderOf } from '@/services/host/dialogFolders'
 import { isUnchosenFile } from '@/services/host/writeRefusals'
 import { openProject } from '@/services/project/openProject'
-import { keptWindowTexts, writeAheadWhenIdle } from '@/services/project/windowTexts'
+import { dropHostTexts, keptWindowTexts, writeAheadWhenIdle } from '@/services/project/windowTexts'
 import { pause } from '@/utils/pause.js'
 import { taskTurn } from '@/utils/taskTurn.js'
 import { parseProjectFile, projectOfDocument, buildProjectFile, writeProjectFileInSlices, ProjectTextError, projectNameFromPath, PROJECT_EXTENSION } from '@/utils/projectFile'
@@ -214,11 +214,23 @@ export class ProjectSaveLoadService {
   // The version of the design written to `target`, or null as saveProject gives it.
   async writeProjectFile(target, fields, begun, inSlices) {
     const stillOpen = () => openProject.isCurrent(begun)
-    const written = await writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts), {
+    const store = useDesignStore()
+    const writeInSlices = () => writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts), {
       wanted: stillOpen,
-      kept: keptWindowTexts(useDesignStore()),
+      kept: keptWindowTexts(store),
       ...(!inSlices && { sliceMs: SAVE_SLICE_MS, nextTurn: taskTurn })
     })
+    let written
+    try {
+      written = await writeInSlices()
+    } catch (error) {
+      if (!isTextNotKept(error)) throw error
+      // the host let go of a text the save named (the file stands as it was): written afresh
+      dropHostTexts()
+      written = await writeInSlices()
+    }
+    // the texts this save kept go to the host while the page is idle
+    writeAheadWhenIdle(store)
     if (written) return written.version
     if (inSlices || !stillOpen()) return null
     const version = openProject.state

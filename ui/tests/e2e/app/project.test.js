@@ -161,15 +161,32 @@ test('a window shown, edited and left between two saves is written as it stands'
     }
     store.switchCanvas(first)`, [names])
   const firstName = await shown()
-  await clickToolbar('保存')
-  await waitFor(() => readProject().canvasList.length === 3, { what: 'the save of three windows' })
+  // the host notes each save that named texts it keeps in place of carrying them
+  const savesLanded = () => app.log().split(`项目文件已保存: ${projectFile}\n`).length - 1
+  const namedTexts = () => [...app.log().matchAll(/保存时 (\d+) 段取自内存中保留的文本/g)].map((match) => Number(match[1]))
+  const save = async () => {
+    const landed = savesLanded()
+    await clickToolbar('保存')
+    await waitFor(() => savesLanded() > landed, { what: 'the save' })
+    return namedTexts().length
+  }
+  await save()
+  assert.equal(readProject().canvasList.length, 3)
+  // once the page stood idle, the host holds the texts of the two windows not shown
+  const named = namedTexts().length
+  await waitFor(async () => (await save()) > named && namedTexts().at(-1) === 2, { what: 'a save that names the texts the host keeps' })
   await waitFor(() => clickTab(names[0]), { what: 'the tab of the second window' })
   await waitFor(async () => (await shown()) === names[0], { what: 'the second window shown' })
   await inPage(`store.updateComponentStyle(store.canvasComponents[7].id, { left: '321px' })`)
   await clickTab(firstName)
   await waitFor(async () => (await shown()) === firstName, { what: 'the first window shown again' })
-  await clickToolbar('保存')
-  await waitFor(() => readProject().canvasList[1].components[7].style.left === '321px', { what: 'the second save' })
+  // the third window's text still the host's; the second's was let go of once it was shown, and
+  // is written afresh unless the page wrote it and handed it on while idle meanwhile
+  const before = namedTexts().length
+  await save()
+  const [namedNow, ...more] = namedTexts().slice(before)
+  assert.ok((namedNow === 1 || namedNow === 2) && !more.length, `texts named: ${namedTexts().slice(before)}`)
+  assert.equal(readProject().canvasList[1].components[7].style.left, '321px')
   assert.deepEqual(readProject().canvasList, await inPage('return JSON.parse(JSON.stringify(store.canvasList))'))
   await inPage(`for (const canvas of store.canvasList.slice(1)) store.removeCanvas(canvas.id)`)
 })

@@ -124,6 +124,32 @@ describe('ApiAdapter', () => {
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
   })
 
+  // Texts the host keeps go as calls naming them, each its own, in their places among the texts.
+  it.each([
+    ['among texts', ['ab', { keptText: 'k1' }, 'cd', { keptText: 'k2' }, { keptText: 'k1' }, 'e'], [['ab'], ['', 'k1'], ['cd'], ['', 'k2'], ['', 'k1'], ['e']]],
+    ['first and last', [{ keptText: 'k1' }, 'x'.repeat((1 << 12) + 1), { keptText: 'k2' }], [[''], ['', 'k1'], ['x'.repeat((1 << 12) + 1)], ['', 'k2']]]
+  ])('sends the texts the host keeps %s as calls that name them', async (_, pieces, calls) => {
+    await ApiAdapter.saveProjectFileInPieces('/k.ovproject', pieces)
+    expect(sent.map(([, { content, keptText }]) => (keptText === undefined ? [content] : [content, keptText]))).toEqual(calls)
+    expect(sent.map(([, { first, last, index }]) => [first, last, index])).toEqual(calls.map((_, at) => [at === 0, at === calls.length - 1, at || undefined]))
+  })
+
+  it('hands a text to the host to keep in calls that never end between the halves of a character', async () => {
+    const piece = 1 << 19
+    const text = `${'a'.repeat(piece - 1)}😀${'b'.repeat(piece)}`
+    expect(await ApiAdapter.keepProjectText('t1', text)).toBe(true)
+    expect(sent.map(([cmd, { textId, first, content }]) => [cmd, textId, first, content.length])).toEqual([
+      ['keep_project_text', 't1', true, piece - 1],
+      ['keep_project_text', 't1', false, piece],
+      ['keep_project_text', 't1', false, 2]
+    ])
+    expect(sent.map(([, { content }]) => content).join('')).toBe(text)
+    sent = []
+    let turns = 0
+    expect(await ApiAdapter.keepProjectText('t2', text, async () => ++turns < 2)).toBe(false)
+    expect(sent).toHaveLength(1)
+  })
+
   // The text is still being written when it fails (an edit overtook it): the
   // save ends with that failure once the host has answered what was sent.
   it('ends a pieced save whose text fails half-way only once every piece sent is answered', async () => {
@@ -201,7 +227,7 @@ describe('ApiAdapter', () => {
     const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
       (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
     )
-    expect(asyncMethods).toHaveLength(37)
+    expect(asyncMethods).toHaveLength(39)
     const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
     expect(results.every((r) => r.status === 'rejected')).toBe(true)
     expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })

@@ -11,9 +11,14 @@ const { useDesignStore } = await import('@/stores/designStore')
 const { openProject } = await import('@/services/project/openProject')
 const { buildProjectFile } = await import('@/utils/projectFile')
 const { writeAheadWhenIdle } = await import('@/services/project/windowTexts')
+const { ElMessage } = await import('element-plus')
 
 const FILE = '/p/kept.ovproject'
+const NOT_KEPT = '要写入的文本已不在内存中'
 let files
+// text id -> the text the host keeps under it; the ids the saves named
+let hostTexts
+let namedTexts
 let store
 // window id -> how often its last node was written
 let written
@@ -21,11 +26,27 @@ let written
 beforeEach(() => {
   setActivePinia(createPinia())
   files = new Map()
+  hostTexts = new Map()
+  namedTexts = []
+  // the host as the page meets it: the texts it keeps, and a save naming one it does not hold failing whole
   window.__ORVANE_INTERNALS__ = {
     async invoke(cmd, args) {
+      if (cmd === 'keep_project_text') {
+        if (!args.first && !hostTexts.has(args.textId)) throw NOT_KEPT
+        hostTexts.set(args.textId, (args.first ? '' : hostTexts.get(args.textId)) + args.content)
+        return null
+      }
+      if (cmd === 'forget_project_texts') {
+        for (const id of args.textIds) hostTexts.delete(id)
+        return null
+      }
       if (cmd === 'save_project_file') files.set(args.filePath, args.content)
       if (cmd !== 'save_project_file_piece') return null
-      files.partial = (args.first ? '' : files.partial) + args.content
+      if (args.keptText !== undefined) {
+        namedTexts.push(args.keptText)
+        if (args.content !== '' || !hostTexts.has(args.keptText)) throw `保存文件失败: ${NOT_KEPT}`
+      }
+      files.partial = (args.first ? '' : files.partial) + (args.keptText === undefined ? args.content : hostTexts.get(args.keptText))
       if (args.last) files.set(args.filePath, files.partial)
       return 'save-1'
     }
@@ -150,5 +171,55 @@ describe('texts written ahead', () => {
     expect(await service.saveProject(FILE)).toBe(false)
     delete nodeOf('canvas-00000002').props.datas.size
     await savedMatchesDesign()
+  })
+})
+
+describe('texts the host keeps', () => {
+  const kept = () => [...hostTexts.values()]
+
+  it('are handed to it while the page is idle, and a save names them instead of carrying them', async () => {
+    await writeAheadWhenIdle(store)
+    expect(hostTexts.size).toBe(2)
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
+    expect(new Set(namedTexts)).toEqual(new Set(hostTexts.keys()))
+    expect(files.get(FILE)).toContain(kept()[0])
+  })
+
+  it('are let go of once their window is shown, or the project is left', async () => {
+    await writeAheadWhenIdle(store)
+    const [one, two] = [...hostTexts.keys()]
+    store.switchCanvas('canvas-00000002')
+    expect([...hostTexts.keys()]).toEqual([two])
+    store.updateComponentStyle(nodeOf('canvas-00000002').id, { left: '3px' })
+    store.switchCanvas('canvas-00000001')
+    openProject.edited()
+    await savedMatchesDesign()
+    expect(namedTexts).not.toContain(one)
+    service.createNewProject()
+    expect(hostTexts.size).toBe(0)
+  })
+
+  it('written afresh when the host let one go, the save then landing whole and telling nothing', async () => {
+    ElMessage.error.mockClear()
+    await writeAheadWhenIdle(store)
+    hostTexts.clear()
+    // the window shown once in the pass the host failed, once in the pass after
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 2, 'canvas-00000002': 1, 'canvas-00000003': 1 })
+    expect(ElMessage.error).not.toHaveBeenCalled()
+    // and handed to it again while idle
+    await writeAheadWhenIdle(store)
+    expect(hostTexts.size).toBe(2)
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
+  })
+
+  it('stay with the page when the host will not hold them', async () => {
+    const invoke = window.__ORVANE_INTERNALS__.invoke
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      if (cmd === 'keep_project_text') throw '文本超出了可以保留的大小'
+      return invoke(cmd, args)
+    }
+    await writeAheadWhenIdle(store)
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
+    expect(namedTexts).toEqual([])
   })
 })

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+#include "chosen_scratch.h"
+#include "commands/kept_texts.h"
+#include "ipc/dispatch.h"
+
+// Texts the page keeps with the host between saves: a save names them where it would carry them,
+// and a save naming a text the host no longer holds fails whole, the file left as it was.
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvane::ipc::Answer;
+namespace cmd = orvane::commands;
+
+Answer send(const std::string& command, const json& args) {
+    std::promise<Answer> answer;
+    EXPECT_TRUE(orvane::ipc::invoke_handler({command, args, nullptr, [&](Answer a) { answer.set_value(a); }}));
+    return answer.get_future().get();
+}
+
+Answer keep(const std::string& id, const std::string& content, bool first) {
+    return send("keep_project_text", {{"textId", id}, {"content", content}, {"first", first}});
+}
+
+// A save of `file` from `parts`: a part "@id" names a kept text, any other is carried.
+Answer save(const fs::path& file, const std::vector<std::string>& parts) {
+    Answer answer =
+        send("save_project_file_piece",
+             {{"filePath", file.string()}, {"content", parts.front()}, {"first", true}, {"last", parts.size() == 1}});
+    if (!answer.ok) return answer;
+    const std::string save_id = json::parse(answer.text).get<std::string>();
+    for (std::size_t at = 1; at < parts.size(); ++at) {
+        json args{{"filePath", file.string()},
+                  {"first", false},
+                  {"last", at + 1 == parts.size()},
+                  {"saveId", save_id},
+                  {"index", at}};
+        if (parts[at].starts_with("@")) {
+            args["content"] = "";
+            args["keptText"] = parts[at].substr(1);
+        } else {
+            args["content"] = parts[at];
+        }
+        answer = send("save_project_file_piece", args);
+        if (!answer.ok) return answer;
+    }
+    return answer;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+const std::string kNotKept = "保存文件失败: 要写入的文本已不在内存中";
+
+TEST(KeptTexts, ASaveWritesTheKeptTextsItNamesInTheirPlaces) {
+    ChosenScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    ASSERT_TRUE(keep("w1", "[1,", true).ok);
+    ASSERT_TRUE(keep("w1", "2]", false).ok);
+    ASSERT_TRUE(keep("w2", "\"中文\"", true).ok);
+    const Answer saved = save(file, {"{\"a\":", "@w1", ",\"b\":", "@w2", ",\"c\":", "@w1", "}"});
+    ASSERT_TRUE(saved.ok) << saved.text;
+    EXPECT_EQ(read_file(file), "{\"a\":[1,2],\"b\":\"中文\",\"c\":[1,2]}");
+    // begun afresh under its id, a text is the new one only
+    ASSERT_TRUE(keep("w1", "[3]", true).ok);
+    ASSERT_TRUE(save(file, {"", "@w1"}).ok);
+    EXPECT_EQ(read_file(file), "[3]");
+    ASSERT_TRUE(send("forget_project_texts", {{"textIds", {"w1", "w2", "never-kept"}}}).ok);
+}
+
+// Whatever way a named text is missing, the save fails and the file is the one saved before, with
+// no partial file beside it; a later piece of a text not kept is refused too.
+TEST(KeptTexts, ASaveNamingATextNotKeptFailsAndLeavesTheFile) {
+    ChosenScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    write_file(file, "before");
+    ASSERT_TRUE(keep("gone", "x", true).ok);
+    ASSERT_TRUE(send("forget_project_texts", {{"textIds", {"gone"}}}).ok);
+    for (const std::string& id : {"gone", "never"}) {
+        SCOPED_TRACE(id);
+        const Answer failed = save(file, {"{", "@" + id, "}"});
+        EXPECT_FALSE(failed.ok);
+        EXPECT_EQ(failed.text, kNotKept);
+        EXPECT_EQ(read_file(file), "before");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"p.ovproject"});
+    }
+    EXPECT_EQ(keep("gone", "more", false).text, "要写入的文本已不在内存中");
+}
+
+TEST(KeptTexts, IdsAndMembersOfTheWrongFormAreRefused) {
+    ChosenScratchDir dir;
+    const fs::path file = dir / "p.ovproject";
+    for (const std::string& id :
+         {std::string(), std::string("a/b"), std::string("a\0b", 3), std::string(".."), std::string(65, 'a')}) {
+        const Answer refused = keep(id, "x", true);
+        EXPECT_FALSE(refused.ok) << id;
+        EXPECT_EQ(refused.text, "文本标识无效") << id;
+    }
+    EXPECT_TRUE(keep(std::string(64, 'a'), "x", true).ok);
+    EXPECT_FALSE(send("keep_project_text", {{"textId", 7}, {"content", "x"}, {"first", true}}).ok);
+    EXPECT_FALSE(send("keep_project_text", {{"textId", "t"}, {"content", {"x"}}, {"first", true}}).ok);
+    EXPECT_FALSE(send("forget_project_texts", {{"textIds", "t"}}).ok);
+    // a piece that names a kept text carries nothing of its own
+    write_file(file, "before");
+    const Answer both = send("save_project_file_piece", {{"filePath", file.string()},
+                                                         {"content", "x"},
+                                                         {"first", true},
+                                                         {"last", true},
+                                                         {"keptText", std::string(64, 'a')}});
+    EXPECT_FALSE(both.ok);
+    EXPECT_EQ(read_file(file), "before");
+    ASSERT_TRUE(send("forget_project_texts", {{"textIds", {std::string(64, 'a')}}}).ok);
+}
+
+// Past the cap the text used longest ago gives way, not one a save named since; a text larger than
+// the cap alone is refused, and none stays half kept.
+TEST(KeptTexts, TheTextsUsedLongestAgoGiveWayPastTheCap) {
+    const std::string eighth(cmd::kKeptTextBytesAtMost / 8, 'x');
+    for (int n = 0; n < 8; ++n) ASSERT_TRUE(keep("cap" + std::to_string(n), eighth, true).ok);
+    ASSERT_NE(cmd::kept_text("cap0"), nullptr);
+    ASSERT_TRUE(keep("cap8", eighth, true).ok);
+    EXPECT_NE(cmd::kept_text("cap0"), nullptr);
+    EXPECT_EQ(cmd::kept_text("cap1"), nullptr);
+    EXPECT_LE(cmd::kept_text_bytes(), cmd::kKeptTextBytesAtMost);
+    ASSERT_TRUE(keep("huge", eighth, true).ok);
+    for (int n = 0; n < 8; ++n) {
+        const Answer more = keep("huge", eighth, false);
+        if (!more.ok) {
+            EXPECT_EQ(more.text, "文本超出了可以保留的大小");
+            break;
+        }
+    }
+    EXPECT_EQ(cmd::kept_text("huge"), nullptr);
+    EXPECT_LE(cmd::kept_text_bytes(), cmd::kKeptTextBytesAtMost);
+    std::vector<std::string> all;
+    for (int n = 0; n <= 8; ++n) all.push_back("cap" + std::to_string(n));
+    cmd::forget_texts(all);
+}
+
+// A save that took a text keeps what it took while the page adds to it or begins it afresh.
+TEST(KeptTexts, ATextTakenByASaveStandsWhileItsIdChanges) {
+    ASSERT_TRUE(keep("held", "abc", true).ok);
+    const std::shared_ptr<const std::string> taken = cmd::kept_text("held");
+    ASSERT_TRUE(keep("held", "def", false).ok);
+    ASSERT_TRUE(keep("held", "new", true).ok);
+    EXPECT_EQ(*taken, "abc");
+    EXPECT_EQ(*cmd::kept_text("held"), "new");
+    cmd::forget_texts({"held"});
+}
+
+}  // namespace
