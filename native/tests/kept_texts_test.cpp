@@ -26,27 +26,23 @@ Answer keep(const std::string& id, const std::string& content, bool first) {
     return send("keep_project_text", {{"textId", id}, {"content", content}, {"first", first}});
 }
 
-// A save of `file` from `parts`: a part "@id" names a kept text, any other is carried.
+// A save of `file` from `parts`, a call each: "text@id" carries the text and names the text kept
+// under id after it, any other part is carried whole.
 Answer save(const fs::path& file, const std::vector<std::string>& parts) {
-    Answer answer =
-        send("save_project_file_piece",
-             {{"filePath", file.string()}, {"content", parts.front()}, {"first", true}, {"last", parts.size() == 1}});
-    if (!answer.ok) return answer;
-    const std::string save_id = json::parse(answer.text).get<std::string>();
-    for (std::size_t at = 1; at < parts.size(); ++at) {
-        json args{{"filePath", file.string()},
-                  {"first", false},
-                  {"last", at + 1 == parts.size()},
-                  {"saveId", save_id},
-                  {"index", at}};
-        if (parts[at].starts_with("@")) {
-            args["content"] = "";
-            args["keptText"] = parts[at].substr(1);
-        } else {
-            args["content"] = parts[at];
+    std::string save_id;
+    Answer answer{false, ""};
+    for (std::size_t at = 0; at < parts.size(); ++at) {
+        json args{{"filePath", file.string()}, {"first", at == 0}, {"last", at + 1 == parts.size()}};
+        if (at > 0) {
+            args["saveId"] = save_id;
+            args["index"] = at;
         }
+        const std::size_t mark = parts[at].find('@');
+        args["content"] = parts[at].substr(0, mark);
+        if (mark != std::string::npos) args["keptText"] = parts[at].substr(mark + 1);
         answer = send("save_project_file_piece", args);
         if (!answer.ok) return answer;
+        if (at == 0) save_id = json::parse(answer.text).get<std::string>();
     }
     return answer;
 }
@@ -65,13 +61,13 @@ TEST(KeptTexts, ASaveWritesTheKeptTextsItNamesInTheirPlaces) {
     ASSERT_TRUE(keep("w1", "[1,", true).ok);
     ASSERT_TRUE(keep("w1", "2]", false).ok);
     ASSERT_TRUE(keep("w2", "\"中文\"", true).ok);
-    const Answer saved = save(file, {"{\"a\":", "@w1", ",\"b\":", "@w2", ",\"c\":", "@w1", "}"});
+    const Answer saved = save(file, {"{\"a\":@w1", ",\"b\":@w2", "@w1", "}"});
     ASSERT_TRUE(saved.ok) << saved.text;
-    EXPECT_EQ(read_file(file), "{\"a\":[1,2],\"b\":\"中文\",\"c\":[1,2]}");
-    // begun afresh under its id, a text is the new one only
+    EXPECT_EQ(read_file(file), "{\"a\":[1,2],\"b\":\"中文\"[1,2]}");
+    // begun afresh under its id, a text is the new one only; the last call may name one too
     ASSERT_TRUE(keep("w1", "[3]", true).ok);
-    ASSERT_TRUE(save(file, {"", "@w1"}).ok);
-    EXPECT_EQ(read_file(file), "[3]");
+    ASSERT_TRUE(save(file, {"", "x@w1"}).ok);
+    EXPECT_EQ(read_file(file), "x[3]");
     ASSERT_TRUE(send("forget_project_texts", {{"textIds", {"w1", "w2", "never-kept"}}}).ok);
 }
 
@@ -85,7 +81,7 @@ TEST(KeptTexts, ASaveNamingATextNotKeptFailsAndLeavesTheFile) {
     ASSERT_TRUE(send("forget_project_texts", {{"textIds", {"gone"}}}).ok);
     for (const std::string& id : {"gone", "never"}) {
         SCOPED_TRACE(id);
-        const Answer failed = save(file, {"{", "@" + id, "}"});
+        const Answer failed = save(file, {"{", "a@" + id, "}"});
         EXPECT_FALSE(failed.ok);
         EXPECT_EQ(failed.text, kNotKept);
         EXPECT_EQ(read_file(file), "before");
@@ -107,15 +103,10 @@ TEST(KeptTexts, IdsAndMembersOfTheWrongFormAreRefused) {
     EXPECT_FALSE(send("keep_project_text", {{"textId", 7}, {"content", "x"}, {"first", true}}).ok);
     EXPECT_FALSE(send("keep_project_text", {{"textId", "t"}, {"content", {"x"}}, {"first", true}}).ok);
     EXPECT_FALSE(send("forget_project_texts", {{"textIds", "t"}}).ok);
-    // a piece that names a kept text carries nothing of its own
-    write_file(file, "before");
-    const Answer both = send("save_project_file_piece", {{"filePath", file.string()},
-                                                         {"content", "x"},
-                                                         {"first", true},
-                                                         {"last", true},
-                                                         {"keptText", std::string(64, 'a')}});
-    EXPECT_FALSE(both.ok);
-    EXPECT_EQ(read_file(file), "before");
+    EXPECT_FALSE(send("save_project_file_piece",
+                      {{"filePath", file.string()}, {"content", ""}, {"first", true}, {"last", true}, {"keptText", 3}})
+                     .ok);
+    EXPECT_FALSE(fs::exists(file));
     ASSERT_TRUE(send("forget_project_texts", {{"textIds", {std::string(64, 'a')}}}).ok);
 }
 

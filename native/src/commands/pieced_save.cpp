@@ -36,7 +36,7 @@ struct PiecedSave {
     // the index of the piece to write next, and pieces read before their turn came
     std::uint32_t next = 1;
     std::map<std::uint32_t, std::string> early;
-    // the pieces that were texts kept in memory
+    // the pieces followed by a text kept in memory
     std::size_t from_kept_texts = 0;
 };
 
@@ -133,7 +133,7 @@ bool write_piece(int fd, std::string_view data) {
 
 Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
                                      const std::optional<std::string>& save_id, std::optional<std::uint32_t> index,
-                                     bool from_kept_text) {
+                                     std::optional<std::string_view> kept_after) {
     SavesOfFile& saves = saves_of(file);
     if (first) make_room_for(saves);
     std::lock_guard turn(saves.turn);
@@ -150,9 +150,12 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
     } else if (!save || save_id != save->id) {
         return fail(std::string(kSupersededText));
     }
-    if (from_kept_text) ++save->from_kept_texts;
+    if (kept_after) ++save->from_kept_texts;
+    const auto write_data = [&] {
+        return write_piece(save->fd, data) && (!kept_after || write_piece(save->fd, *kept_after));
+    };
     if (first) {
-        if (!write_piece(save->fd, data)) return failure_dropping(saves, errno);
+        if (!write_data()) return failure_dropping(saves, errno);
     } else {
         const std::uint32_t at = index.value_or(save->next);
         // A piece given twice, one too far ahead, or a last piece before all the others leaves no
@@ -164,10 +167,10 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
             return fail(std::string(kPieceOrderText));
         }
         if (at > save->next) {
-            save->early.emplace(at, std::string(data));
+            save->early.emplace(at, std::string(data).append(kept_after.value_or(std::string_view())));
             return save->id;
         }
-        if (!write_piece(save->fd, data)) return failure_dropping(saves, errno);
+        if (!write_data()) return failure_dropping(saves, errno);
         for (auto waiting = save->early.find(++save->next); waiting != save->early.end();
              waiting = save->early.find(++save->next)) {
             if (!write_piece(save->fd, waiting->second)) return failure_dropping(saves, errno);

@@ -19,11 +19,12 @@ namespace orvane::commands {
 // an earlier one fail with kSupersededText and takes its partial file away; so does any failed
 // piece. Later pieces may carry their `index` (1, 2, ...): each is written in that order, one read
 // before its turn waiting in memory, and the last only once every other is; a piece out of that
-// order fails the save with kPieceOrderText. Each failure is the bare cause text. A save some of
-// whose pieces are `from_kept_text` (kept_texts.h) says how many on the console once it lands.
+// order fails the save with kPieceOrderText. Each failure is the bare cause text. A piece's
+// `kept_after` (a text kept in memory, kept_texts.h) is written right after its `data`; a save
+// with such pieces says how many on the console once it lands.
 Result<std::string> write_file_piece(const std::filesystem::path& file, std::string_view data, bool first, bool last,
                                      const std::optional<std::string>& save_id, std::optional<std::uint32_t> index,
-                                     bool from_kept_text = false);
+                                     std::optional<std::string_view> kept_after = std::nullopt);
 
 // A whole save of `file` in its turn: no pieced save begun before it lands after it.
 Status write_file_whole(const std::filesystem::path& file, std::string_view data);

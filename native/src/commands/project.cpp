@@ -79,15 +79,15 @@ Result<std::string> save_project_file_piece(std::string file_path, std::string c
     }
     std::shared_ptr<const std::string> kept;
     if (kept_text_id) {
-        kept = content.empty() ? kept_text(*kept_text_id) : nullptr;
+        kept = kept_text(*kept_text_id);
         if (!kept) {
             // like any failed piece, it ends the save: the file stays as it was
             if (save_id) abandon_file_save(*allowed, *save_id);
-            return fail("保存文件失败: " + std::string(content.empty() ? kTextNotKeptText : kBadTextIdText));
+            return fail("保存文件失败: " + std::string(kTextNotKeptText));
         }
     }
-    Result<std::string> saved =
-        write_file_piece(*allowed, kept ? *kept : content, first, last, save_id, index, kept != nullptr);
+    Result<std::string> saved = write_file_piece(*allowed, content, first, last, save_id, index,
+                                                 kept ? std::optional<std::string_view>(*kept) : std::nullopt);
     if (!saved) return fail("保存文件失败: " + saved.error());
     if (last) log_line("项目文件已保存: " + file_path);
     return saved;

@@ -16,9 +16,9 @@ Status save_project_file(std::string file_path, std::string content);
 // save's id, which each later piece carries as `save_id`; a piece of a save of the file that
 // another save has overtaken fails. Later pieces may be sent before the earlier ones are answered:
 // each then carries its `index` (1, 2, ...) and is written in that order, whatever order they
-// are read in; the last is sent once all the others are answered. A piece with `kept_text` (and
-// no content) is the text the page keeps with the host under that id (keep_project_text); a text
-// not kept fails the save.
+// are read in; the last is sent once all the others are answered. A piece with `kept_text` is
+// its content followed by the text the page keeps with the host under that id
+// (keep_project_text); a text not kept fails the save.
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index,
                                             std::optional<std::string> kept_text = std::nullopt);

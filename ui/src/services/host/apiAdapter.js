@@ -18,9 +18,10 @@ const PIECES_IN_FLIGHT = 4
 const FIRST_PIECE = 1 << 12
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff
 
-// The calls of a pieced save, in order, one at least: texts, and the texts
-// the host keeps ({ keptText }) each a call of its own. The first is a text.
-async function* pieceTexts(pieces) {
+// The calls of a pieced save, in order, one at least, each { content } or
+// { content, keptText }: a text the host keeps ({ keptText }) is named by
+// the call that carries the text before it.
+async function* pieceCalls(pieces) {
   let group = []
   let size = 0
   let limit = FIRST_PIECE
@@ -33,8 +34,7 @@ async function* pieceTexts(pieces) {
   }
   for await (const piece of pieces) {
     if (typeof piece !== 'string') {
-      if (size > 0 || limit === FIRST_PIECE) yield groupText()
-      yield piece
+      yield { content: groupText(), keptText: piece.keptText }
       continue
     }
     let rest = piece
@@ -43,12 +43,12 @@ async function* pieceTexts(pieces) {
       if (isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1
       group.push(rest.slice(0, cut))
       rest = rest.slice(cut)
-      yield groupText()
+      yield { content: groupText() }
     }
     group.push(rest)
     size += rest.length
   }
-  if (size > 0 || limit === FIRST_PIECE) yield groupText()
+  if (size > 0 || limit === FIRST_PIECE) yield { content: groupText() }
 }
 
 const TEXT_NOT_KEPT = '要写入的文本已不在内存中'
@@ -62,20 +62,19 @@ export class ApiAdapter {
   // Calls of about PROJECT_FILE_PIECE characters each of the text `pieces`
   // (an iterable, or an async one still being written: each call goes out
   // once its text is there) make together, a text the host keeps
-  // (keepProjectText) named among them as { keptText: id }, a call of its
-  // own: a single call carrying a large project's whole text holds the page
-  // while it is packed for the host, and costs the host more than its pieces
-  // do. No call's text ends between the
-  // two halves of a character. The first call, of FIRST_PIECE characters at
-  // most, answers the save's id, which names the later ones as pieces of
-  // this save; the middle ones go PIECES_IN_FLIGHT at a time, each with its
-  // index, and the last once all of them are answered. The first failure
-  // ends the save, as does a throw of `pieces`, which leaves the save
-  // unfinished and the file as it was; either way the save ends once every
-  // piece sent is answered, so that a save begun after it never meets a
-  // piece of it still on its way (its first piece would overtake the later
-  // save). A save that ends early tells the host, which removes the partial
-  // file the save was written into.
+  // (keepProjectText) named among them as { keptText: id }: a single call
+  // carrying a large project's whole text holds the page while it is packed
+  // for the host, and costs the host more than its pieces do. No call's text
+  // ends between the two halves of a character. The first call, of
+  // FIRST_PIECE characters at most, answers the save's id, which names the
+  // later ones as pieces of this save; the middle ones go PIECES_IN_FLIGHT at
+  // a time, each with its index, and the last once all of them are answered.
+  // The first failure ends the save, as does a throw of `pieces`, which
+  // leaves the save unfinished and the file as it was; either way the save
+  // ends once every piece sent is answered, so that a save begun after it
+  // never meets a piece of it still on its way (its first piece would
+  // overtake the later save). A save that ends early tells the host, which
+  // removes the partial file the save was written into.
   static async saveProjectFileInPieces(filePath, pieces) {
     const sent = []
     try {
@@ -91,33 +90,32 @@ export class ApiAdapter {
   static async #sendPieces(filePath, pieces, sent) {
     // each piece's text crosses as it stands: escaped inside the call it would cost the page and
     // the host a pass over it each
-    const send = ({ content, ...args }) => {
-      const carried = typeof content === 'string' ? { content } : { content: '', keptText: content.keptText }
-      const call = invoke('save_project_file_piece', { ...args, ...carried }, 'content')
+    const send = (args) => {
+      const call = invoke('save_project_file_piece', args, 'content')
       // a failure is met where the piece is awaited, not as an unhandled rejection before
       call.catch(() => {})
       sent.push(call)
       return call
     }
-    const texts = pieceTexts(pieces)
-    let content = (await texts.next()).value
-    let ahead = await texts.next()
-    const firstSent = send({ filePath, content, first: true, last: Boolean(ahead.done) })
+    const calls = pieceCalls(pieces)
+    let call = (await calls.next()).value
+    let ahead = await calls.next()
+    const firstSent = send({ filePath, ...call, first: true, last: Boolean(ahead.done) })
     const inFlight = []
     // a text still being written takes the page's turns as it is written
     const takeTurn = pieces[Symbol.asyncIterator] ? async () => {} : browserTurns()
     for (let index = 1; !ahead.done; index++) {
-      content = ahead.value
-      ahead = await texts.next()
+      call = ahead.value
+      ahead = await calls.next()
       const saveId = await firstSent
       if (ahead.done) {
         await Promise.all(inFlight)
-        await send({ filePath, content, first: false, last: true, saveId, index })
+        await send({ filePath, ...call, first: false, last: true, saveId, index })
         return
       }
       if (inFlight.length === PIECES_IN_FLIGHT) await inFlight.shift()
       await takeTurn()
-      inFlight.push(send({ filePath, content, first: false, last: false, saveId, index }))
+      inFlight.push(send({ filePath, ...call, first: false, last: false, saveId, index }))
     }
     await firstSent
   }

@@ -124,11 +124,11 @@ describe('ApiAdapter', () => {
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
   })
 
-  // Texts the host keeps go as calls naming them, each its own, in their places among the texts.
+  // A text the host keeps is named by the call that carries the text before it.
   it.each([
-    ['among texts', ['ab', { keptText: 'k1' }, 'cd', { keptText: 'k2' }, { keptText: 'k1' }, 'e'], [['ab'], ['', 'k1'], ['cd'], ['', 'k2'], ['', 'k1'], ['e']]],
-    ['first and last', [{ keptText: 'k1' }, 'x'.repeat((1 << 12) + 1), { keptText: 'k2' }], [[''], ['', 'k1'], ['x'.repeat((1 << 12) + 1)], ['', 'k2']]]
-  ])('sends the texts the host keeps %s as calls that name them', async (_, pieces, calls) => {
+    ['among texts', ['ab', { keptText: 'k1' }, 'cd', { keptText: 'k2' }, { keptText: 'k1' }, 'e'], [['ab', 'k1'], ['cd', 'k2'], ['', 'k1'], ['e']]],
+    ['first and last', [{ keptText: 'k1' }, 'x'.repeat((1 << 19) + 1), { keptText: 'k2' }], [['', 'k1'], ['x'.repeat(1 << 19)], ['x', 'k2']]]
+  ])('names the texts the host keeps %s in the calls before them', async (_, pieces, calls) => {
     await ApiAdapter.saveProjectFileInPieces('/k.ovproject', pieces)
     expect(sent.map(([, { content, keptText }]) => (keptText === undefined ? [content] : [content, keptText]))).toEqual(calls)
     expect(sent.map(([, { first, last, index }]) => [first, last, index])).toEqual(calls.map((_, at) => [at === 0, at === calls.length - 1, at || undefined]))

@@ -44,9 +44,9 @@ beforeEach(() => {
       if (cmd !== 'save_project_file_piece') return null
       if (args.keptText !== undefined) {
         namedTexts.push(args.keptText)
-        if (args.content !== '' || !hostTexts.has(args.keptText)) throw `保存文件失败: ${NOT_KEPT}`
+        if (!hostTexts.has(args.keptText)) throw `保存文件失败: ${NOT_KEPT}`
       }
-      files.partial = (args.first ? '' : files.partial) + (args.keptText === undefined ? args.content : hostTexts.get(args.keptText))
+      files.partial = (args.first ? '' : files.partial) + args.content + (hostTexts.get(args.keptText) ?? '')
       if (args.last) files.set(args.filePath, files.partial)
       return 'save-1'
     }
