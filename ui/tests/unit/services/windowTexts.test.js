@@ -82,6 +82,15 @@ async function savedMatchesDesign(save = () => service.saveProject(FILE)) {
   return bySave
 }
 
+// The host will not hold a text (past what it holds at most).
+function refuseToKeep() {
+  const invoke = window.__ORVANE_INTERNALS__.invoke
+  window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+    if (cmd === 'keep_project_text') throw '文本超出了可以保留的大小'
+    return invoke(cmd, args)
+  }
+}
+
 const nodeOf = (canvasId, at = 0) => store.canvasList.find((c) => c.id === canvasId).components[at]
 
 describe('a save after one', () => {
@@ -91,7 +100,8 @@ describe('a save after one', () => {
     expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
   })
 
-  // Each way a window other than the one just saved from can change before the next save.
+  // Each way a window other than the one just saved from can change before the next save, the
+  // texts of the windows not shown kept by the page, or by the host.
   it.each([
     ['a window shown and edited, then left', () => {
       store.switchCanvas('canvas-00000002')
@@ -117,8 +127,13 @@ describe('a save after one', () => {
     ['a window added without a component list', () => {
       store.canvasList.push({ id: 'canvas-0000000a', name: '外来', canvasSize: { width: 1, height: 1 } })
     }]
-  ])('writes %s as it stands', async (_, change) => {
+  ].flatMap(([what, change]) => [[what, 'the page', change], [what, 'the host', change]]))('writes %s as it stands, the texts kept by %s', async (_, keeper, change) => {
+    if (keeper === 'the page') refuseToKeep()
     await savedMatchesDesign()
+    if (keeper === 'the host') {
+      await writeAheadWhenIdle(store)
+      expect(hostTexts.size).toBe(2)
+    }
     change()
     openProject.edited()
     await savedMatchesDesign()
@@ -213,11 +228,7 @@ describe('texts the host keeps', () => {
   })
 
   it('stay with the page when the host will not hold them', async () => {
-    const invoke = window.__ORVANE_INTERNALS__.invoke
-    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
-      if (cmd === 'keep_project_text') throw '文本超出了可以保留的大小'
-      return invoke(cmd, args)
-    }
+    refuseToKeep()
     await writeAheadWhenIdle(store)
     expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
     expect(namedTexts).toEqual([])
