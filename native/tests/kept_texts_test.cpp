@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "chosen_scratch.h"
 #include "commands/kept_texts.h"
@@ -102,7 +104,9 @@ TEST(KeptTexts, IdsAndMembersOfTheWrongFormAreRefused) {
     EXPECT_TRUE(keep(std::string(64, 'a'), "x", true).ok);
     EXPECT_FALSE(send("keep_project_text", {{"textId", 7}, {"content", "x"}, {"first", true}}).ok);
     EXPECT_FALSE(send("keep_project_text", {{"textId", "t"}, {"content", {"x"}}, {"first", true}}).ok);
+    EXPECT_FALSE(send("keep_project_text", {{"textId", "t"}, {"content", "x"}, {"first", "yes"}}).ok);
     EXPECT_FALSE(send("forget_project_texts", {{"textIds", "t"}}).ok);
+    EXPECT_FALSE(send("forget_project_texts", {{"textIds", {1}}}).ok);
     EXPECT_FALSE(send("save_project_file_piece",
                       {{"filePath", file.string()}, {"content", ""}, {"first", true}, {"last", true}, {"keptText", 3}})
                      .ok);
@@ -133,6 +137,58 @@ TEST(KeptTexts, TheTextsUsedLongestAgoGiveWayPastTheCap) {
     std::vector<std::string> all;
     for (int n = 0; n <= 8; ++n) all.push_back("cap" + std::to_string(n));
     cmd::forget_texts(all);
+}
+
+// Two callers at once: while one begins the text afresh and adds to it again and again, each save
+// naming it holds the text as it stood at one moment, never a mix or a torn part.
+TEST(KeptTexts, SavesNamingATextThatChangesMeanwhileHoldItAsItStoodOnce) {
+    ChosenScratchDir dir;
+    const std::string a(1 << 16, 'a');
+    const std::string b(1 << 16, 'b');
+    ASSERT_TRUE(keep("race", a, true).ok);
+    std::atomic<bool> saving = true;
+    std::thread keeper([&] {
+        for (int n = 0; saving; ++n) {
+            const std::string& piece = n % 2 ? a : b;
+            ASSERT_TRUE(keep("race", piece, true).ok);
+            ASSERT_TRUE(keep("race", piece, false).ok);
+        }
+    });
+    const std::set<std::string> whole{"<" + a + ">", "<" + a + a + ">", "<" + b + ">", "<" + b + b + ">"};
+    for (int n = 0; n < 50; ++n) {
+        const fs::path file = dir / ("p" + std::to_string(n % 4) + ".ovproject");
+        const Answer saved = save(file, {"<@race", ">"});
+        ASSERT_TRUE(saved.ok) << saved.text;
+        EXPECT_TRUE(whole.contains(read_file(file))) << read_file(file).size();
+    }
+    saving = false;
+    keeper.join();
+    cmd::forget_texts({"race"});
+}
+
+// Where a save naming a kept text lands is checked as for any save: through a link to the file
+// the file is replaced and the link stays; a name a hard link shares with a file outside what the
+// user chose gets a file of its own; a name holding a NUL is refused, not cut.
+TEST(KeptTexts, ASaveNamingAKeptTextLandsWhereAnySaveWould) {
+    ChosenScratchDir dir;
+    ScratchDir outside;
+    ASSERT_TRUE(keep("place", "[1]", true).ok);
+    const fs::path file = dir / "p.ovproject";
+    write_file(file, "old");
+    fs::create_symlink(file, dir / "link.ovproject");
+    ASSERT_TRUE(save(dir / "link.ovproject", {"a@place"}).ok);
+    EXPECT_EQ(read_file(file), "a[1]");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ovproject"));
+    write_file(outside / "theirs.txt", "theirs");
+    fs::create_hard_link(outside / "theirs.txt", dir / "hard.ovproject");
+    ASSERT_TRUE(save(dir / "hard.ovproject", {"b@place"}).ok);
+    EXPECT_EQ(read_file(dir / "hard.ovproject"), "b[1]");
+    EXPECT_EQ(read_file(outside / "theirs.txt"), "theirs");
+    const std::string nul = (dir / "cut").string() + std::string("\0.ovproject", 11);
+    EXPECT_FALSE(save(nul, {"c@place"}).ok);
+    EXPECT_FALSE(fs::exists(dir / "cut"));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"p.ovproject", "link.ovproject", "hard.ovproject"}));
+    cmd::forget_texts({"place"});
 }
 
 // A save that took a text keeps what it took while the page adds to it or begins it afresh.
