@@ -53,10 +53,11 @@ function forget(components) {
   if (record?.textId) forgetOnHost([record.textId])
 }
 
-// The host lets go of the texts of windows the design no longer has (a
-// window removed, another project opened); one the design has again later
-// (an opening undone) is written afresh.
-function forgetGoneWindows(windows) {
+// The host lets go of the texts of the windows not among `windows` (a
+// window removed, another project opened; with none given, of every
+// window), each then written afresh should the design have it again (an
+// opening undone).
+function forgetGoneWindows(windows = new WeakSet()) {
   const gone = [...hostIds].filter(([, list]) => !windows.has(list.deref()))
   for (const [id, list] of gone) {
     const components = list.deref()
@@ -109,12 +110,7 @@ export function keptWindowTexts(store) {
 // A save named a text the host no longer holds: no text the host holds is
 // named again, so the windows they were of are written afresh.
 export function dropHostTexts() {
-  const lists = [...hostIds.values()]
-  forgetOnHost([...hostIds.keys()])
-  for (const list of lists) {
-    const components = list.deref()
-    if (texts.get(components)?.textId) texts.delete(components)
-  }
+  forgetGoneWindows()
 }
 
 // Hands the text of `components` to the host, each call in a quiet turn of
