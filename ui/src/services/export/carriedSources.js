@@ -37,6 +37,7 @@ export const SHIPPED_COMPOSABLES = Object.freeze([
   'useMultiSelectDraggable.ts',
   'useRectangleSelection.ts',
   'useResizeLoopFilter.ts',
+  'useTableColumns.ts',
   'useTableLineFit.ts',
   'useTablePagination.ts',
   'useTableRowHeights.ts',

@@ -177,7 +177,7 @@ describe('bridge run-time and composables', () => {
       expect(shipped, fileName).not.toMatch(/['"]@\/(services|utils)\//)
     }
     expect(await text(zip, 'demo/src/composables/useComponentBridge.ts')).toContain("from '../services/ComponentBridgeService'")
-    expect(SHIPPED_COMPOSABLES).toHaveLength(18)
+    expect(SHIPPED_COMPOSABLES).toHaveLength(19)
   })
 
   it('rewrites both quote forms to single quotes', async () => {

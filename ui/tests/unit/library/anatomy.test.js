@@ -5,6 +5,7 @@ import { quiet, recordEvents, newDatas, mountPart, mountEditor, command, settle,
 const folders = import.meta.glob('@/components/library/basic/*/config.js', { eager: true, import: 'default' })
 const parts = import.meta.glob('@/components/library/basic/*/index.vue', { eager: true, import: 'default' })
 const editors = import.meta.glob('@/components/library/basic/*/editor.vue', { eager: true, import: 'default' })
+const serviceEditors = import.meta.glob('@/components/library/service/*/editor.vue', { eager: true, import: 'default' })
 const readmes = import.meta.glob('@/components/library/basic/*/README.md', { eager: true, query: '?raw', import: 'default' })
 const byFolder = (table, folder) => Object.entries(table).find(([path]) => path.includes(`/basic/${folder}/`))?.[1]
 
@@ -39,6 +40,10 @@ afterEach(() => {
   unmountParts()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
+})
+
+it.each(Object.entries({ ...editors, ...serviceEditors }))('the editor %s takes datas and no other prop', (_, editor) => {
+  expect(Object.keys(editor.props)).toEqual(['datas'])
 })
 
 describe.each(COMPONENTS)('%s', (folder, stub, throwingKey, throwingAction, falsy) => {

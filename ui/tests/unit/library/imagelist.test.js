@@ -209,6 +209,20 @@ describe('image list host methods', () => {
     expect(events).toEqual([])
   })
 
+  it('its buttons draw their glyphs in i elements of the icon classes', async () => {
+    const { wrapper, api } = place({ showImageOverlay: true, overlayActions: ['preview', 'share', 'rotate'] })
+    await nextTick()
+    const glyphs = (selector) => wrapper.findAll(selector).map((icon) => [icon.element.tagName, icon.find('svg').exists()])
+    expect(wrapper.find('.image-overlay').findAll('.overlay-btn i').map((icon) => icon.classes().find((name) => name.startsWith('el-icon-'))))
+      .toEqual(['el-icon-view', 'el-icon-share', 'el-icon-more'])
+    const eachItem = Array(3).fill(['I', true])
+    expect(glyphs('.overlay-btn .el-icon-more')).toEqual(eachItem)
+    api.enterDeleteMode()
+    await nextTick()
+    expect(glyphs('.delete-complete-btn .el-icon-check')).toEqual([['I', true]])
+    expect(glyphs('.delete-btn .el-icon-close')).toEqual(eachItem)
+  })
+
   it('the forwarded actions reach their methods', async () => {
     const { datas } = place({ selectable: true })
     command(datas, 'setTemplate', 'product')

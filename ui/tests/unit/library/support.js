@@ -53,7 +53,7 @@ export function unmountParts() {
 }
 
 export function mountEditor(editor, datas) {
-  return mount(editor, { props: { datas, dataType: 'x' }, global: { plugins }, attachTo: document.body })
+  return mount(editor, { props: { datas, 'data-type': 'x' }, global: { plugins }, attachTo: document.body })
 }
 
 // Each test of the file gets a store of its own and a quiet console; the
@@ -75,7 +75,7 @@ export function withEditorTests() {
 // is shown: `putAway` shows that one, `showAgain` this one.
 export function keepEditor(editor, datas) {
   const other = () => h('div')
-  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, dataType: 'x' }) : h(other)])
+  const panel = (props) => h(KeepAlive, null, [props.shown ? h(editor, { datas, 'data-type': 'x' }) : h(other)])
   panel.props = ['shown']
   const wrapper = mount(panel, { props: { shown: true }, global: { plugins }, attachTo: document.body })
   keptEditors.push(wrapper)

@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { quiet, recordEvents, newDatas, mountPart, command, settle } from './support.js'
 import config from '@/components/library/basic/timepicker/config.js'
-import TimePicker, { readTime, readValue, timestampOf } from '@/components/library/basic/timepicker/index.vue'
+import TimePicker, { readTime, readValue, timestampOf, changeTimestamp } from '@/components/library/basic/timepicker/index.vue'
 
 beforeEach(quiet)
 afterEach(() => {
@@ -51,6 +51,16 @@ describe('reading times', () => {
     [[new Date(1), 'x'], [1, '']]
   ])('timestamp of %j', (value, expected) => {
     expect(timestampOf(value)).toEqual(expected)
+  })
+
+  it.each([
+    ['nothing', null, ''],
+    ['a date', new Date(5), 5],
+    ['a pair of dates', [new Date(1), new Date(2)], [1, 2]],
+    ['a pair with an end that is no date', [new Date(1), 'x'], ''],
+    ['a text', '2024-01-01T00:00:00Z', '']
+  ])('a change of %s carries the timestamp %j', (_, value, expected) => {
+    expect(changeTimestamp(value)).toEqual(expected)
   })
 })
 

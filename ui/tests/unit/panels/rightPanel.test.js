@@ -9,7 +9,7 @@ import { mountWith, type, flushPromises, withFreshEditor } from './support.js'
 const lifecycle = []
 const FakeButtonEditor = defineComponent({
   name: 'buttonstyle',
-  props: { datas: { type: Object, required: true }, dataType: { type: String, default: '' } },
+  props: { datas: { type: Object, required: true } },
   setup(props) {
     lifecycle.push(['created', props.datas.id])
     onUnmounted(() => lifecycle.push(['destroyed', props.datas.id]))
