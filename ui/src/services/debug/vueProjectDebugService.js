@@ -30,6 +30,9 @@ const START_SCRIPT = 'debug_start.sh'
 const CONSOLE_ENTRY = 'debug-console'
 const CONSOLE_SETTLE_DELAY = 500
 const AFTER_UPDATE_PAUSE = 200
+// The script looks for the stop file twice a second; npm and Vite end at once.
+const SERVER_END_POLL = 250
+const SERVER_END_WAIT = 30000
 
 // Every store action that changes what a page shows.
 export const WATCHED_ACTIONS = Object.freeze([
@@ -84,6 +87,8 @@ export class VueProjectDebugService {
     this.isUpdatingFiles = false
     this.updatePending = false
     this.lastCanvasCount = 0
+    // where a detached dev server writes its output; null in a terminal
+    this.consoleLog = null
     this.initialized = false
   }
 
@@ -250,7 +255,8 @@ export class VueProjectDebugService {
       const reply = await this.host.runShellScope(CONSOLE_ENTRY, [scriptPath])
       console.log(`${TAG} 开发服务器控制台已启动:`, reply)
       await pause(CONSOLE_SETTLE_DELAY)
-      return { success: true, terminal: reply?.terminal ?? null, log: reply?.log ?? null }
+      this.consoleLog = reply?.log ?? null
+      return { success: true, terminal: reply?.terminal ?? null, log: this.consoleLog }
     } catch (error) {
       const message = messageOf(error)
       this.message.error({ message: `启动开发服务器失败: ${message}`, duration: 5000 })
@@ -452,25 +458,34 @@ export class VueProjectDebugService {
       this.debugUrl = null
       this.updater.clearCache()
       this.writeProjectFile.forget()
-      if (await this.requestDevServerStop()) {
-        this.message.success('调试模式已停止，开发服务器正在关闭')
-      } else {
-        this.message.warning('调试模式已停止（终端中的开发服务器需要手动关闭）')
-      }
+      const ended = await this.endDevServer()
+      if (ended === 'none') this.message.success('调试模式已停止')
+      else if (ended === 'ended') this.message.success('调试模式已停止，开发服务器已关闭')
+      else this.message.warning(this.consoleLog ? '调试模式已停止（后台的开发服务器需要手动关闭）' : '调试模式已停止（终端中的开发服务器需要手动关闭）')
     } catch (error) {
       this.message.error(`停止调试模式失败: ${messageOf(error)}`)
     }
   }
 
-  // The start script watches for this file and then ends the server it started.
-  async requestDevServerStop() {
+  // The start script keeps a PID file while it runs a command, watches for
+  // the stop file, and removes it once the server it ran has ended: the
+  // server counts as closed only then. 'none' when no server runs, 'ended',
+  // or 'running' when the request could not be made or was not followed.
+  async endDevServer() {
+    const { pidFile, stopFile } = this.serverFiles()
+    if (!(await this.host.pathExists(pidFile))) return 'none'
     try {
-      await this.api.saveProjectFile(this.serverFiles().stopFile, 'stop\n')
-      return true
+      await this.api.saveProjectFile(stopFile, 'stop\n')
     } catch (error) {
       console.warn(`${TAG} 无法请求关闭开发服务器:`, error)
-      return false
+      return 'running'
     }
+    const deadline = Date.now() + SERVER_END_WAIT
+    while (await this.host.pathExists(stopFile)) {
+      if (Date.now() >= deadline) return 'running'
+      await pause(SERVER_END_POLL)
+    }
+    return 'ended'
   }
 
   getDebugStatus() {
