@@ -18,6 +18,9 @@ const FIRST_CHECK_DELAY_MS = 5000
 const RESTART_DELAY_MS = 3000
 const ARCHIVE_NAME = 'update.zip'
 const SIZE_UNITS = ['Bytes', 'KB', 'MB', 'GB', 'TB']
+// The native side names the machine as the system does; the update service
+// and the settings know these two by other names.
+const ARCHITECTURE_OF_MACHINE = { x86_64: 'x64', aarch64: 'arm64' }
 
 const failureText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
 
@@ -102,7 +105,8 @@ export class AutoUpdateService {
   }
 
   async getCurrentArchitecture() {
-    return (await this.hostInfo())?.architecture || 'x64'
+    const machine = (await this.hostInfo())?.architecture
+    return ARCHITECTURE_OF_MACHINE[machine] ?? (machine || 'x64')
   }
 
   loadConfig() {
