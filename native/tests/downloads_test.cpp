@@ -49,6 +49,17 @@ TEST(Downloads, ANumberGoesBeforeTheExtension) {
     for (const auto& c : cases) EXPECT_EQ(cmd::numbered_name(c.name, c.n), c.numbered) << c.name;
 }
 
+TEST(Downloads, ADownloadIsNeverAHiddenFile) {
+    const struct {
+        const char* given;
+        const char* saved;
+    } cases[] = {
+        {"demo.zip", "demo.zip"}, {".profile", "profile"}, {"..bash_login", "bash_login"},
+        {"...", "download"},      {"", "download"},        {"a.b", "a.b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cmd::download_name(c.given), c.saved) << c.given;
+}
+
 TEST(Downloads, TheFolderIsTheConfiguredOneElseDownloadsElseHome) {
     ScratchDir home;
     const fs::path chosen = home / "Stuff";
@@ -167,9 +178,11 @@ TEST(Downloads, PartialFilesOfEndedSavesGoAndThoseStillWrittenStay) {
 // As the set-up leaves a machine: a home folder with no folder settings and no "Downloads".
 TEST(Downloads, WithoutFolderSettingsTheFileLandsInTheHomeFolder) {
     fresh_process::run_if_child([] {
-        const auto answer = page_call("save_blob_to_downloads", {{"blobData", "UEsFBg=="}, {"filename", "demo.zip"}});
-        const std::string said = (answer.ok ? "saved\n" : "failed\n") + answer.text + "\n";
-        std::fputs(said.c_str(), stdout);
+        for (const char* name : {"demo.zip", ".profile"}) {
+            const auto answer = page_call("save_blob_to_downloads", {{"blobData", "UEsFBg=="}, {"filename", name}});
+            const std::string said = (answer.ok ? "saved\n" : "failed\n") + answer.text + "\n";
+            std::fputs(said.c_str(), stdout);
+        }
         std::fflush(stdout);
     });
     ScratchDir home;
@@ -183,9 +196,11 @@ TEST(Downloads, WithoutFolderSettingsTheFileLandsInTheHomeFolder) {
     while (::read(out[0], &c, 1) == 1) said += c;
     ::close(out[0]);
     ::waitpid(child, nullptr, 0);
-    const fs::path landed = home / "demo.zip";
-    EXPECT_NE(said.find("saved\n" + nlohmann::json(landed.string()).dump() + "\n"), std::string::npos) << said;
-    EXPECT_EQ(read_file(landed), std::string("PK\5\6"));
+    for (const fs::path& landed : {home / "demo.zip", home / "profile"}) {
+        EXPECT_NE(said.find("saved\n" + nlohmann::json(landed.string()).dump() + "\n"), std::string::npos) << said;
+        EXPECT_EQ(read_file(landed), std::string("PK\5\6"));
+    }
+    EXPECT_FALSE(fs::exists(home / ".profile"));
 }
 
 }  // namespace

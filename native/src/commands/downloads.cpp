@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPartialExtension = ".part";
+constexpr std::string_view kNameOfDotsOnly = "download";
 // Far more than anyone keeps of one name; beyond it the folder is told as full.
 constexpr int kMostNumbers = 10000;
 // The inner part of a double extension ("tar" of "a.tar.gz"): a short word of letters.
@@ -53,6 +54,11 @@ int claim_name(int folder, const std::string& temp, const std::string& name) {
 }
 
 }  // namespace
+
+std::string download_name(std::string_view file_name) {
+    const std::size_t first = file_name.find_first_not_of('.');
+    return first == std::string_view::npos ? std::string(kNameOfDotsOnly) : std::string(file_name.substr(first));
+}
 
 std::string numbered_name(std::string_view file_name, int n) {
     if (n == 0) return std::string(file_name);
@@ -101,7 +107,7 @@ Result<std::string> save_blob_to_downloads(ByteBuffer blob_data, std::string fil
     const fs::path folder = fs::weakly_canonical(paths::download_folder(), ec);
     if (ec) return fail("保存到下载文件夹失败: " + os_error_text(ec));
     const std::string_view bytes(reinterpret_cast<const char*>(blob_data.data()), blob_data.size());
-    Result<fs::path> saved = save_as_new_file(folder, filename, bytes);
+    Result<fs::path> saved = save_as_new_file(folder, download_name(filename), bytes);
     if (!saved) return fail("保存到下载文件夹失败: " + saved.error());
     log_line("文件已保存到下载文件夹: " + saved->string());
     return saved->string();

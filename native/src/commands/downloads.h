@@ -20,7 +20,13 @@ std::string numbered_name(std::string_view file_name, int n);
 Result<std::filesystem::path> save_as_new_file(const std::filesystem::path& folder, const std::string& file_name,
                                                std::string_view data);
 
-// A file the page hands to the user without asking where: into the user's download folder.
+// The name a download gets: without leading dots, so that it is never a hidden file (in a download
+// folder that is the home folder, ".profile" would be run at the next login); a name of dots only
+// becomes "download".
+std::string download_name(std::string_view file_name);
+
+// A file the page hands to the user without asking where: into the user's download folder, under
+// download_name.
 Result<std::string> save_blob_to_downloads(ByteBuffer blob_data, std::string filename);
 
 }  // namespace orvane::commands
