@@ -32,14 +32,6 @@ std::string_view as_text(const ByteBuffer& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool is_plain_file_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    if (name.find_first_of("/\\") != std::string_view::npos) return false;
-    const bool drive_prefix = name.size() >= 2 && name[1] == ':' &&
-                              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-    return !drive_prefix;
-}
-
 // A folder the page names, with its missing levels, only where the page may write.
 Status create_page_folder(const std::string& dir_path) {
     Result<fs::path> allowed = check_page_folder(dir_path);
@@ -65,6 +57,15 @@ Status open_folder_with(const std::string& dir_path, std::vector<std::string> ar
 }
 
 }  // namespace
+
+bool is_plain_file_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    // a NUL would cut the name where the system reads it
+    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    const bool drive_prefix = name.size() >= 2 && name[1] == ':' &&
+                              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return !drive_prefix;
+}
 
 Result<std::string> create_temp_dir() {
     Result<fs::path> root = paths::private_temp_root();

@@ -13,6 +13,9 @@ namespace orvane::commands {
 
 using ByteBuffer = std::vector<std::uint8_t>;
 
+// One name of a file in a folder: no separator, no NUL, not "." or "..", no drive prefix.
+bool is_plain_file_name(std::string_view name);
+
 Result<std::string> create_temp_dir();
 // `folder` (resolved) is one create_temp_dir makes directly in `root` (resolved): its name is the
 // prefix and kTempDirNameLength letters or digits.

@@ -4,6 +4,7 @@
 
 #include "commands/auto_update.h"
 #include "commands/builder.h"
+#include "commands/downloads.h"
 #include "commands/filesystem.h"
 #include "commands/project.h"
 #include "ipc/wrapper.h"
@@ -64,6 +65,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      [](const Call& c) { return run_command(c, cmd::save_blob_to_temp, Blob{"blobData"}, Text{"filename"}); }},
     {"save_blob_to_file",
      [](const Call& c) { return run_command(c, cmd::save_blob_to_file, Blob{"blobData"}, Text{"filePath"}); }},
+    {"save_blob_to_downloads",
+     [](const Call& c) { return run_command(c, cmd::save_blob_to_downloads, Blob{"blobData"}, Text{"filename"}); }},
     {"create_directory", [](const Call& c) { return run_command(c, cmd::create_directory, Text{"dirPath"}); }},
     {"write_text_file",
      [](const Call& c) { return run_command(c, cmd::write_text_file, Text{"filePath"}, Text{"content"}); }},

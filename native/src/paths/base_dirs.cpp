@@ -41,6 +41,16 @@ constexpr std::array<std::pair<std::string_view, BaseDirectory>, 23> kVariables{
 
 }  // namespace
 
+std::filesystem::path download_folder_of(const std::optional<std::filesystem::path>& configured,
+                                         const std::filesystem::path& home) {
+    if (configured && !configured->empty()) return *configured;
+    std::error_code ec;
+    if (std::filesystem::is_directory(home / "Downloads", ec)) return home / "Downloads";
+    return home;
+}
+
+std::filesystem::path download_folder() { return download_folder_of(user_dir(G_USER_DIRECTORY_DOWNLOAD), home_dir()); }
+
 std::optional<BaseDirectory> base_directory_from_number(long long number) {
     if (number < static_cast<long long>(BaseDirectory::Audio) ||
         number > static_cast<long long>(BaseDirectory::Template))
@@ -68,7 +78,7 @@ std::optional<std::filesystem::path> resolve_base_directory(BaseDirectory dir) {
         case BaseDirectory::Document:
             return user_dir(G_USER_DIRECTORY_DOCUMENTS);
         case BaseDirectory::Download:
-            return user_dir(G_USER_DIRECTORY_DOWNLOAD);
+            return download_folder();
         case BaseDirectory::Picture:
             return user_dir(G_USER_DIRECTORY_PICTURES);
         case BaseDirectory::Public:

@@ -2,6 +2,7 @@
 import { nextTick } from 'vue'
 import { ElMessage } from 'element-plus'
 import { getErrorMessage, httpClient } from '@/services/account/httpClient.js'
+import { saveDownload } from '@/services/host/downloads'
 
 const TAG = '[ComponentApiService]'
 
@@ -34,17 +35,6 @@ function fileNameOf(disposition, id) {
   return named ? named[1].replace(/"/g, '').trim() : `component-${id}.json`
 }
 
-function saveBlob(blob, fileName) {
-  const url = URL.createObjectURL(blob)
-  const link = document.createElement('a')
-  link.href = url
-  link.download = fileName
-  document.body.appendChild(link)
-  link.click()
-  link.remove()
-  URL.revokeObjectURL(url)
-}
-
 // The empty list of a marketplace that is not there: empty like any other,
 // yet the page must not read it as "there are none".
 const UNAVAILABLE = Symbol('unavailable')
@@ -52,8 +42,9 @@ const unavailableList = () => Object.defineProperty([], UNAVAILABLE, { value: tr
 export const isUnavailableList = (list) => Array.isArray(list) && list[UNAVAILABLE] === true
 
 export class ComponentApiService {
-  constructor(client = httpClient) {
+  constructor(client = httpClient, { download = saveDownload } = {}) {
     this.client = client
+    this.download = download
     this.baseURL = '/components'
   }
 
@@ -152,11 +143,11 @@ export class ComponentApiService {
   exportComponent(id) {
     return this.attempt('导出组件失败', async () => {
       const response = await this.client.getInstance().get(this.pathOf(id, '/export'), { responseType: 'arraybuffer' })
-      const path = fileNameOf(response.headers?.['content-disposition'], id)
-      saveBlob(new Blob([response.data], { type: 'application/json' }), path)
-      console.log(`${TAG} 组件导出成功:`, path)
-      ElMessage.success('组件导出成功！')
-      return { success: true, path }
+      const name = fileNameOf(response.headers?.['content-disposition'], id)
+      const { path } = await this.download(new Blob([response.data], { type: 'application/json' }), name)
+      console.log(`${TAG} 组件导出成功:`, path ?? name)
+      ElMessage.success(path ? `组件导出成功！已保存到: ${path}` : '组件导出成功！')
+      return { success: true, path: path ?? name }
     })
   }
 

@@ -2,9 +2,9 @@
 // memory, and delivers it: to a file the user picks, to the temporary folder
 // for a build, or back to the caller. Progress goes out as "export-progress"
 // document events; results and failures are told with toasts.
-import { saveAs } from 'file-saver'
 import { ElMessage, ElNotification } from 'element-plus'
 import ApiAdapter from '@/services/host/apiAdapter'
+import { saveDownload } from '@/services/host/downloads'
 import { autoComponentLoader } from '@/utils/autoComponentLoader'
 import { imageCacheService } from '@/services/account/imageCacheService'
 import { vueProjectComponentProcessor } from '@/services/export/vueProjectComponentProcessor'
@@ -59,7 +59,7 @@ export class VueProjectExportService {
     api = ApiAdapter,
     message = ElMessage,
     notify = ElNotification,
-    download = saveAs,
+    download = saveDownload,
     createArchive = () => new ExportArchive()
   } = {}) {
     Object.assign(this, { registry, imageCache, processor, fileUtils, generator, api, message, notify, download, createArchive })
@@ -423,10 +423,26 @@ export class VueProjectExportService {
       }
       console.error('[DEBUG] 使用对话框保存文件失败:', error)
       this.sendProgressUpdate(`保存失败: ${message}`, 100)
-      this.download(blob, fileName)
+      return this.deliverByDownload(blob, fileName, message)
+    }
+  }
+
+  // The archive the chosen place would not take goes to the download folder,
+  // and the user learns where; when that fails too, the export has failed.
+  async deliverByDownload(blob, fileName, cause) {
+    let path
+    try {
+      ;({ path } = await this.download(blob, fileName))
+    } catch (error) {
+      throw new Error(`保存失败: ${cause}；保存到下载文件夹也失败: ${messageOf(error)}`, { cause: error })
+    }
+    if (path === null) {
       this.sendProgressUpdate('已通过浏览器下载保存', 100)
       return blob
     }
+    this.sendProgressUpdate(`项目已保存到下载文件夹: ${path}`, 100)
+    this.notify({ title: '导出完成', message: `无法保存到所选位置（${cause}），项目已保存到下载文件夹: ${path}`, type: 'warning', duration: 8000 })
+    return path
   }
 
   // Nothing was saved: the caller gets no result to announce as an export.

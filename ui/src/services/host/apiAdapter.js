@@ -198,6 +198,11 @@ export class ApiAdapter {
     return invoke('save_blob_to_file', { blobData: await base64OfBytes(data), filePath })
   }
 
+  // Into the user's download folder under a free name; resolves to the path written.
+  static async saveBlobToDownloads(data, filename) {
+    return invoke('save_blob_to_downloads', { blobData: await base64OfBytes(data), filename })
+  }
+
   static async createDirectory(dirPath) {
     return invoke('create_directory', { dirPath })
   }

@@ -3,7 +3,7 @@
 // unsaved mark are the open project's own (openProject), asked here.
 import { toRaw } from 'vue'
 import { ElMessage } from 'element-plus'
-import { saveAs } from 'file-saver'
+import { saveDownload } from '@/services/host/downloads'
 import { ApiAdapter, isTextNotKept } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/designStore'
@@ -32,9 +32,8 @@ function dispatch(name, detail) {
 }
 
 // Only a page without the native side saves by download.
-function offerDownload(text, projectName) {
-  saveAs(new Blob([text], { type: 'application/octet-stream' }), `${projectName}${PROJECT_EXTENSION}`)
-}
+const offerDownload = (text, projectName) =>
+  saveDownload(new Blob([text], { type: 'application/octet-stream' }), `${projectName}${PROJECT_EXTENSION}`)
 
 export class ProjectSaveLoadService {
   static #instance = null
@@ -193,7 +192,7 @@ export class ProjectSaveLoadService {
     const fields = this.documentFields(this.lastSaveTime ?? new Date())
     let version
     try {
-      version = isNativeAvailable() ? await this.writeProjectFile(target, fields, begun, inSlices) : this.downloadProjectFile(fields)
+      version = isNativeAvailable() ? await this.writeProjectFile(target, fields, begun, inSlices) : await this.downloadProjectFile(fields)
     } catch (error) {
       if (isUnchosenFile(error)) return this.saveRefused(target, { inSlices })
       if (!(error instanceof ProjectTextError)) return this.saveFailed(error)
@@ -205,9 +204,9 @@ export class ProjectSaveLoadService {
     return this.saveSucceeded({ session: begun.session, state: version }, target)
   }
 
-  downloadProjectFile(fields) {
+  async downloadProjectFile(fields) {
     const version = openProject.state
-    offerDownload(buildProjectFile(fields), this.projectName)
+    await offerDownload(buildProjectFile(fields), this.projectName)
     return version
   }
 
@@ -272,7 +271,7 @@ export class ProjectSaveLoadService {
     if (!isNativeAvailable()) {
       const built = build()
       if (built === null) return false
-      offerDownload(built.text, this.projectName)
+      await offerDownload(built.text, this.projectName)
       return this.saveSucceeded(built.ticket)
     }
     const previousName = this.projectName

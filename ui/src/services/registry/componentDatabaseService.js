@@ -1,7 +1,7 @@
 // The local database of user-made components, kept as one list under one key
 // of the key-value store; it also holds the export's image cache, one record
 // per image in a store of its own.
-import { saveAs } from 'file-saver'
+import { saveDownload } from '@/services/host/downloads'
 import { v4 as uuidv4 } from 'uuid'
 import { indexedDBStorage } from '@/services/project/indexedDBStorage'
 import { imageCacheStore } from '@/services/account/imageCacheStore'
@@ -338,8 +338,8 @@ export class ComponentDatabaseService {
     const record = await this.getComponent(id)
     if (!record) throw new Error('组件不存在')
     const name = `${record.name}-${record.id}.ovcomp.json`
-    saveAs(new Blob([JSON.stringify(record, null, 2)], { type: 'application/json' }), name)
-    return { success: true, path: name }
+    const { path } = await saveDownload(new Blob([JSON.stringify(record, null, 2)], { type: 'application/json' }), name)
+    return { success: true, path: path ?? name }
   }
 
   async importComponent(chooseFile = () => pickFile('.json,.ovcomp.json')) {

@@ -7,6 +7,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
+import { clickButton as clickButtonIn, recordToldTexts } from '../support/appPage.js'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
 import { waitFor } from '../support/ports.js'
@@ -49,14 +50,7 @@ const STORE = `document.querySelector('#app').__vue_app__.config.globalPropertie
 const inPage = (body, args = []) => app.session.execute(body, args)
 
 // Clicks a button by its text inside the element `scope` selects; the welcome dialog may cover it.
-function clickButton(scope, text) {
-  return inPage(
-    `const button = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent.trim() === arguments[1]);
-     if (!button || button.disabled) return false;
-     button.click(); return true`,
-    [scope, text]
-  )
-}
+const clickButton = (scope, text) => clickButtonIn(app.session, scope, text)
 
 const DIALOG = '.vue-project-export-dialog'
 const logLines = () => inPage(`return [...document.querySelectorAll('${DIALOG} .build-log-line')].map((line) => line.textContent)`)
@@ -136,10 +130,7 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
 // The dialog answers have run out: the folder chooser of this build is cancelled.
 test('a build whose folder choice is cancelled says so once, leaves no temporary folder, and × closes the dialog', { timeout: BUILD_TIMEOUT + 120000 }, async () => {
   // every toast and notification that appears, kept by the page as it shows
-  await inPage(`window.__toldTexts = [];
-    new MutationObserver((changes) => changes.forEach((c) => c.addedNodes.forEach((n) => {
-      if (n.nodeType === 1 && n.matches('.el-message, .el-notification')) window.__toldTexts.push(n.textContent.trim())
-    }))).observe(document.body, { childList: true, subtree: true })`)
+  await recordToldTexts(app.session)
   // the temporary root outlives runs: only a folder this build made counts
   const root = path.join(tempRoot, `orvane-${process.getuid()}`)
   const buildFolders = () => fs.readdirSync(root).filter((name) => /^orvane_[A-Za-z0-9]{10}$/.test(name))

@@ -4,6 +4,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { launchApp } from '../support/webdriver.js'
+import { clickButton as clickButtonIn } from '../support/appPage.js'
 import { waitFor } from '../support/ports.js'
 
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-project-'))
@@ -33,14 +34,7 @@ function inPage(body, args = []) {
 
 // Clicks a button by its text inside the element `scope` selects, when it is there and enabled;
 // the welcome dialog may cover it.
-function clickButton(scope, text) {
-  return app.session.execute(
-    `const button = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent.trim() === arguments[1]);
-     if (!button || button.disabled) return false;
-     button.click(); return true`,
-    [scope, text]
-  )
-}
+const clickButton = (scope, text) => clickButtonIn(app.session, scope, text)
 const clickToolbar = (text) => clickButton('.project-commands', text)
 
 const readProject = () => JSON.parse(fs.readFileSync(projectFile, 'utf8'))

@@ -294,15 +294,86 @@ describe('following the design store', () => {
   })
 })
 
+const PID_FILE = '/cache/debug-workspace/dev-server.pid'
+const STOP_FILE = '/cache/debug-workspace/dev-server.stop'
+
+// The start script as the page sees it: its PID file while it runs a command,
+// and, when `follows`, the stop file taken away once its server has ended.
+function runningScript(reply, { follows }) {
+  return (world) => {
+    world.host.runShellScope.mockImplementation(async () => {
+      world.files.set(PID_FILE, '4242\n')
+      return reply
+    })
+    const save = world.api.saveProjectFile.getMockImplementation()
+    world.api.saveProjectFile.mockImplementation(async (path, content) => {
+      await save(path, content)
+      if (path === STOP_FILE && follows) {
+        setTimeout(() => {
+          world.serverEnded = true
+          world.files.delete(PID_FILE)
+          world.files.delete(STOP_FILE)
+        }, 1200)
+      }
+      return null
+    })
+  }
+}
+
 describe('stopping', () => {
+  it.each([
+    ['a server that ends on request', runningScript({ terminal: 'xterm' }, { follows: true }), 'success', '调试模式已停止，开发服务器已关闭'],
+    ['a terminal server that does not end', runningScript({ terminal: 'xterm' }, { follows: false }), 'warning', '调试模式已停止（终端中的开发服务器需要手动关闭）'],
+    ['a detached server that does not end', runningScript({ log: '/t/debug-console.log' }, { follows: false }), 'warning', '调试模式已停止（后台的开发服务器需要手动关闭）'],
+    ['no server, its script already ended', () => {}, 'success', '调试模式已停止']
+  ])('with %s tells that only once it is known', async (_, script, kind, text) => {
+    const world = setup()
+    script(world)
+    store.addComponent(button('ov-button-1', '你好'))
+    await world.service.startDebugMode(store.canvasList, store)
+    vi.useFakeTimers()
+    const stopping = world.service.stopDebugMode()
+    let told = false
+    stopping.then(() => { told = true })
+    // nothing is told while the server may still run
+    await vi.advanceTimersByTimeAsync(1000)
+    if (world.files.has(PID_FILE)) {
+      expect(told).toBe(false)
+      expect(world.files.get(STOP_FILE)).toBe('stop\n')
+    }
+    await vi.advanceTimersByTimeAsync(31000)
+    await stopping
+    expect(world.message[kind].mock.calls).toEqual([[text]])
+    expect(world.message.success.mock.calls.length + world.message.warning.mock.calls.length).toBe(1)
+    if (kind === 'success' && world.serverEnded) expect(world.files.has(STOP_FILE)).toBe(false)
+  })
+
+  it('a stop file that cannot be written leaves the server to be closed by hand', async () => {
+    const world = setup()
+    runningScript({ terminal: 'xterm' }, { follows: true })(world)
+    store.addComponent(button('ov-button-1', '你好'))
+    await world.service.startDebugMode(store.canvasList, store)
+    world.api.saveProjectFile.mockRejectedValueOnce(new Error('磁盘已满'))
+    await world.service.stopDebugMode()
+    expect(world.message.warning.mock.calls).toEqual([['调试模式已停止（终端中的开发服务器需要手动关闭）']])
+    expect(world.message.success).not.toHaveBeenCalled()
+  })
+
   it('asks the start script to end its server, stops following and clears the updater', async () => {
-    const { service, files, message, updater, api } = await started()
+    const world = setup()
+    runningScript({ terminal: 'xterm' }, { follows: true })(world)
+    store.addComponent(button('ov-button-1', '你好'))
+    await world.service.startDebugMode(store.canvasList, store)
+    const { service, files, message, updater, api } = world
     vi.useFakeTimers()
     store.updateComponentProps('ov-button-1', { datas: { buttonText: '待定' } })
     const clear = vi.spyOn(updater, 'clearCache')
-    await service.stopDebugMode()
-    expect(files.get('/cache/debug-workspace/dev-server.stop')).toBe('stop\n')
-    expect(message.success).toHaveBeenCalledWith('调试模式已停止，开发服务器正在关闭')
+    const stopping = service.stopDebugMode()
+    await vi.advanceTimersByTimeAsync(100)
+    expect(files.get(STOP_FILE)).toBe('stop\n')
+    await vi.advanceTimersByTimeAsync(2000)
+    await stopping
+    expect(message.success).toHaveBeenCalledWith('调试模式已停止，开发服务器已关闭')
     expect(clear).toHaveBeenCalledWith()
     expect(service.getDebugStatus()).toEqual({ isDebugging: false, debugUrl: null, debugProjectPath: PROJECT, isWatchingCanvas: false })
     const calls = api.saveProjectFile.mock.calls.length

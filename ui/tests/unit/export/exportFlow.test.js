@@ -15,10 +15,9 @@ vi.setConfig({ testTimeout: 60000 })
 
 const isNetworkImage = (url) => new ImageCacheService({ database: {} }).isNetworkImage(url)
 
-function setup({ api = {}, images } = {}) {
+function setup({ api = {}, images, download = vi.fn(async () => ({ path: null })) } = {}) {
   const message = { error: vi.fn(), warning: vi.fn(), info: vi.fn(), success: vi.fn() }
   const notify = vi.fn()
-  const download = vi.fn()
   const imageCache = {
     initialize: vi.fn(async () => {}),
     isNetworkImage,
@@ -188,6 +187,40 @@ describe('delivery', () => {
     expect(result).toBeInstanceOf(Blob)
     expect(download).toHaveBeenCalledWith(result, 'demo.zip')
     expect(events.slice(-2).map((e) => e.status)).toEqual(['保存失败: native side unavailable', '已通过浏览器下载保存'])
+  })
+
+  // The chosen place refuses the archive: it goes to the download folder and
+  // the user is told where, or the export fails with both causes.
+  it.each([
+    {
+      saved: async () => ({ path: '/home/u/Downloads/demo (1).zip' }),
+      result: '/home/u/Downloads/demo (1).zip',
+      status: '项目已保存到下载文件夹: /home/u/Downloads/demo (1).zip',
+      notice: { title: '导出完成', message: '无法保存到所选位置（保存Blob到文件失败: Permission denied (os error 13)），项目已保存到下载文件夹: /home/u/Downloads/demo (1).zip', type: 'warning', duration: 8000 },
+      error: null
+    },
+    {
+      saved: async () => { throw '保存到下载文件夹失败: No space left on device (os error 28)' },
+      result: null,
+      status: '保存失败: 保存Blob到文件失败: Permission denied (os error 13)',
+      notice: null,
+      error: '导出项目失败: 保存失败: 保存Blob到文件失败: Permission denied (os error 13)；保存到下载文件夹也失败: 保存到下载文件夹失败: No space left on device (os error 28)'
+    }
+  ])('a save the chosen place refuses ends as $status', async ({ saved, result, status, notice, error }) => {
+    const { service, download, notify, message, events } = setup({
+      api: {
+        saveFileDialog: vi.fn(async () => '/readonly/demo.zip'),
+        saveBlobToFile: vi.fn(async () => { throw '保存Blob到文件失败: Permission denied (os error 13)' })
+      },
+      download: vi.fn(saved)
+    })
+    expect(await service.exportVueProject(design(), { projectName: 'demo' })).toBe(result)
+    expect(await listing(download.mock.calls[0][0])).toContain('demo/package.json')
+    expect(download.mock.calls[0][1]).toBe('demo.zip')
+    expect(events.at(-1)).toEqual({ status, progress: 100 })
+    expect(notify.mock.calls).toEqual(notice ? [[notice]] : [])
+    expect(message.error.mock.calls).toEqual(error ? [[error]] : [])
+    expect(message.success).not.toHaveBeenCalled()
   })
 
   it('saves to the temporary folder for a build', async () => {

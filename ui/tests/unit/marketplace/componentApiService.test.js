@@ -91,19 +91,16 @@ describe('marketplace client against the loopback server', () => {
     const { service: other, user } = await clientOf('receiver')
     const created = await author.createComponent(record({ name: 'ov-port', version: '2.0.0' }))
     const saved = []
-    URL.createObjectURL = vi.fn((blob) => { saved.push(blob); return 'blob:x' })
-    URL.revokeObjectURL = vi.fn()
-    const clicks = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function () { saved.push(this.download) })
-    expect(await author.exportComponent(created.id)).toEqual({ success: true, path: 'ov-port-2.0.0.json' })
+    author.download = vi.fn(async (blob, name) => { saved.push(blob, name); return { path: `/home/u/Downloads/${name}` } })
+    expect(await author.exportComponent(created.id)).toEqual({ success: true, path: '/home/u/Downloads/ov-port-2.0.0.json' })
     expect(saved[1]).toBe('ov-port-2.0.0.json')
-    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:x')
+    expect(ElMessage.success).toHaveBeenCalledWith('组件导出成功！已保存到: /home/u/Downloads/ov-port-2.0.0.json')
     const exported = JSON.parse(await saved[0].text())
     expect(exported).toMatchObject({ name: 'ov-port', version: '2.0.0' })
     const file = new File([JSON.stringify({ ...exported, unique_id: 'ported-copy' })], 'c.json', { type: 'application/json' })
     const body = await other.importComponent(file)
     expect(body.data).toMatchObject({ name: 'ov-port', created_by: user.id })
     expect(ElMessage.success).toHaveBeenCalledWith('组件导入成功！')
-    clicks.mockRestore()
   })
 })
 
@@ -137,18 +134,21 @@ describe('marketplace unavailable', () => {
 })
 
 describe('files', () => {
+  // a plain browser keeps the download where it keeps downloads: the page knows only the name
+  const browserDownload = vi.fn(async () => ({ path: null }))
   function stubbed(headers) {
     const client = new HttpClient({ baseURL: 'https://api.test', storage: memoryStorage() })
     client.getInstance().defaults.adapter = async (config) => ({ data: new ArrayBuffer(2), status: 200, statusText: 'OK', headers, config })
-    return new ComponentApiService(client)
+    return new ComponentApiService(client, { download: browserDownload })
   }
 
-  it('an export without a Content-Disposition header is saved under the record id', async () => {
-    URL.createObjectURL = vi.fn(() => 'blob:y')
-    URL.revokeObjectURL = vi.fn()
-    const clicks = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {})
-    expect(await stubbed({}).exportComponent(42)).toEqual({ success: true, path: 'component-42.json' })
-    clicks.mockRestore()
+  it.each([
+    ['without a Content-Disposition header under the record id', {}, 'component-42.json'],
+    ['with a quoted name under that name', { 'content-disposition': 'attachment; filename="ov-x-1.0.0.json"' }, 'ov-x-1.0.0.json']
+  ])('an export %s', async (_, headers, name) => {
+    expect(await stubbed(headers).exportComponent(42)).toEqual({ success: true, path: name })
+    expect(browserDownload).toHaveBeenLastCalledWith(expect.any(Blob), name)
+    expect(ElMessage.success).toHaveBeenCalledWith('组件导出成功！')
   })
 
   it.each([

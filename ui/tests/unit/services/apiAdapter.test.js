@@ -45,6 +45,7 @@ describe('ApiAdapter', () => {
     ['saveBlobToFile', [new Uint8Array([9, 8, 7, 6]).subarray(1, 3), '/b'], 'save_blob_to_file', { blobData: 'CAc=', filePath: '/b' }],
     ['saveBlobToFile', [new Blob([new Uint8Array([0xfb, 0xff])], { type: 'application/zip' }), '/z'], 'save_blob_to_file', { blobData: '+/8=', filePath: '/z' }],
     ['saveBlobToTemp', [new Uint8Array(0), 'e'], 'save_blob_to_temp', { blobData: '', filename: 'e' }],
+    ['saveBlobToDownloads', [new Blob(['PK']), 'demo.zip'], 'save_blob_to_downloads', { blobData: 'UEs=', filename: 'demo.zip' }],
     ['createDirectory', ['/d'], 'create_directory', { dirPath: '/d' }],
     ['writeTextFile', ['/t', 'x'], 'write_text_file', { filePath: '/t', content: 'x' }],
     ['readDirectory', ['/d'], 'read_directory', { dirPath: '/d' }],
@@ -227,7 +228,7 @@ describe('ApiAdapter', () => {
     const asyncMethods = Object.getOwnPropertyNames(ApiAdapter).filter(
       (n) => typeof ApiAdapter[n] === 'function' && !['onBuildProgress', 'getEnvironmentInfo'].includes(n)
     )
-    expect(asyncMethods).toHaveLength(39)
+    expect(asyncMethods).toHaveLength(40)
     const results = await Promise.allSettled(asyncMethods.map((n) => ApiAdapter[n]()))
     expect(results.every((r) => r.status === 'rejected')).toBe(true)
     expect(ApiAdapter.getEnvironmentInfo()).toEqual({ platform: expect.any(String), version: undefined })

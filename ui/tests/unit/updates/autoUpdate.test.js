@@ -21,7 +21,7 @@ function fakeApi(overrides = {}) {
   const api = {
     calls,
     emitProgress: (payload) => progressListener?.(payload),
-    getCurrentAppInfo: record('getCurrentAppInfo', { platform: 'linux', architecture: 'arm64', app_directory: '/opt/orvane' }),
+    getCurrentAppInfo: record('getCurrentAppInfo', { platform: 'linux', architecture: 'aarch64', app_directory: '/opt/orvane' }),
     createTempDir: record('createTempDir', (() => { let n = 0; return () => `/tmp/orvane-0/orvane_t${++n}` })()),
     onDownloadProgress: async (listener) => {
       calls.push(['onDownloadProgress'])
@@ -85,6 +85,21 @@ describe('update check', () => {
     expect(url.searchParams.get('architecture')).toBe('arm64')
     expect(url.searchParams.get('client_id')).toMatch(/^client_[a-z0-9]+_[a-z0-9]+$/)
     expect(s.hasUpdate.value).toBe(true)
+  })
+
+  // the native side names the machine as the system does, the update service as it knows them
+  it.each([
+    ['x86_64', 'linux', 'linux', 'x64'],
+    ['aarch64', 'linux', 'linux', 'arm64'],
+    ['riscv64', 'linux', 'linux', 'riscv64'],
+    [null, null, 'all', 'x64']
+  ])('a program on %s of %s asks as %s / %s', async (machine, platform, asked, architecture) => {
+    const getCurrentAppInfo = machine ? async () => ({ platform, architecture: machine }) : async () => { throw new Error('native bridge unavailable') }
+    const { s, requests } = service({ api: fakeApi({ getCurrentAppInfo }) })
+    await s.checkForUpdate(false)
+    const url = new URL(requests[0])
+    expect([url.searchParams.get('platform'), url.searchParams.get('architecture')]).toEqual([asked, architecture])
+    expect([s.config.platform, s.config.architecture]).toEqual([asked, architecture])
   })
 
   it.each([
