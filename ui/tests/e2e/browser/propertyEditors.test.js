@@ -17,6 +17,9 @@ const kindsOf = (category) => fs.readdirSync(path.join(uiRoot, 'src/components/l
 const BASIC = kindsOf('basic')
 const SERVICES = kindsOf('service')
 
+// The buttons of an editor that add an entry to a list it shows inline.
+const ADD_BUTTONS = ['添加选项', '添加标签', '添加标签页', '添加组件', '添加颜色点', '添加标记']
+
 const tab = (page, label) => page.locator('.right-panel .el-tabs__item', { hasText: label }).click()
 const design = (page) => page.evaluate(() => JSON.stringify(window.store().canvasList))
 const onlyNode = (page) => page.evaluate(() => {
@@ -69,7 +72,7 @@ async function show(page, id) {
   await row.hover()
   await row.locator('.row-select').click()
   await page.waitForSelector('.right-panel .library-editor .el-form')
-  await page.waitForFunction((nodeId) => document.querySelector('.right-panel .node-basic input')?.value === nodeId, id)
+  await page.waitForFunction((nodeId) => document.querySelector('.right-panel .node-basic .id-field textarea')?.value === nodeId, id)
   await nextFrames(page)
   await nextFrames(page)
 }
@@ -103,6 +106,49 @@ test('each of the 35 kinds is named after its text when it is made, and showing 
     if ((await design(page)) !== before) faults.push(`${kind}: showing it changed the design`)
     const made = await edits()
     if (made.length) faults.push(`${kind}: showing it made ${made.join(', ')}`)
+  })
+  assert.deepEqual(faults, [])
+  await page.close()
+})
+// What of the panel does not fit: a sideways scroll, a field or a button
+// whose own text is cut.
+const misfits = (page) => page.evaluate(() => {
+  const area = document.querySelector('.right-panel .properties-area')
+  const found = []
+  if (area.scrollWidth > area.clientWidth) found.push(`the panel scrolls sideways (${area.scrollWidth} > ${area.clientWidth})`)
+  const shown = (el) => el.getClientRects().length > 0
+  for (const input of area.querySelectorAll('input:not([type="checkbox"]):not([type="radio"]), textarea')) {
+    if (!shown(input) || !input.value) continue
+    if (input.scrollWidth > input.clientWidth) found.push(`field "${input.value}" is cut (${input.clientWidth} px)`)
+  }
+  for (const label of area.querySelectorAll('.el-button > span')) {
+    if (!shown(label)) continue
+    if (label.scrollWidth > label.clientWidth) found.push(`button "${label.textContent.trim()}" is cut`)
+  }
+  const panel = area.getBoundingClientRect()
+  for (const el of area.querySelectorAll('.el-button, input, .el-select, .el-input-number, .el-slider, .el-switch')) {
+    if (!shown(el)) continue
+    const box = el.getBoundingClientRect()
+    if (box.right > panel.right + 0.5) found.push(`${el.className.split(' ')[0] || el.tagName} "${(el.textContent || el.value || '').trim()}" reaches past the panel`)
+  }
+  return found
+})
+
+test('at the window\'s default size every editor of the 35 kinds fits the panel, its lists with an entry added', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const faults = []
+  await eachKind(page, async (category, kind) => {
+    const node = await make(page, category, kind)
+    await show(page, node.id)
+    for (const label of ADD_BUTTONS) {
+      const button = page.locator('.right-panel .library-editor .el-button:visible', { hasText: new RegExp(`^\\s*${label}\\s*$`) })
+      if (await button.count()) {
+        await button.first().click()
+        await nextFrames(page)
+      }
+    }
+    for (const misfit of await misfits(page)) faults.push(`${kind}: ${misfit}`)
   })
   assert.deepEqual(faults, [])
   await page.close()
