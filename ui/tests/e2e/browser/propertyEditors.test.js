@@ -153,3 +153,28 @@ test('at the window\'s default size every editor of the 35 kinds fits the panel,
   assert.deepEqual(faults, [])
   await page.close()
 })
+
+// Plain element nodes come from project files only, so they are placed
+// through the store; their list editors are shown beneath the generic rows.
+test('at the window\'s default size the option, select-option and table-column editors fit the panel with an entry added', async () => {
+  const page = await openEditor(suite.browser, suite.urls.editor)
+  await page.setViewportSize({ width: 1050, height: 800 })
+  const faults = []
+  for (const [type, editor, add] of [
+    ['el-radio-group', '.right-panel .options-editor', '添加选项'],
+    ['el-select', '.right-panel .select-options-editor', '添加选项'],
+    ['el-table', '.right-panel .table-columns-editor', '添加列']
+  ]) {
+    await page.evaluate((t) => {
+      const store = window.store()
+      store.selectComponent(store.addComponent({ type: t, name: t, props: {}, style: { left: '10px', top: '10px' } }))
+    }, type)
+    await page.waitForSelector(editor)
+    await page.locator(`${editor} .el-button`, { hasText: new RegExp(`^\\s*${add}\\s*$`) }).click()
+    await nextFrames(page)
+    for (const misfit of await misfits(page)) faults.push(`${type}: ${misfit}`)
+    await remove(page)
+  }
+  assert.deepEqual(faults, [])
+  await page.close()
+})
