@@ -33,10 +33,12 @@ export function useDatasChangeDetector(store, node, datas, active) {
     snapshot = trackedDatas ? deepClone(trackedDatas) : null
   }
 
-  function treeBeforeEdit(id) {
+  // A datas not yet the node's own was not there before the edit either.
+  function treeBeforeEdit(id, attached) {
     const tree = deepClone(store.canvasComponents)
     const copy = store.findComponentById(tree, id)
-    if (copy?.props) copy.props.datas = deepClone(snapshot)
+    if (copy?.props && attached) copy.props.datas = deepClone(snapshot)
+    else if (copy?.props) delete copy.props.datas
     return tree
   }
 
@@ -56,7 +58,7 @@ export function useDatasChangeDetector(store, node, datas, active) {
         if (previous !== undefined) console.log('[RightPanel] 数据无实质变化，跳过更新')
         return
       }
-      const before = treeBeforeEdit(shown.id)
+      const before = treeBeforeEdit(shown.id, shown.props?.datas === current)
       const changed = changedKeys(current, snapshot)
       snapshot = deepClone(current)
       // Typing in one text field of the editor changes one key, keystroke after keystroke: one step.

@@ -137,6 +137,24 @@ describe('RightPanel: following a library editor', () => {
     expect(projectSaveLoadService.hasUnsavedChanges).toBe(false)
   })
 
+  it('gives a node without datas the one its editor changed, with that change, as one step', async () => {
+    const { store } = editor
+    store.addComponent({ ...button('n1'), name: '按钮' })
+    delete nodeOf('n1').props.datas
+    projectSaveLoadService.markAsSaved()
+    store.selectComponent('n1')
+    const wrapper = await panel()
+    const update = vi.spyOn(store, 'updateComponentProps')
+    const shown = wrapper.findComponent(FakeButtonEditor).props('datas')
+    expect(nodeOf('n1').props.datas).toBeUndefined()
+    shown.text = '改过'
+    await vi.waitFor(() => expect(update).toHaveBeenCalledTimes(1))
+    expect(nodeOf('n1').props.datas).toEqual({ text: '改过' })
+    expect(projectSaveLoadService.hasUnsavedChanges).toBe(true)
+    store.undo()
+    expect(nodeOf('n1').props.datas).toBeUndefined()
+  })
+
   it('records the field an editor fills in for a node of an older file as one step, and the project unsaved', async () => {
     const { store } = editor
     store.addComponent({ id: 'n1', type: 'ov-link', name: '链接', props: { datas: { text: '链接' } } })
