@@ -13,48 +13,58 @@ const changedKeys = (datas, before) =>
 
 // A library editor changes the node's `datas` in place. Each real change
 // becomes one store update whose undo step is the tree as it was before the
-// edit: the current tree with the last recorded `datas` put back.
-export function useDatasChangeDetector(store, node, active) {
+// edit: the current tree with the last recorded `datas` put back. `datas` is
+// what the editor is given: the node's own, or for a node without one an
+// empty object that joins the node with the first change made to it.
+//
+// An editor set up for a node may fill in fields the node lacks. That is a
+// change of the design like any other: once the editor is drawn, what it
+// wrote since the node was followed is recorded as one step, so showing a
+// node never changes it unseen. A node made in this program holds its
+// editor's defaults from the start, and showing it writes nothing.
+export function useDatasChangeDetector(store, node, datas, active) {
   let trackedId = null
   let trackedDatas = null
   let snapshot = null
 
-  function track(current) {
-    trackedId = current?.id ?? null
-    trackedDatas = current?.props?.datas ?? null
+  function track() {
+    trackedId = node.value?.id ?? null
+    trackedDatas = node.value ? datas.value : null
     snapshot = trackedDatas ? deepClone(trackedDatas) : null
   }
 
-  function treeBeforeEdit(id) {
+  // A datas not yet the node's own was not there before the edit either.
+  function treeBeforeEdit(id, attached) {
     const tree = deepClone(store.canvasComponents)
     const copy = store.findComponentById(tree, id)
-    if (copy?.props) copy.props.datas = deepClone(snapshot)
+    if (copy?.props && attached) copy.props.datas = deepClone(snapshot)
+    else if (copy?.props) delete copy.props.datas
     return tree
   }
 
-  watch(() => node.value?.id, () => track(node.value), { immediate: true })
+  watch(() => node.value?.id, track, { immediate: true })
 
   watch(
-    () => (active.value ? node.value?.props?.datas : undefined),
-    (datas, previous) => {
-      const current = node.value
-      if (!current || !datas) return
-      // Just followed, another node, or its datas replaced (undo, load): nothing was edited.
-      if (previous === undefined || current.id !== trackedId || datas !== trackedDatas) {
-        track(current)
+    () => (active.value ? datas.value : undefined),
+    (current, previous) => {
+      const shown = node.value
+      if (!shown || !current) return
+      // Another node, or its datas replaced (undo, redo, a load): nothing was edited.
+      if (shown.id !== trackedId || current !== trackedDatas) {
+        track()
         return
       }
-      if (deepEqual(datas, snapshot)) {
-        console.log('[RightPanel] 数据无实质变化，跳过更新')
+      if (deepEqual(current, snapshot)) {
+        if (previous !== undefined) console.log('[RightPanel] 数据无实质变化，跳过更新')
         return
       }
-      const before = treeBeforeEdit(current.id)
-      const changed = changedKeys(datas, snapshot)
-      snapshot = deepClone(datas)
+      const before = treeBeforeEdit(shown.id, shown.props?.datas === current)
+      const changed = changedKeys(current, snapshot)
+      snapshot = deepClone(current)
       // Typing in one text field of the editor changes one key, keystroke after keystroke: one step.
-      const field = changed.length === 1 && isTyping() ? `${current.id}:datas.${changed[0]}` : null
+      const field = previous !== undefined && changed.length === 1 && isTyping() ? `${shown.id}:datas.${changed[0]}` : null
       try {
-        store.updateComponentProps(current.id, { datas }, before, { field })
+        store.updateComponentProps(shown.id, { datas: current }, before, { field })
       } catch (error) {
         console.error('[RightPanel] Store更新调用失败:', error)
       }

@@ -8,7 +8,7 @@ import { getComponentConfig } from '@/config/propertySchema'
 import { openProject } from '@/services/project/openProject'
 import { deepClone } from '@/utils/deepClone'
 import { parsePx, px } from '@/utils/length'
-import { findIn, findParentIn, maxZIndexOf, newNodeId, removeFrom, renumberSubtree, shortId, zIndexOf } from './designTree'
+import { findIn, findParentIn, maxZIndexOf, nameAfterText, nameSubtreeAfterText, newNodeId, removeFrom, renumberSubtree, shortId, zIndexOf } from './designTree'
 import { useArrangement } from './designArrange'
 import { useDesignHistory } from './designHistory'
 import { useDesignSelection } from './designSelection'
@@ -191,6 +191,7 @@ export const useDesignStore = defineStore('design', () => {
 
     if (added.props.datas && typeof added.props.datas === 'object') added.props.datas.id = added.id
     else added.props.datas = { id: added.id }
+    nameAfterText(added)
 
     if (added.type === 'ov-title-bar') Object.assign(added.style, { left: 0, top: 0, width: '100%' })
 
@@ -271,9 +272,8 @@ export const useDesignStore = defineStore('design', () => {
     Object.assign(node.props, props)
   }
 
-  // A name the editor gives on its own (`record` false) belongs to the edit that made the node.
-  function updateComponentRootProps(id, { name, visible, locked } = {}, { record = true, field = null } = {}) {
-    if (record) recordHistory(undefined, { field })
+  function updateComponentRootProps(id, { name, visible, locked } = {}, { field = null } = {}) {
+    recordHistory(undefined, { field })
     const node = findIn(canvasComponents.value, id)
     if (!node) return
     if (name !== undefined) node.name = name
@@ -408,6 +408,7 @@ export const useDesignStore = defineStore('design', () => {
     recordHistory()
     const copy = deepClone(clipboard)
     renumberSubtree(copy)
+    nameSubtreeAfterText(copy)
     delete copy.targetSectionId
     if (copy.style) {
       copy.style.left = px(parsePx(copy.style.left) + dx)

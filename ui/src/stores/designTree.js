@@ -50,6 +50,19 @@ export function maxZIndexOf(canvasList) {
   return max
 }
 
+// A node made without a name takes its text as its name (a palette drop, a
+// service, a copy of a node that never got one), as part of the edit that
+// makes it: showing a node later never names it.
+export function nameAfterText(node) {
+  const text = node.props?.datas?.text
+  if (!node.name && typeof text === 'string' && text) node.name = text
+}
+
+export function nameSubtreeAfterText(node) {
+  nameAfterText(node)
+  for (const child of node.children ?? []) nameSubtreeAfterText(child)
+}
+
 // A pasted subtree gets fresh ids; sections named after a container's id
 // ("<id>" or "<id>-<tab>") follow the container to its new id.
 export function renumberSubtree(node, parentIds = null) {

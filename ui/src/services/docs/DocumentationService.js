@@ -226,9 +226,14 @@ export class DocumentationService {
       return document
     } catch (error) {
       console.error(`读取文档失败 [${id}]:`, error)
-      const content = getErrorDocumentation(id, error)
-      return { id, title: '文档加载失败', type: 'error', content, renderedContent: this.render(content) }
+      return this.errorDocument(id, error)
     }
+  }
+
+  // What a document that cannot be loaded shows in its place (not cached, so it is tried again).
+  errorDocument(id, error) {
+    const content = getErrorDocumentation(id, error)
+    return { id, title: '文档加载失败', type: 'error', content, renderedContent: this.render(content) }
   }
 
   async getDocumentList() {

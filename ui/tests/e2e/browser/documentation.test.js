@@ -137,3 +137,16 @@ test('a deep link to an unknown document shows the error document; a guide link 
   assert.equal(page.url(), before)
   await page.close()
 })
+
+test('a deep link to a user-made component whose record is gone shows the error document, with no toast over an empty view', async () => {
+  const page = await suite.browser.newPage()
+  const query = new URLSearchParams({ doc: 'database-component-gone', from: 'property-panel', componentName: '旧组件', componentType: 'ov-old', databaseId: 'gone' })
+  await page.goto(`${suite.urls.editor}/#/documentation?${query}`)
+  await page.waitForFunction(() => document.querySelector('.markdown-content h1')?.textContent === '文档加载失败')
+  const shown = await page.locator('.markdown-content').innerText()
+  assert.match(shown, /无法加载文档: database-component-gone/)
+  assert.match(shown, /本地数据库中未找到组件: gone/)
+  assert.equal(await page.locator('.el-message', { hasText: '加载文档失败' }).count(), 0)
+  assert.equal(await page.locator('.welcome-panel').count(), 0)
+  await page.close()
+})

@@ -8,7 +8,7 @@ import {
   extractExcerpt
 } from '@/services/docs/DocumentationService.js'
 import { LANGUAGE_ALIASES, highlightCode, languageOf, renderPlain } from '@/services/docs/documentationRenderer.js'
-import { databaseIdFor, listDatabaseDocuments, loadDatabaseDocument } from '@/views/DocumentationView/databaseDocuments.js'
+import { databaseDocumentOrError, databaseLinkFor, listDatabaseDocuments, loadDatabaseDocument } from '@/views/DocumentationView/databaseDocuments.js'
 
 const libraryRoot = path.resolve(__dirname, '../../../src/components/library')
 const libraryFolders = ['basic', 'service'].flatMap((kind) =>
@@ -139,23 +139,38 @@ describe('database documents', () => {
     expect(list[0]).toMatchObject({ title: '📦 卡片', type: 'database-component', databaseId: 'r1', componentType: 'ov-fancy' })
   })
 
-  test('a deep link names the record only for its own document', () => {
-    const entries = [{ id: 'database-component-r1', databaseId: 'r1' }, { id: 'database-component-r3', databaseId: 'r3' }]
-    expect(databaseIdFor('database-component-r1', { linkDoc: 'database-component-r1', linkDatabaseId: 'r1', entries })).toBe('r1')
-    expect(databaseIdFor('database-component-r3', { linkDoc: 'database-component-r1', linkDatabaseId: 'r1', entries })).toBe('r3')
-    expect(databaseIdFor('database-component-zz', { linkDoc: '', entries })).toBeUndefined()
+  test('a deep link names the record, its name and type only for its own document, each it lacks taken from the list', () => {
+    const entries = [
+      { id: 'database-component-r1', databaseId: 'r1', componentName: '卡片', componentType: 'ov-fancy' },
+      { id: 'database-component-r3', databaseId: 'r3', componentName: '<b>x</b>', componentType: 'ov-html' }
+    ]
+    const query = { doc: 'database-component-r1', databaseId: 'r9', componentName: '链接里的名字', from: 'property-panel' }
+    expect(databaseLinkFor('database-component-r1', { query, entries })).toEqual({ databaseId: 'r9', componentName: '链接里的名字', componentType: 'ov-fancy' })
+    expect(databaseLinkFor('database-component-r3', { query, entries })).toEqual({ databaseId: 'r3', componentName: '<b>x</b>', componentType: 'ov-html' })
+    expect(databaseLinkFor('database-component-zz', { query: {}, entries })).toEqual({ databaseId: undefined, componentName: undefined, componentType: undefined })
   })
 
   test.each([
     [undefined, '缺少数据库组件ID参数'],
     ['missing', '本地数据库中未找到组件: missing'],
     ['r2', '该组件暂无文档内容']
-  ])('record %s fails with %s', async (recordId, text) => {
-    await expect(loadDatabaseDocument('database-component-x', recordId, database)).rejects.toThrow(text)
+  ])('record %s fails with %s, and the page shows the error document for it', async (databaseId, text) => {
+    await expect(loadDatabaseDocument('database-component-x', { databaseId }, database)).rejects.toThrow(text)
+    const shown = await databaseDocumentOrError('database-component-x', { databaseId }, database)
+    expect(shown).toMatchObject({ id: 'database-component-x', title: '文档加载失败', type: 'error' })
+    expect(shown.content).toContain(`**错误详情**: ${text}`)
+    expect(shown.renderedContent).toContain('<h1>文档加载失败</h1>')
+  })
+
+  test('a document takes the name and type the link gives, else the record\'s own', async () => {
+    const linked = await loadDatabaseDocument('database-component-r1', { databaseId: 'r1', componentName: '我的卡片', componentType: 'ov-card2' }, database)
+    expect(linked).toMatchObject({ title: '📦 我的卡片', componentName: '我的卡片', componentType: 'ov-card2', content: '# 卡片' })
+    const own = await loadDatabaseDocument('database-component-r1', { databaseId: 'r1' }, database)
+    expect(own).toMatchObject({ title: '📦 卡片', componentName: '卡片', componentType: 'ov-fancy' })
   })
 
   test('raw HTML of a user README is shown as text', async () => {
-    const doc = await loadDatabaseDocument('database-component-r3', 'r3', database)
+    const doc = await loadDatabaseDocument('database-component-r3', { databaseId: 'r3' }, database)
     expect(doc.renderedContent).toContain('&lt;b&gt;raw&lt;/b&gt;')
   })
 })

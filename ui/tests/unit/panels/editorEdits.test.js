@@ -5,6 +5,8 @@ import RightPanel from '@/components/panels/RightPanel/RightPanel.vue'
 import TimepickerEditor from '@/components/library/basic/timepicker/editor.vue'
 import LinechartEditor from '@/components/library/basic/linechart/editor.vue'
 import RightclickmenuEditor from '@/components/library/service/rightclickmenu/editor.vue'
+import timepicker from '@/components/library/basic/timepicker/config.js'
+import linechart from '@/components/library/basic/linechart/config.js'
 import DynamicComponentLoader from '@/services/registry/DynamicComponentLoader.js'
 import { projectSaveLoadService } from '@/services/project/projectSaveLoadService.js'
 import { mountWith, flushPromises, withFreshEditor } from './support.js'
@@ -29,16 +31,18 @@ async function click(selector) {
 }
 
 // Each case: the node, the user's edit through its editor, and what the edit wrote.
+// A library node holds its kind's defaults, as one made in the editor does.
+const made = (config, datas) => ({ ...structuredClone(config.setStyle), ...datas })
 const CASES = [
   [
     'a switch of the time picker editor',
-    { id: 'n1', type: 'ov-timepicker', props: { datas: { placeholder: '时间' } } },
+    { id: 'n1', type: 'ov-timepicker', props: { datas: made(timepicker, { placeholder: '时间' }) } },
     () => click('.timepickerstyle .el-switch'),
     (datas) => datas.disabled === true
   ],
   [
     'the label dialog of the line chart editor',
-    { id: 'n1', type: 'ov-linechart', props: { datas: { labels: ['一月'] } } },
+    { id: 'n1', type: 'ov-linechart', props: { datas: made(linechart, { labels: ['一月'] }) } },
     async () => {
       const button = [...document.querySelectorAll('.linechartstyle button')].find((b) => b.textContent.trim() === '编辑标签')
       button.click()

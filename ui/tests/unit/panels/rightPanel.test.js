@@ -121,7 +121,7 @@ describe('RightPanel: following a library editor', () => {
   // One node a case: each mounts a whole form of generic rows.
   it.each([
     ['a named library node', { ...button('n1'), name: '按钮' }],
-    ['a library node whose editor fills a field it lacks', { id: 'n1', type: 'ov-link', name: '链接', props: { datas: { text: '链接' } } }],
+    ['a library node holding what its editor fills in', { id: 'n1', type: 'ov-link', name: '链接', props: { datas: { text: '链接', underline: false } } }],
     ['a library node of an older file without its datas', { ...button('n1'), name: '按钮' }, (node) => delete node.props.datas],
     ['a switch row of an older file without its value', { id: 'n1', type: 'el-switch', name: 'x', props: {} }, (node) => delete node.props.disabled],
     ['a number row holding a percentage', { id: 'n1', type: 'el-divider', name: 'y', props: {} }]
@@ -135,6 +135,39 @@ describe('RightPanel: following a library editor', () => {
     await panel()
     for (const write of writes) expect(write).not.toHaveBeenCalled()
     expect(projectSaveLoadService.hasUnsavedChanges).toBe(false)
+  })
+
+  it('gives a node without datas the one its editor changed, with that change, as one step', async () => {
+    const { store } = editor
+    store.addComponent({ ...button('n1'), name: '按钮' })
+    delete nodeOf('n1').props.datas
+    projectSaveLoadService.markAsSaved()
+    store.selectComponent('n1')
+    const wrapper = await panel()
+    const update = vi.spyOn(store, 'updateComponentProps')
+    const shown = wrapper.findComponent(FakeButtonEditor).props('datas')
+    expect(nodeOf('n1').props.datas).toBeUndefined()
+    shown.text = '改过'
+    await vi.waitFor(() => expect(update).toHaveBeenCalledTimes(1))
+    expect(nodeOf('n1').props.datas).toEqual({ text: '改过' })
+    expect(projectSaveLoadService.hasUnsavedChanges).toBe(true)
+    store.undo()
+    expect(nodeOf('n1').props.datas).toBeUndefined()
+  })
+
+  it('records the field an editor fills in for a node of an older file as one step, and the project unsaved', async () => {
+    const { store } = editor
+    store.addComponent({ id: 'n1', type: 'ov-link', name: '链接', props: { datas: { text: '链接' } } })
+    projectSaveLoadService.markAsSaved()
+    const update = vi.spyOn(store, 'updateComponentProps')
+    store.selectComponent('n1')
+    await panel()
+    await vi.waitFor(() => expect(update).toHaveBeenCalledTimes(1))
+    expect(nodeOf('n1').props.datas.underline).toBe(true)
+    expect(projectSaveLoadService.hasUnsavedChanges).toBe(true)
+    // one step: its undo leaves the node as it was made
+    store.undo()
+    expect(nodeOf('n1').props.datas).toEqual({ id: 'n1', text: '链接' })
   })
 })
 

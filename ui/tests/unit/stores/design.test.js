@@ -135,6 +135,18 @@ describe('addComponent', () => {
     expect(store.findComponentById(store.canvasComponents, own).props.datas).toEqual({ id: 'service-x-1' })
   })
 
+  it.each([
+    ['an unnamed node with a text takes the text as its name', { datas: { text: '按钮' } }, undefined, '按钮'],
+    ['a node given a name keeps it', { datas: { text: '按钮' } }, '保存', '保存'],
+    ['an empty text names nothing', { datas: { text: '' } }, undefined, undefined],
+    ['a text that is no string names nothing', { datas: { text: 3 } }, undefined, undefined]
+  ])('%s, within the one step of the add', (_, props, name, expected) => {
+    const id = store.addComponent({ type: 'ov-button', name, props })
+    expect(store.findComponentById(store.canvasComponents, id).name).toBe(expected)
+    store.undo()
+    expect(store.canvasComponents).toHaveLength(0)
+  })
+
   it('fills schema defaults only where the key is missing, as deep copies', () => {
     const a = store.addComponent({ type: 'el-select', props: { placeholder: 'mine' } })
     const b = store.addComponent({ type: 'el-select' })
@@ -329,6 +341,19 @@ describe('clipboard', () => {
     expect(b.targetSectionId).toBe(`${copy.id}-tab2`)
     expect(deep.targetSectionId).toBe(b.id)
     expect(store.selectedComponentId).toBe(id)
+  })
+
+  it('names a pasted copy of an unnamed node and the unnamed nodes inside it after their texts', () => {
+    place(store, node('box', {}, { children: [] }))
+    const box = store.findComponentById(store.canvasComponents, 'box')
+    box.props = { datas: { id: 'box', text: '卡片' } }
+    box.children.push({ id: 'inner', type: 'ov-button', name: '确定', props: { datas: { id: 'inner', text: '按钮' } }, style: {} })
+    box.children.push({ id: 'bare', type: 'ov-button', props: { datas: { id: 'bare', text: '按钮' } }, style: {} })
+    store.copyComponent('box')
+    store.pasteComponent()
+    const copy = store.canvasComponents.at(-1)
+    expect([copy.name, ...copy.children.map((child) => child.name)]).toEqual(['卡片', '确定', '按钮'])
+    expect(box.name).toBeUndefined()
   })
 
   it('pastes onto the canvas that is current, again at the same offset from the original', () => {

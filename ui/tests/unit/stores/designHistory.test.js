@@ -110,7 +110,7 @@ describe('history', () => {
     steps.unshift(state())
     await nextTick()
     // Unrecorded changes of the shown nodes belong to no step.
-    store.updateComponentRootProps('a', { name: 'shown only' }, { record: false })
+    store.findComponentById(store.canvasComponents, 'a').name = 'shown only'
     store.findComponentById(store.canvasComponents, 'inner').style.top = '7px'
     const leftAt = state()
     store.redo()

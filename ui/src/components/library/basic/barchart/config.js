@@ -41,6 +41,7 @@ export default {
     animationDuration: 1000,
     barPercentage: 0.9,
     categoryPercentage: 0.8,
+    borderWidth: 1,
     borderRadius: 0,
     borderSkipped: 'start',
     singleColor: false,

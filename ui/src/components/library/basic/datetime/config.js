@@ -32,7 +32,11 @@ export default {
     width: '100%',
     height: '100%',
     enableShortcuts: false,
-    shortcuts: [],
+    shortcuts: [
+      { text: '今天', type: 'today', enabled: true },
+      { text: '昨天', type: 'yesterday', enabled: true },
+      { text: '一周前', type: 'week', enabled: false }
+    ],
     unlinkPanels: false,
     defaultTime: '',
     defaultTimeStart: '',

@@ -1,3 +1,5 @@
+import config from './config.js'
+
 const PLAIN_FORMATS = {
   date: 'YYYY-MM-DD',
   datetime: 'YYYY-MM-DD HH:mm:ss',
@@ -32,11 +34,7 @@ export function applyChineseFormat(datas, on) {
   if (Object.hasOwn(CHINESE_FORMATS, datas.type)) datas.format = CHINESE_FORMATS[datas.type]
 }
 
-export const DEFAULT_SHORTCUTS = [
-  { text: '今天', type: 'today', enabled: true },
-  { text: '昨天', type: 'yesterday', enabled: true },
-  { text: '一周前', type: 'week', enabled: false }
-]
+export const DEFAULT_SHORTCUTS = config.setStyle.shortcuts
 
 export function checkShortcuts(list) {
   if (!list.length) return '至少需要一个快捷选项'

@@ -28,6 +28,7 @@ export default {
     columns: 'auto',
     gap: 16,
     alignContent: 'start',
+    alignItems: 'start',
     imageWidth: 200,
     imageHeight: 200,
     imageObjectFit: 'cover',

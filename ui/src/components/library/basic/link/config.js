@@ -21,6 +21,8 @@ export default {
     textColor: '#409EFF',
     hoverColor: '#66b1ff',
     fontSize: '14px',
-    underline: false
+    underline: false,
+    width: '100%',
+    height: '100%'
   }
 }

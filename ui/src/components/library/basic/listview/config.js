@@ -29,6 +29,7 @@ export default {
     multiSelect: false,
     selectedItems: [],
     viewMode: 'detail',
+    iconSize: 20,
     itemSpacing: 8,
     width: '100%',
     height: '100%',

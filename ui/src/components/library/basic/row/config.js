@@ -15,6 +15,12 @@ export default {
     height: '100%',
     containerMode: 'component',
     targetCanvasId: '',
-    targetPageName: ''
+    targetPageName: '',
+    showBorder: false,
+    borderColor: '#DCDFE6',
+    borderWidth: 1,
+    borderStyle: 'solid',
+    borderRadius: 4,
+    backgroundColor: ''
   }
 }

@@ -34,6 +34,8 @@ export default {
     showIcon: false,
     showBadge: true,
     indent: 20,
+    iconWidth: 16,
+    iconHeight: 16,
     expandOnClickNode: true,
     checkOnClickNode: false,
     iconClass: '',

@@ -22,6 +22,7 @@ export default {
     grouping: false,
     repeatNum: 1,
     offset: 16,
-    appendTo: 'body'
+    appendTo: 'body',
+    customClass: ''
   }
 }
