@@ -186,5 +186,23 @@ TEST(OwnState, ABuildResultNeitherReplacesNorFillsIt) {
     EXPECT_EQ(read_file(dir / "out/site_dist/index.html"), "<html/>");
 }
 
+// The program's own files beside its executable are what runs at the next start: not even a
+// chosen folder that holds them lets the page replace them.
+TEST(OwnState, TheProgramsFilesBesideItsExecutableStayItsOwn) {
+    ProgramHome home;
+    const fs::path running = fs::read_symlink("/proc/self/exe");
+    user_picks_folder(running.parent_path());
+    const std::string own = "拒绝写入程序自身的数据: ";
+    // written in place it would fail anyway on a running program; replaced, it would not
+    EXPECT_EQ(page_call("write_text_file", {{"filePath", running.string()}, {"content", "x"}}).text,
+              "写入文件失败: " + own + running.string());
+    for (const fs::path& file : {fs::path(running.string() + "_new"), running.parent_path() / "orvane-updater"}) {
+        const ipc::Answer answer = page_call("save_blob_to_file", {{"blobData", {1}}, {"filePath", file.string()}});
+        EXPECT_EQ(answer.text, "保存Blob到文件失败: " + own + file.string());
+    }
+    EXPECT_FALSE(fs::exists(running.string() + "_new"));
+    EXPECT_FALSE(fs::exists(running.parent_path() / "orvane-updater"));
+}
+
 }  // namespace
 }  // namespace orvane::commands

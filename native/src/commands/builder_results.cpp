@@ -48,14 +48,13 @@ Result<nlohmann::json> copy_build_result(const std::string& distPath, const std:
         return fail("复制构建结果失败: " + std::string(kRefusedFolderText) + targetPath);
     // the chosen folder admits the result folder and what is copied into it, but never the
     // program's own state: not written there, and not removed with an old result
-    const fs::path chosen_folder = target->parent_path();
+    const PageWriteFolder chosen_folder(target->parent_path());
     const fs::path result_name = target->filename();
     const PlaceJudge judge = [&](const fs::path& below) -> Status {
-        if (Result<fs::path> place = check_page_write_below(chosen_folder, result_name / below); !place)
-            return Error{place.error()};
+        if (Result<fs::path> place = chosen_folder.check(result_name / below); !place) return Error{place.error()};
         return nullptr;
     };
-    if (Result<fs::path> admitted = check_page_write_below(chosen_folder, fs::path()); !admitted)
+    if (Result<fs::path> admitted = chosen_folder.check(fs::path()); !admitted)
         return fail("复制构建结果失败: " + admitted.error());
     if (holds_own_state(*target)) return fail("复制构建结果失败: " + std::string(kRefusedOwnStateText) + targetPath);
     std::error_code ec;

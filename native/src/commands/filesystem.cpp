@@ -106,7 +106,7 @@ Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename
     const fs::path folder = fs::canonical(*root, ec);
     if (ec) return fail("保存Blob到临时文件失败: " + os_error_text(ec));
     // the temp root holds the program's own folders too; a link at the name is not written through
-    if (Result<fs::path> judged = check_page_write_below(folder, filename, kRefusedWriteText); !judged)
+    if (Result<fs::path> judged = PageWriteFolder(folder, kRefusedWriteText).check(filename); !judged)
         return fail("保存Blob到临时文件失败: " + judged.error());
     const fs::path file = folder / filename;
     if (Status written = write_whole_file(file, as_text(blob_data)); !written) {
@@ -180,8 +180,9 @@ Result<std::string> read_binary_file(std::string file_path, std::optional<std::s
 Status extract_zip(std::string zip_path, std::string extract_to) {
     Result<fs::path> allowed = check_page_write(extract_to, kRefusedFolderText);
     if (!allowed) return fail("创建目录失败: " + allowed.error());
+    const PageWriteFolder folder(*allowed);
     const EntryJudge judge = [&](const fs::path& below) -> Status {
-        if (Result<fs::path> place = check_page_write_below(*allowed, below); !place) return Error{place.error()};
+        if (Result<fs::path> place = folder.check(below); !place) return Error{place.error()};
         return nullptr;
     };
     if (Status done = extract_zip_archive(zip_path, allowed->string(), judge); !done) return done;

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "commands/auto_update.h"
 #include "commands/builder_cache.h"
 #include "commands/file_io.h"
 #include "commands/update_folders.h"
@@ -230,8 +231,8 @@ void grant_chosen_folder(const std::string& folder) {
 namespace {
 
 // The program's own state, resolved: what the page may never write, wherever it lies, also beneath
-// a folder the user chose (a home folder holds them all). The update folders in the temp root
-// come and go; update_folders.h tells them.
+// a folder the user chose (a home folder holds them all, and may hold the program's files). The update folders in the
+// temp root come and go; update_folders.h tells them.
 std::vector<fs::path> own_state_places(const WriteGrants& grants) {
     std::vector<fs::path> places{
         resolved_root(grants.store_file().parent_path()),
@@ -241,15 +242,28 @@ std::vector<fs::path> own_state_places(const WriteGrants& grants) {
     };
     // what a build takes as node_modules without installing them
     places.push_back(resolved_root(paths::private_temp_root_path() / builder::kCacheFolderName));
+    // what runs at the next start
+    if (const Result<fs::path> running = current_executable())
+        for (const fs::path& file : program_files_beside(*running)) places.push_back(resolved_root(file));
     return places;
+}
+
+// The bare cause when the resolved `place` is among `own`, else nothing.
+std::optional<std::string> own_place_refusal(const fs::path& place, std::string_view path,
+                                             const std::vector<fs::path>& own) {
+    for (const fs::path& state : own)
+        if (paths::is_within(place, state)) return std::string(kRefusedOwnStateText) + lossy_utf8(std::string(path));
+    return std::nullopt;
+}
+
+std::string update_folder_refusal(std::string_view path) {
+    return std::string(kRefusedUpdateFolderText) + lossy_utf8(std::string(path));
 }
 
 // The bare cause when the resolved `place` is the program's own state, else nothing.
 std::optional<std::string> own_state_refusal(const fs::path& place, std::string_view path, const WriteGrants& grants) {
-    for (const fs::path& own : own_state_places(grants))
-        if (paths::is_within(place, own)) return std::string(kRefusedOwnStateText) + lossy_utf8(std::string(path));
-    if (lies_in_update_folder(place, paths::private_temp_root()))
-        return std::string(kRefusedUpdateFolderText) + lossy_utf8(std::string(path));
+    if (std::optional<std::string> own = own_place_refusal(place, path, own_state_places(grants))) return own;
+    if (lies_in_update_folder(place, paths::private_temp_root())) return update_folder_refusal(path);
     return std::nullopt;
 }
 
@@ -272,14 +286,27 @@ Result<fs::path> check_page_write(std::string_view path, std::string_view refusa
 
 Result<fs::path> check_page_folder(std::string_view path) { return check_page_place(path, kRefusedFolderText, true); }
 
-Result<fs::path> check_page_write_below(const fs::path& folder, const fs::path& below, std::string_view refusal) {
-    const fs::path named = below.empty() ? folder : folder / below;
+PageWriteFolder::PageWriteFolder(fs::path admitted, std::string_view refusal)
+    : folder_(std::move(admitted)),
+      refusal_(refusal),
+      own_(own_state_places(user_write_grants())),
+      temp_root_(paths::private_temp_root()) {
+    // below a folder of the temp root every place lies in that folder: an update's or not
+    std::error_code ec;
+    const fs::path root = temp_root_ ? fs::weakly_canonical(*temp_root_, ec) : fs::path();
+    if (temp_root_ && !ec && folder_ != root && paths::is_within(folder_, root))
+        in_update_folder_ = lies_in_update_folder(folder_, temp_root_);
+}
+
+Result<fs::path> PageWriteFolder::check(const fs::path& below) const {
+    const fs::path named = below.empty() ? folder_ : folder_ / below;
     Result<fs::path> place = landing_place(named.native());
     if (!place) return place;
     // a link on the way would land it where the folder's admission says nothing of
-    if (!paths::is_within(*place, folder)) return fail(std::string(refusal) + lossy_utf8(named.native()));
-    if (std::optional<std::string> own = own_state_refusal(*place, named.native(), user_write_grants()))
-        return fail(std::move(*own));
+    if (!paths::is_within(*place, folder_)) return fail(refusal_ + lossy_utf8(named.native()));
+    if (std::optional<std::string> own = own_place_refusal(*place, named.native(), own_)) return fail(std::move(*own));
+    if (in_update_folder_ ? *in_update_folder_ : lies_in_update_folder(*place, temp_root_))
+        return fail(update_folder_refusal(named.native()));
     return place;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,11 +83,21 @@ Result<std::filesystem::path> check_page_write(std::string_view path, std::strin
 // the default development folder is before anything is written in it.
 Result<std::filesystem::path> check_page_folder(std::string_view path);
 // The same rule for each place a command writes beneath `folder` (resolved), a folder one of the
-// above admitted: `below`, relative, where it lands beneath `folder` with links followed, unless it
-// is the program's own state. Landing elsewhere through a link is refused with `refusal`.
-Result<std::filesystem::path> check_page_write_below(const std::filesystem::path& folder,
-                                                     const std::filesystem::path& below,
-                                                     std::string_view refusal = kRefusedFolderText);
+// above admitted: `below`, relative, where it lands beneath the folder with links followed, unless
+// it is the program's own state (looked up once, for the many places of one command). Landing
+// elsewhere through a link is refused with `refusal`.
+class PageWriteFolder {
+public:
+    explicit PageWriteFolder(std::filesystem::path folder, std::string_view refusal = kRefusedFolderText);
+    Result<std::filesystem::path> check(const std::filesystem::path& below) const;
+
+private:
+    std::filesystem::path folder_;
+    std::string refusal_;
+    std::vector<std::filesystem::path> own_;
+    Result<std::filesystem::path> temp_root_;
+    std::optional<bool> in_update_folder_;
+};
 // The resolved `place` holds some of the program's own state: replacing it would remove that.
 bool holds_own_state(const std::filesystem::path& place);
 
