@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +204,22 @@ TEST(OwnState, TheProgramsFilesBesideItsExecutableStayItsOwn) {
     }
     EXPECT_FALSE(fs::exists(running.string() + "_new"));
     EXPECT_FALSE(fs::exists(running.parent_path() / "orvane-updater"));
+}
+
+// A build's clean-up passes over a folder of the temp root in which another running program holds
+// an update for its install, and removes it once nobody holds it.
+TEST(OwnState, ABuildsCleanUpLeavesAnotherProgramsUpdate) {
+    ProgramHome home;
+    const fs::path folder = update_folder_of_another_program();
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto clean = [&] { return page_call("cleanup_build_temp", {{"tempPaths", {folder.string()}}}); };
+    EXPECT_EQ(json::parse(clean().text)["cleanedCount"], 0);
+    EXPECT_TRUE(fs::exists(folder / ".update-download"));
+    ::close(held);
+    EXPECT_EQ(json::parse(clean().text)["cleanedCount"], 1);
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
 #include "commands/console.h"
+#include "commands/update_folders.h"
 #include "commands/write_grants.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
@@ -76,7 +77,8 @@ nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, con
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec))) continue;
         Result<fs::path> where = paths::removable_inside(path, temp_root);
-        if (!where) continue;
+        // another running program's update waits there to be installed
+        if (!where || lies_in_another_programs_update_folder(*where, temp_root)) continue;
         if (const std::error_code removed = remove_folder_tree(*where)) {
             std::string error = "清理临时目录失败 " + path + ": " + os_error_text(removed);
             log_line(error);
