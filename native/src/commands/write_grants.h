@@ -70,8 +70,9 @@ void grant_chosen_folder(const std::string& folder);
 // when it is a file or lies beneath a folder the user chose, or lies in a root the program owns
 // (its private temp root, its cache folder, its default development folder); never in the
 // program's own state, wherever that lies: the folder that keeps the grants, the web view's
-// storage and cache, the update log, the node_modules cache and an update's folders. Otherwise
-// the bare cause: `refusal` (or the own state's words) and the path.
+// storage and cache, the update log, the node_modules cache, an update's folders and the
+// program's files beside its executable. Otherwise the bare cause: `refusal` (or the own state's
+// words) and the path.
 inline constexpr std::string_view kRefusedWriteText = "拒绝写入未在文件对话框中选择的位置: ";
 inline constexpr std::string_view kRefusedFolderText = "拒绝写入未在文件夹对话框中选择的位置: ";
 inline constexpr std::string_view kRefusedOwnStateText = "拒绝写入程序自身的数据: ";
