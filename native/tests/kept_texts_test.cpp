@@ -117,7 +117,8 @@ TEST(KeptTexts, IdsAndMembersOfTheWrongFormAreRefused) {
 // Past the cap the text used longest ago gives way, not one a save named since; a text larger than
 // the cap alone is refused, and none stays half kept.
 TEST(KeptTexts, TheTextsUsedLongestAgoGiveWayPastTheCap) {
-    const std::string eighth(cmd::kKeptTextBytesAtMost / 8, 'x');
+    // eight of them, each with what its id and bookkeeping cost, fill the cap
+    const std::string eighth(cmd::kKeptTextBytesAtMost / 8 - cmd::kept_text_cost("capN", 0), 'x');
     for (int n = 0; n < 8; ++n) ASSERT_TRUE(keep("cap" + std::to_string(n), eighth, true).ok);
     ASSERT_NE(cmd::kept_text("cap0"), nullptr);
     ASSERT_TRUE(keep("cap8", eighth, true).ok);
@@ -200,6 +201,32 @@ TEST(KeptTexts, ATextTakenByASaveStandsWhileItsIdChanges) {
     EXPECT_EQ(*taken, "abc");
     EXPECT_EQ(*cmd::kept_text("held"), "new");
     cmd::forget_texts({"held"});
+}
+
+// A page that keeps texts without end, empty ones among them, costs the host no more than the
+// bounds: each text counts with its id and bookkeeping, and past kKeptTextsAtMost the text used
+// longest ago gives way; a save naming it fails as for any text given way.
+TEST(KeptTexts, ManyTextsCountWhatTheyCostAndAreBoundInNumber) {
+    ChosenScratchDir dir;
+    const std::size_t flood = cmd::kKeptTextsAtMost + 1000;
+    std::vector<std::string> ids;
+    for (std::size_t n = 0; n < flood; ++n) ids.push_back("flood-" + std::to_string(n));
+    ASSERT_TRUE(keep(ids[0], "", true).ok);
+    EXPECT_EQ(cmd::kept_text_bytes(), cmd::kept_text_cost(ids[0], 0));
+    for (std::size_t n = 1; n < flood; ++n) ASSERT_TRUE(cmd::keep_text_piece(ids[n], "", true).ok()) << n;
+    EXPECT_EQ(cmd::kept_text(ids[0]), nullptr);
+    EXPECT_EQ(cmd::kept_text(ids[999]), nullptr);
+    EXPECT_NE(cmd::kept_text(ids[1000]), nullptr);
+    EXPECT_NE(cmd::kept_text(ids.back()), nullptr);
+    std::size_t cost = 0;
+    for (std::size_t n = 1000; n < flood; ++n) cost += cmd::kept_text_cost(ids[n], 0);
+    EXPECT_EQ(cmd::kept_text_bytes(), cost);
+    EXPECT_EQ(save(dir / "p.ovproject", {"{\"a\":@" + ids[0], "}"}).text, kNotKept);
+    EXPECT_FALSE(fs::exists(dir / "p.ovproject"));
+    EXPECT_TRUE(save(dir / "p.ovproject", {"{\"a\":@" + ids.back(), "}"}).ok);
+    EXPECT_EQ(read_file(dir / "p.ovproject"), "{\"a\":}");
+    cmd::forget_texts(ids);
+    EXPECT_EQ(cmd::kept_text_bytes(), 0u);
 }
 
 }  // namespace

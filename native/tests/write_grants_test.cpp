@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "commands/dialogs.h"
@@ -11,6 +13,7 @@
 #include "page_call.h"
 #include "paths/app_dirs.h"
 #include "paths/temp_root.h"
+#include "program_home.h"
 #include "scratch.h"
 #include "zip_fixture.h"
 
@@ -19,16 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// A scratch home for the program: its data, cache and temp folders, so grants never reach the
-// real ones.
-struct ProgramHome {
-    ScratchDir dir;
-    DataFoldersOverride folders{dir.path()};
-    TempFolderOverride tmp{dir.path() / "tmp"};
-    ProgramHome() { fs::create_directories(dir / "tmp"); }
-    fs::path temp_root() const { return dir / "tmp" / ("orvane-" + std::to_string(::getuid())); }
-};
 
 // What the user picks in the next dialog.
 void user_picks(const fs::path& place) {
@@ -225,7 +218,7 @@ TEST(WriteGrants, TheWritingCommandsWriteOnlyWhereTheUserChose) {
     user_picks(dir);
     page_call("select_folder_dialog", json::object());
     install_dialog_presenter(nullptr);
-    EXPECT_EQ(unzip(grants_folder).text, "创建目录失败: " + folder_refusal + grants_folder.string());
+    EXPECT_EQ(unzip(grants_folder).text, "创建目录失败: 拒绝写入程序自身的数据: " + grants_folder.string());
 }
 
 // The update's archive goes only into a download folder the program made, never through a link.
@@ -252,6 +245,63 @@ TEST(WriteGrants, AnUpdateDownloadsOnlyIntoAFolderTheProgramMade) {
     // the program's own folder: the download is tried (and here finds no server)
     EXPECT_TRUE(download(folder / "update.zip").text.starts_with("下载请求失败: "))
         << download(folder / "update.zip").text;
+}
+
+// A damaged or forged grants file, however large, is read only as far as the grants kept: the
+// dialogs and the saves answer, with the first kMostWriteGrants of it and nothing after them.
+TEST(WriteGrants, AnOversizedGrantsFileKeepsOnlyItsFirstGrants) {
+    ProgramHome home;
+    const fs::path dir = fs::canonical(home.dir.path());
+    const fs::path store = paths::app_data_dir() / "write-grants" / "grants";
+    fs::create_directories(store.parent_path());
+    {
+        std::string records;
+        for (int n = 0; n < 300000; ++n) records += "D" + (dir / "g" / std::to_string(n)).string() + '\0';
+        write_file(store, records);
+    }
+    const auto text = [](const fs::path& file) {
+        return page_call("write_text_file", {{"filePath", file.string()}, {"content", "x"}});
+    };
+    EXPECT_TRUE(text(dir / "g/0/a.txt").ok);
+    EXPECT_TRUE(text(dir / "g/199/a.txt").ok);
+    EXPECT_FALSE(text(dir / "g/200/a.txt").ok);
+    EXPECT_FALSE(text(dir / "g/299999/a.txt").ok);
+    EXPECT_FALSE(text(dir / "elsewhere/a.txt").ok);
+    fs::create_directories(dir / "picked");
+    user_picks(dir / "picked");
+    EXPECT_EQ(page_call("select_folder_dialog", json::object()).text, json((dir / "picked").string()).dump());
+    install_dialog_presenter(nullptr);
+    EXPECT_TRUE(text(dir / "picked/a.txt").ok);
+    const std::string kept = read_file(store);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\0'), std::ptrdiff_t(kMostWriteGrants));
+    EXPECT_TRUE(kept.starts_with("D" + (dir / "picked").string() + '\0'));
+}
+
+// The grants file is the program's own: a FIFO there is not waited on, a link there is neither
+// read nor written through, and the next grant replaces either with the file.
+TEST(WriteGrants, AGrantsFileThatIsAFifoOrALinkIsNeitherWaitedOnNorFollowed) {
+    ScratchDir dir;
+    const fs::path store = dir / "grants/grants";
+    fs::create_directories(store.parent_path());
+    ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+    {
+        WriteGrants fifo(store);
+        EXPECT_FALSE(fifo.covers("/p/x"));
+        fifo.grant({WriteGrant::Kind::file, "/p/x"});
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store)));
+    EXPECT_TRUE(WriteGrants(store).covers("/p/x"));
+
+    const std::string victim(std::string("F/p/victim") + '\0');
+    write_file(dir / "victim", victim);
+    fs::remove(store);
+    fs::create_symlink(dir / "victim", store);
+    WriteGrants linked(store);
+    EXPECT_FALSE(linked.covers("/p/victim"));
+    linked.grant({WriteGrant::Kind::file, "/p/y"});
+    EXPECT_EQ(read_file(dir / "victim"), victim);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store)));
+    EXPECT_TRUE(WriteGrants(store).covers("/p/y"));
 }
 
 }  // namespace

@@ -98,10 +98,14 @@ TEST_F(ZipExtraction, LinksBelowTheTargetAreNeverFollowed) {
     write_file(scratch / "victim.txt", "keep");
     fs::create_directory_symlink(scratch / "elsewhere", target / "dir");
     fs::create_symlink(scratch / "victim.txt", target / "file");
-    const auto through_dir = extract_zip(archive({{"dir/x.txt", "bad"}}), target.string());
-    EXPECT_TRUE(starts_with(through_dir.error(), "创建父目录失败: ")) << through_dir.error();
-    const auto over_file = extract_zip(archive({{"file", "bad"}}), target.string());
-    EXPECT_TRUE(starts_with(over_file.error(), "写入文件失败: ")) << over_file.error();
+    // judged before any entry is written, where each would land
+    const auto through_dir = extract_zip(archive({{"first.txt", "1"}, {"dir/x.txt", "bad"}}), target.string());
+    EXPECT_EQ(through_dir.error(),
+              "读取ZIP条目失败: 拒绝写入未在文件夹对话框中选择的位置: " + (target / "dir/x.txt").string());
+    const auto over_file = extract_zip(archive({{"first.txt", "1"}, {"file", "bad"}}), target.string());
+    EXPECT_EQ(over_file.error(),
+              "读取ZIP条目失败: 拒绝写入未在文件夹对话框中选择的位置: " + (target / "file").string());
+    EXPECT_FALSE(fs::exists(target / "first.txt"));
     EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
     EXPECT_EQ(read_file(scratch / "victim.txt"), "keep");
 }

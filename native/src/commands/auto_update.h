@@ -121,6 +121,10 @@ Result<AppInfo> app_info_of(const std::filesystem::path& running_executable);
 // The running program's own file, with "获取当前执行文件路径失败: " on failure.
 Result<std::filesystem::path> current_executable();
 
+// The files an install and a restart take beside the running executable: itself, the new
+// executable an install leaves and the updater that puts it in place.
+std::vector<std::filesystem::path> program_files_beside(const std::filesystem::path& running_executable);
+
 // ---- the commands as the command table calls them
 
 // Sends "download-progress" through the application handle.

@@ -8,6 +8,7 @@
 #include "commands/auto_update.h"
 #include "commands/auto_update_internal.h"
 #include "common/os_error.h"
+#include "paths/app_dirs.h"
 
 namespace orvane::commands {
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ Result<fs::path> current_executable() {
 Result<bool> append_update_log(const std::string& log_data, const fs::path& data_home,
                                std::chrono::system_clock::time_point now) {
     if (data_home.empty()) return fail("无法获取应用数据目录");
-    const fs::path folder = data_home / "Orvane" / "logs";
+    const fs::path folder = paths::update_log_dir(data_home);
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);

@@ -161,6 +161,12 @@ Status spawn_detached(const fs::path& program, const std::vector<std::string>& a
 
 }  // namespace
 
+std::vector<fs::path> program_files_beside(const fs::path& running_executable) {
+    const fs::path app_dir = running_executable.parent_path();
+    return {running_executable, app_dir / new_executable_name(running_executable.filename().string()),
+            app_dir / kUpdaterName};
+}
+
 Status start_updater(const RestartOptions& options) {
     say("启动独立更新程序...");
     const fs::path& executable = options.running_executable;

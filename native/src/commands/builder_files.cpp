@@ -64,8 +64,11 @@ bool path_exists(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
-    if (!path_exists(source)) return fail("源目录不存在: " + lossy_utf8(source.native()));
+namespace {
+
+Status copy_below(const fs::path& source, const fs::path& target, const fs::path& below, const PlaceJudge& judge) {
+    if (judge && !below.empty())
+        if (Status admitted = judge(below); !admitted) return admitted;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(target, ec))) {
         fs::create_directories(target, ec);
@@ -76,14 +79,19 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) return os_failure(ec);
         const fs::directory_entry& item = *it;
+        const fs::path item_below = below / item.path().filename();
         const fs::path item_target = target / item.path().filename();
         const fs::file_status own = item.symlink_status(ec);
         if (ec) return os_failure(ec);
+        if (fs::is_directory(own) && !fs::is_symlink(own)) {
+            Status copied = copy_below(item.path(), item_target, item_below, judge);
+            if (!copied) return copied;
+            continue;
+        }
+        if (judge)
+            if (Status admitted = judge(item_below); !admitted) return admitted;
         if (fs::is_symlink(own)) {
             ec = copy_link(item.path(), item_target);
-        } else if (fs::is_directory(own)) {
-            Status copied = copy_dir_recursive(item.path(), item_target);
-            if (!copied) return copied;
         } else {
             fs::copy_file(item.path(), item_target, fs::copy_options::overwrite_existing, ec);
         }
@@ -91,6 +99,13 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
     }
     if (ec) return os_failure(ec);
     return nullptr;
+}
+
+}  // namespace
+
+Status copy_dir_recursive(const fs::path& source, const fs::path& target, const PlaceJudge& judge) {
+    if (!path_exists(source)) return fail("源目录不存在: " + lossy_utf8(source.native()));
+    return copy_below(source, target, fs::path(), judge);
 }
 
 Result<std::uint64_t> dir_size(const fs::path& folder) {

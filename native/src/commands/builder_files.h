@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -14,8 +15,12 @@ bool path_exists(const std::filesystem::path& path);
 
 // Merges a copy of `source` into `target`. Links are copied as links, never
 // followed, so relative links (node_modules/.bin) keep working in the copy
-// and a link cycle cannot make the copy run on.
-Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& target);
+// and a link cycle cannot make the copy run on. `judge`, when given, is asked
+// of each file, folder and link's path below `target` before that is
+// written; its bare cause ends the copy.
+using PlaceJudge = std::function<Status(const std::filesystem::path& below)>;
+Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& target,
+                          const PlaceJudge& judge = {});
 
 // Bytes of all files below `folder`; links to folders are followed, but each
 // folder is measured once, so a link back up the tree ends the descent.

@@ -6,6 +6,7 @@
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
 #include "commands/console.h"
+#include "commands/update_folders.h"
 #include "commands/write_grants.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
@@ -46,12 +47,23 @@ Result<nlohmann::json> copy_build_result(const std::string& distPath, const std:
     if (!target) return fail("复制构建结果失败: " + target.error());
     if (!chosen(target->parent_path()))
         return fail("复制构建结果失败: " + std::string(kRefusedFolderText) + targetPath);
+    // the chosen folder admits the result folder and what is copied into it, but never the
+    // program's own state: not written there, and not removed with an old result
+    const PageWriteFolder chosen_folder(target->parent_path());
+    const fs::path result_name = target->filename();
+    const PlaceJudge judge = [&](const fs::path& below) -> Status {
+        if (Result<fs::path> place = chosen_folder.check(result_name / below); !place) return Error{place.error()};
+        return nullptr;
+    };
+    if (Result<fs::path> admitted = chosen_folder.check(fs::path()); !admitted)
+        return fail("复制构建结果失败: " + admitted.error());
+    if (holds_own_state(*target)) return fail("复制构建结果失败: " + std::string(kRefusedOwnStateText) + targetPath);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(*target, ec))) {
         if (const std::error_code removed = remove_folder_tree(*target))
             return fail("删除已存在的目标目录失败: " + os_error_text(removed));
     }
-    if (Status copied = copy_dir_recursive(distPath, *target); !copied)
+    if (Status copied = copy_dir_recursive(distPath, *target, judge); !copied)
         return fail("复制构建结果失败: " + copied.error());
     return nlohmann::json{{"success", true}, {"savedPath", targetPath}, {"message", "构建结果已保存"}};
 }
@@ -65,7 +77,8 @@ nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths, con
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec))) continue;
         Result<fs::path> where = paths::removable_inside(path, temp_root);
-        if (!where) continue;
+        // another running program's update waits there to be installed
+        if (!where || lies_in_another_programs_update_folder(*where, temp_root)) continue;
         if (const std::error_code removed = remove_folder_tree(*where)) {
             std::string error = "清理临时目录失败 " + path + ": " + os_error_text(removed);
             log_line(error);

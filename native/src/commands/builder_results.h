@@ -24,7 +24,8 @@ Result<nlohmann::json> copy_build_result(const std::string& distPath, const std:
                                          const Result<std::filesystem::path>& temp_root, const ChosenFolder& chosen);
 
 // Removes each listed folder whose own location (a link as itself) lies
-// strictly inside `temp_root`; with a refused root nothing lies inside it.
+// strictly inside `temp_root`, unless another running program holds an update
+// there; with a refused root nothing lies inside it.
 nlohmann::json cleanup_build_temp(const std::vector<std::string>& tempPaths,
                                   const Result<std::filesystem::path>& temp_root);
 

@@ -104,8 +104,12 @@ Result<std::string> save_blob_to_temp(ByteBuffer blob_data, std::string filename
     Result<fs::path> root = paths::private_temp_root();
     if (!root) return fail("保存Blob到临时文件失败: " + root.error());
     std::error_code ec;
-    const fs::path file = fs::canonical(*root, ec) / filename;
+    const fs::path folder = fs::canonical(*root, ec);
     if (ec) return fail("保存Blob到临时文件失败: " + os_error_text(ec));
+    // the temp root holds the program's own folders too; a link at the name is not written through
+    if (Result<fs::path> judged = PageWriteFolder(folder, kRefusedWriteText).check(filename); !judged)
+        return fail("保存Blob到临时文件失败: " + judged.error());
+    const fs::path file = folder / filename;
     if (Status written = write_whole_file(file, as_text(blob_data)); !written) {
         return fail("保存Blob到临时文件失败: " + written.error());
     }
@@ -172,11 +176,17 @@ Result<std::string> read_binary_file(std::string file_path, std::optional<std::s
     return base64_encode(*bytes);
 }
 
-// An archive's entries may name any file: it unpacks only where the page may write.
+// An archive's entries may name any file: it unpacks only where the page may write, each entry
+// judged by the same rule.
 Status extract_zip(std::string zip_path, std::string extract_to) {
     Result<fs::path> allowed = check_page_write(extract_to, kRefusedFolderText);
     if (!allowed) return fail("创建目录失败: " + allowed.error());
-    if (Status done = extract_zip_archive(zip_path, allowed->string()); !done) return done;
+    const PageWriteFolder folder(*allowed);
+    const EntryJudge judge = [&](const fs::path& below) -> Status {
+        if (Result<fs::path> place = folder.check(below); !place) return Error{place.error()};
+        return nullptr;
+    };
+    if (Status done = extract_zip_archive(zip_path, allowed->string(), judge); !done) return done;
     log_line("ZIP文件解压完成: " + zip_path + " -> " + extract_to);
     return nullptr;
 }

@@ -27,7 +27,7 @@ bool is_text_id(const std::string& id) {
 }
 
 void erase(std::unordered_map<std::string, KeptText>::iterator at) {
-    g_bytes -= at->second.bytes->size();
+    g_bytes -= kept_text_cost(at->first, at->second.bytes->size());
     g_by_use.erase(at->second.use);
     g_texts.erase(at);
 }
@@ -35,6 +35,10 @@ void erase(std::unordered_map<std::string, KeptText>::iterator at) {
 void used(KeptText& text) { g_by_use.splice(g_by_use.end(), g_by_use, text.use); }
 
 }  // namespace
+
+std::size_t kept_text_cost(std::string_view id, std::size_t content_bytes) {
+    return content_bytes + 2 * id.size() + kKeptTextBookkeepingBytes;
+}
 
 Status keep_text_piece(const std::string& id, std::string_view piece, bool first) {
     if (!is_text_id(id)) return fail(std::string(kBadTextIdText));
@@ -48,9 +52,10 @@ Status keep_text_piece(const std::string& id, std::string_view piece, bool first
         if (!first) return fail(std::string(kTextNotKeptText));
         g_by_use.push_back(id);
         at = g_texts.emplace(id, KeptText{std::make_shared<std::string>(), std::prev(g_by_use.end())}).first;
+        g_bytes += kept_text_cost(id, 0);
     }
     KeptText& text = at->second;
-    if (text.bytes->size() + piece.size() > kKeptTextBytesAtMost) {
+    if (kept_text_cost(id, text.bytes->size() + piece.size()) > kKeptTextBytesAtMost) {
         erase(at);
         return fail(std::string(kTextTooLargeText));
     }
@@ -59,7 +64,7 @@ Status keep_text_piece(const std::string& id, std::string_view piece, bool first
     text.bytes->append(piece);
     g_bytes += piece.size();
     used(text);
-    while (g_bytes > kKeptTextBytesAtMost) erase(g_texts.find(g_by_use.front()));
+    while (g_bytes > kKeptTextBytesAtMost || g_texts.size() > kKeptTextsAtMost) erase(g_texts.find(g_by_use.front()));
     return nullptr;
 }
 

@@ -272,10 +272,10 @@ struct Landing {
 };
 
 // Every entry is judged before any is written: a name that leaves the
-// target, or two names that land on one path (the later would silently
-// replace the earlier, or a file would stand where a folder is needed)
-// refuse the whole archive.
-Status check_entries(archive* a) {
+// target, a place `judge` refuses, or two names that land on one path (the
+// later would silently replace the earlier, or a file would stand where a
+// folder is needed) refuse the whole archive.
+Status check_entries(archive* a, const EntryJudge& judge) {
     std::unordered_map<std::string, Landing> landing;  // path below the target -> its first entry
     std::size_t number = 0;
     return each_entry(a, [&](archive_entry* entry) -> Status {
@@ -283,6 +283,11 @@ Status check_entries(archive* a) {
         const std::string name = entry_name(entry);
         const std::optional<std::vector<std::string>> parts = safe_components(name);
         if (!parts) return fail("读取ZIP条目失败: 条目路径超出解压目录: " + name);
+        if (judge) {
+            fs::path below;
+            for (const std::string& part : *parts) below /= part;
+            if (Status admitted = judge(below); !admitted) return fail("读取ZIP条目失败: " + admitted.error());
+        }
         const bool folder_entry = !name.empty() && name.back() == '/';
         std::string path;
         for (std::size_t i = 0; i < parts->size(); ++i) {
@@ -350,7 +355,7 @@ Result<ArchivePtr> open_reader(int fd) {
 
 }  // namespace
 
-Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to) {
+Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to, const EntryJudge& judge) {
     // Without blocking: a FIFO nobody writes must not hold the thread.
     Fd file(::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.valid()) return fail("打开ZIP文件失败: " + os_error_text(errno));
@@ -367,7 +372,7 @@ Status extract_zip_archive(const std::string& zip_path, const std::string& extra
         // The headers only: the data of the entries is passed over, not read.
         Result<ArchivePtr> checking = open_reader(file.get());
         if (!checking) return fail(checking.error());
-        if (Status checked = check_entries(checking->get()); !checked) return checked;
+        if (Status checked = check_entries(checking->get(), judge); !checked) return checked;
     }
     Result<ArchivePtr> reader = open_reader(file.get());
     if (!reader) return fail(reader.error());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/result.h"
@@ -13,6 +15,9 @@ namespace orvane::commands {
 // land on one path; no link below `extract_to` is followed.
 // Each file's content streams through a hidden file beside it, which takes
 // the file's name once its CRC-32 has checked.
-Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to);
+// `judge`, when given, is asked of every entry's path below `extract_to`
+// before anything is written; its bare cause refuses the archive.
+using EntryJudge = std::function<Status(const std::filesystem::path& below)>;
+Status extract_zip_archive(const std::string& zip_path, const std::string& extract_to, const EntryJudge& judge = {});
 
 }  // namespace orvane::commands

@@ -99,8 +99,8 @@ GdkPixbuf* default_icon(const GeneratedContext& ctx) {
 }
 
 WebKitWebContext* make_web_context() {
-    const std::string data_dir = (paths::app_data_dir() / "webview").string();
-    const std::string cache_dir = (paths::app_cache_dir() / "webview").string();
+    const std::string data_dir = paths::app_webview_data_dir().string();
+    const std::string cache_dir = paths::app_webview_cache_dir().string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitMemoryPressureSettings* relief = webkit_memory_pressure_settings_new();

@@ -30,5 +30,8 @@ std::filesystem::path xdg_state_home() { return from_env("XDG_STATE_HOME", ".loc
 
 std::filesystem::path app_data_dir() { return xdg_data_home() / kAppIdentifier; }
 std::filesystem::path app_cache_dir() { return xdg_cache_home() / kAppIdentifier; }
+std::filesystem::path app_webview_data_dir() { return app_data_dir() / "webview"; }
+std::filesystem::path app_webview_cache_dir() { return app_cache_dir() / "webview"; }
+std::filesystem::path update_log_dir(const std::filesystem::path& data_home) { return data_home / "Orvane" / "logs"; }
 
 }  // namespace orvane::paths
