@@ -80,10 +80,15 @@ export class ApiAdapter {
     try {
       await ApiAdapter.#sendPieces(filePath, pieces, sent)
     } catch (error) {
-      const [first] = await Promise.allSettled(sent)
-      // the save's own failure is the one told; a save the host already ended is no one's to end
+      const settled = await Promise.allSettled(sent)
+      const [first] = settled
+      // a save the host already ended is no one's to end
       if (first?.status === 'fulfilled') await invoke('abandon_project_file_save', { filePath, saveId: first.value }).catch(() => {})
-      throw error
+      // The save's own failure is the one told. A text the host let go of
+      // ends the save at the piece that names it, and the later pieces are
+      // refused for it, their answers perhaps arriving first: the text let
+      // go of is the cause, whichever answer came first.
+      throw settled.find((answer) => answer.status === 'rejected' && isTextNotKept(answer.reason))?.reason ?? error
     }
   }
 
