@@ -152,6 +152,14 @@ TEST(FileVersions, SavesOfTheFileAsThisWindowLeftItGoThrough) {
              ASSERT_TRUE(read_project(f).ok);
              fs::remove(f);
          }},
+        {"written by this window as a text",
+         [](const fs::path& f) {
+             ASSERT_TRUE(send("write_text_file", {{"filePath", f.string()}, {"content", "text"}}).ok);
+         }},
+        {"exported over by this window",
+         [](const fs::path& f) {
+             ASSERT_TRUE(send("save_blob_to_file", {{"filePath", f.string()}, {"blobData", json::array({120})}}).ok);
+         }},
         {"read by another command", [](const fs::path& f) {
              ASSERT_TRUE(send("read_project_file", {{"filePath", f.string()}}).ok);
          }}};

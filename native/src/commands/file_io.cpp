@@ -177,6 +177,7 @@ Status write_whole_file(const fs::path& file, std::string_view data) {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return not_regular(file);
     if (st.st_nlink > 1) return fail(std::string(kHardLinkedText) + lossy_utf8(file.native()));
     if (::ftruncate(fd.get(), 0) != 0 || !write_all(fd.get(), data)) return errno_failure();
+    note_file_written(file, fd.get());
     if (::close(fd.release()) != 0) return errno_failure();
     return nullptr;
 }

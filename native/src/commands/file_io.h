@@ -30,7 +30,8 @@ Result<UniqueFd> open_checked_folder(const std::filesystem::path& folder, bool c
 Status create_parent_folders(const std::filesystem::path& file);
 
 // Creates `file` or writes over what it holds, in place, only when it is a regular file of one
-// name: a file of several names (a hard link) would be changed wherever its other names lie.
+// name: a file of several names (a hard link) would be changed wherever its other names lie. The
+// version written is noted (file_versions.h).
 Status write_whole_file(const std::filesystem::path& file, std::string_view data);
 inline constexpr std::string_view kHardLinkedText = "拒绝就地写入有多个名称（硬链接）的文件: ";
 

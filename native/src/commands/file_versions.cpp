@@ -96,6 +96,11 @@ void note_file_read(int fd, const struct stat& before) {
     if (!ec && opened.is_absolute()) note(opened, version_of(before));
 }
 
+void note_file_written(const fs::path& place, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) note(place, version_of(st));
+}
+
 Status check_unchanged(const fs::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return nullptr;
@@ -105,16 +110,17 @@ Status check_unchanged(const fs::path& file) {
 
 Status land_file(int folder, const std::string& temp, int temp_fd, const std::string& name, const fs::path& file,
                  Landing landing) {
+    struct stat written {};
+    if (::fstat(temp_fd, &written) != 0) return fail(os_error_text(errno));
     if (landing == Landing::plain) {
         if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return fail(os_error_text(errno));
+        note(file, version_of(written));
         return nullptr;
     }
     const UniqueFd lock = lock_folder(folder);
     const Result<std::optional<FileVersion>> now = current_version(folder, name);
     if (!now) return fail(now.error());
     if (landing == Landing::if_unchanged && !may_replace(file, *now)) return fail(std::string(kChangedOnDiskText));
-    struct stat written {};
-    if (::fstat(temp_fd, &written) != 0) return fail(os_error_text(errno));
     if (Status moved = rename_over(folder, temp, name, landing == Landing::if_unchanged && !*now); !moved) return moved;
     note(file, version_of(written));
     return nullptr;

@@ -29,9 +29,12 @@ FileVersion version_of(const struct stat& st);
 // read, so that a change while it was read counts as one made after it.
 void note_file_read(int fd, const struct stat& before);
 
-// How a save lands over the file at its place.
+// This window wrote the file at `place` in place, through `fd`, which is still open.
+void note_file_written(const std::filesystem::path& place, int fd);
+
+// How a save lands over the file at its place. Each notes the version it wrote.
 enum class Landing {
-    // the program's own files: a plain rename, nothing noted
+    // a plain rename: the program's own files, and writes that are no saves of a project
     plain,
     // a save of the page's: only over the version this window last read or wrote (or over
     // nothing), else refused with kChangedOnDiskText
