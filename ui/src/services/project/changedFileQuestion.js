@@ -4,23 +4,22 @@
 // dialog of the editor shows the question open here and answers it.
 import { shallowRef } from 'vue'
 
-export const CHANGED_FILE_CHOICES = Object.freeze(['replace', 'saveAs', 'cancel'])
+const CHANGED_FILE_CHOICES = Object.freeze(['replace', 'saveAs', 'cancel'])
 
-// { path, answered } while a question is open, else null
+// { path, settle } while a question is open, else null
 const open = shallowRef(null)
 
 export const changedFileQuestion = () => open.value
 
-// Resolves with one of CHANGED_FILE_CHOICES. A second save that meets the
-// change while the question is open gets the same answer, so that the user is
-// asked once.
+// Resolves with one of CHANGED_FILE_CHOICES; a question still open is
+// cancelled by a later one.
 export function askAboutChangedFile(path) {
-  if (open.value) return open.value.answered
+  answerChangedFile('cancel')
   let settle
   const answered = new Promise((resolve) => {
     settle = resolve
   })
-  open.value = { path, answered, settle }
+  open.value = { path, settle }
   return answered
 }
 

@@ -6,6 +6,11 @@ import { isChangedOnDisk, isUnchosenFile } from '@/services/host/writeRefusals'
 import { askAboutChangedFile } from '@/services/project/changedFileQuestion'
 
 const told = { unchosen: null, changed: null }
+// The outcome of the question about a changed file while it is being
+// answered: a second save that meets the change meanwhile (Ctrl+S pressed
+// again) takes it, so that the user is asked once and a save as opens one
+// dialog.
+let answering = null
 
 function tellOnce(kind, target, text) {
   if (told[kind] === target) return
@@ -40,6 +45,13 @@ export async function answerUnwrittenSave(error, target, { inSlices, saveAs, rep
     tellOnce('changed', target, `自动保存未写入: 此文件已被其他窗口或程序改动，请按 Ctrl+S 保存，选择覆盖或另存为: ${target}`)
     return false
   }
+  answering ??= askAndAct(target, { saveAs, replace }).finally(() => {
+    answering = null
+  })
+  return answering
+}
+
+async function askAndAct(target, { saveAs, replace }) {
   const choice = await askAboutChangedFile(target)
   if (choice === 'replace') return replace()
   if (choice === 'saveAs') return saveAs(target)

@@ -133,12 +133,17 @@ describe('a save the user asked for, of a file changed elsewhere', () => {
     expect(changedFileQuestion()).toBeNull()
   })
 
-  it('asks once for two saves that meet the change together, and both take the answer', async () => {
+  it.each([
+    ['cancel', false, 0],
+    ['saveAs', true, 1]
+  ])('asks once for two saves that meet the change together, and on %s both take the outcome', async (choice, saved, dialogs) => {
     host.writeElsewhere(FILE, projectText('别处'))
+    host.saveDialogAnswer = '/p/elsewhere.ovproject'
     edit()
     const saves = [service.saveProject(), service.saveProject()]
-    await answerWhenAsked('cancel')
-    expect(await Promise.all(saves)).toEqual([false, false])
+    await answerWhenAsked(choice)
+    expect(await Promise.all(saves)).toEqual([saved, saved])
+    expect(host.calls.filter(([cmd]) => cmd === 'save_project_dialog')).toHaveLength(dialogs)
     expect(savedName()).toBe('别处')
   })
 })
