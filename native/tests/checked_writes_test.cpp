@@ -118,6 +118,8 @@ TEST(CheckedWrites, HardLinksFifosAndNulsTakeNoWriteOutside) {
         write_file(original, "theirs");
         fs::remove(linked);
         fs::create_hard_link(original, linked);
+        // opened in this window as it stands now, so that its saves may replace it
+        ASSERT_TRUE(page_call("read_project_file", {{"filePath", linked.string()}}).ok);
         const Answer a = page_call(c.command, c.args);
         EXPECT_EQ(a.ok, c.answer.empty()) << a.text;
         if (!c.answer.empty()) EXPECT_EQ(a.text, c.answer);

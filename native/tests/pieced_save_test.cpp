@@ -36,6 +36,12 @@ Answer piece(const fs::path& file, const std::string& content, bool last, const 
 
 std::string id_of(const Answer& first) { return json::parse(first.text).get<std::string>(); }
 
+// The file as another program leaves it, then opened in this window: its saves may replace it.
+void opened(const fs::path& file, const std::string& content) {
+    write_file(file, content);
+    ASSERT_TRUE(send("read_project_file", {{"filePath", file.string()}}).ok);
+}
+
 std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -158,7 +164,9 @@ TEST(PiecedSave, LeftoverPartialFilesGoWhenTheProjectIsReadOrSaved) {
         },
         [&] { return piece(file, "{}", true); }};
     for (const auto& touch : opens_and_saves) {
-        for (const std::string& name : kept) write_file(dir / name, "{}");
+        // made once: rewritten by another program, the project would not be this window's to save over
+        for (const std::string& name : kept)
+            if (!fs::exists(dir / name)) write_file(dir / name, "{}");
         for (const char* stale : {".p.ovproject.a1B2c3D4.partial", ".p.ovproject.ZZZZ9999.partial"})
             write_file(dir / stale, "half a project");
         write_file(dir / ".p.ovproject.busy1234.partial", "another window's save");
@@ -228,7 +236,7 @@ TEST(PiecedSave, NumberedPiecesAreWrittenInTheirOrderWhateverOrderTheyComeIn) {
         {"one far ahead", {1000}, 1001, "old"},
     };
     for (const Case& c : cases) {
-        write_file(file, "old");
+        opened(file, "old");
         const Answer first = piece(file, "P0", false);
         ASSERT_TRUE(first.ok) << first.text;
         const std::string id = id_of(first);
@@ -342,7 +350,7 @@ TEST(PiecedSave, ASaveThePageEndsEarlyTakesOnlyItsOwnPartialFileAway) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        write_file(file, "old");
+        opened(file, "old");
         write_file(dir / look_alike, "the user's own");
         fs::remove(dir / "link.ovproject");
         fs::create_symlink(file, dir / "link.ovproject");
@@ -375,7 +383,7 @@ TEST(PiecedSave, AnAbandonCrossingTheLastPieceLeavesTheFileWholeAndNoPartial) {
     const fs::path file = dir / "p.ovproject";
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        write_file(file, "old");
+        opened(file, "old");
         const Answer first = piece(file, "A", false);
         ASSERT_TRUE(first.ok);
         auto last = std::async(std::launch::async, [&] { return piece(file, "a", true, id_of(first)); });

@@ -111,6 +111,7 @@ Result<std::string> read_opened_file(int fd, const fs::path& file, const std::op
         if (out.size() + size_t(n) > kLargestReadBytes) return too_large();
         out.append(buffer, static_cast<size_t>(n));
     }
+    note_file_read(fd, st);
     return out;
 }
 
@@ -176,11 +177,12 @@ Status write_whole_file(const fs::path& file, std::string_view data) {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return not_regular(file);
     if (st.st_nlink > 1) return fail(std::string(kHardLinkedText) + lossy_utf8(file.native()));
     if (::ftruncate(fd.get(), 0) != 0 || !write_all(fd.get(), data)) return errno_failure();
+    note_file_written(file, fd.get());
     if (::close(fd.release()) != 0) return errno_failure();
     return nullptr;
 }
 
-Status replace_file_atomically(const fs::path& file, std::string_view data) {
+Status replace_file_atomically(const fs::path& file, std::string_view data, Landing landing) {
     Result<Beside> at = checked_place(file);
     if (!at) return fail(at.error());
     const int folder = at->folder.get();
@@ -200,10 +202,13 @@ Status replace_file_atomically(const fs::path& file, std::string_view data) {
     // the descriptor, and with it the lock, is kept until the rename is done
     const bool written = write_all(fd.get(), data) && ::fsync(fd.get()) == 0;
     const int write_error = errno;
-    if (!written || ::renameat(folder, temp.c_str(), folder, at->name.c_str()) != 0) {
-        const int code = written ? errno : write_error;
+    if (!written) {
         ::unlinkat(folder, temp.c_str(), 0);
-        return fail(os_error_text(code));
+        return fail(os_error_text(write_error));
+    }
+    if (Status landed = land_file(folder, temp, fd.get(), at->name, file, landing); !landed) {
+        ::unlinkat(folder, temp.c_str(), 0);
+        return landed;
     }
     fd = UniqueFd();
     remove_abandoned_in(folder, at->name, kTempExtension);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/file_versions.h"
 #include "common/result.h"
 #include "common/unique_fd.h"
 
@@ -29,13 +30,15 @@ Result<UniqueFd> open_checked_folder(const std::filesystem::path& folder, bool c
 Status create_parent_folders(const std::filesystem::path& file);
 
 // Creates `file` or writes over what it holds, in place, only when it is a regular file of one
-// name: a file of several names (a hard link) would be changed wherever its other names lie.
+// name: a file of several names (a hard link) would be changed wherever its other names lie. The
+// version written is noted (file_versions.h).
 Status write_whole_file(const std::filesystem::path& file, std::string_view data);
 inline constexpr std::string_view kHardLinkedText = "拒绝就地写入有多个名称（硬链接）的文件: ";
 
-// Writes `data` to a new file beside `file`, flushes it to disk and renames it over `file`: a
-// failure at any point leaves the old file as it was.
-Status replace_file_atomically(const std::filesystem::path& file, std::string_view data);
+// Writes `data` to a new file beside `file`, flushes it to disk and renames it over `file` as
+// `landing` says: a failure at any point leaves the old file as it was.
+Status replace_file_atomically(const std::filesystem::path& file, std::string_view data,
+                               Landing landing = Landing::plain);
 
 // A fresh name for a file beside `file_name`: ".<file name>.<8 letters or digits><extension>".
 std::string unique_name_beside(const std::string& file_name, std::string_view extension);
@@ -54,7 +57,8 @@ inline constexpr std::string_view kNulInPathText = "file name contained an unexp
 // to close.
 Result<int> open_regular_for_reading(const std::filesystem::path& file);
 
-// Reads the regular file `file` of at most kLargestReadBytes; anything else
+// Reads the regular file `file` of at most kLargestReadBytes, the version read noted for the
+// saves that follow (file_versions.h); anything else
 // (a FIFO, a device, a folder) is refused without waiting on it. With
 // `within`, only when the file it opens (links followed) really lies below
 // `within`'s real path, has no other name (a hard link) and `within` is no

@@ -38,6 +38,7 @@ struct PiecedSave {
     std::map<std::uint32_t, std::string> early;
     // the pieces followed by a text kept in memory
     std::size_t from_kept_texts = 0;
+    Landing landing = Landing::if_unchanged;
 };
 
 struct SavesOfFile {
@@ -133,12 +134,19 @@ bool write_piece(int fd, std::string_view data) {
 
 Result<std::string> write_file_piece(const fs::path& file, std::string_view data, bool first, bool last,
                                      const std::optional<std::string>& save_id, std::optional<std::uint32_t> index,
-                                     std::optional<std::string_view> kept_after) {
+                                     std::optional<std::string_view> kept_after, Landing landing) {
     SavesOfFile& saves = saves_of(file);
     if (first) make_room_for(saves);
     std::lock_guard turn(saves.turn);
     std::optional<PiecedSave>& save = saves.latest;
     if (first) {
+        // refused before a byte is written: an auto-save of a changed file costs one small call
+        if (landing == Landing::if_unchanged) {
+            if (Status unchanged = check_unchanged(file); !unchanged) {
+                if (!save) ended(saves);
+                return fail(unchanged.error());
+            }
+        }
         drop(save);
         remove_abandoned_partials(file);
         Result<PiecedSave> opened = open_partial(file);
@@ -147,6 +155,7 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
             return fail(opened.error());
         }
         save = std::move(opened).value();
+        save->landing = landing;
     } else if (!save || save_id != save->id) {
         return fail(std::string(kSupersededText));
     }
@@ -180,8 +189,13 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
     if (last && ::fsync(save->fd) != 0) return failure_dropping(saves, errno);
     const std::string id = save->id;
     if (last) {
-        if (::renameat(save->folder.get(), save->partial.c_str(), save->folder.get(), file.filename().c_str()) != 0)
-            return failure_dropping(saves, errno);
+        if (Status landed =
+                land_file(save->folder.get(), save->partial, save->fd, file.filename().native(), file, save->landing);
+            !landed) {
+            drop(save);
+            ended(saves);
+            return fail(landed.error());
+        }
         if (save->from_kept_texts)
             log_line("保存时 " + std::to_string(save->from_kept_texts) + " 段取自内存中保留的文本: " + file.string());
         ::close(save->fd);
@@ -191,12 +205,15 @@ Result<std::string> write_file_piece(const fs::path& file, std::string_view data
     return id;
 }
 
-Status write_file_whole(const fs::path& file, std::string_view data) {
+Status write_file_whole(const fs::path& file, std::string_view data, Landing landing) {
     SavesOfFile& saves = saves_of(file);
     std::lock_guard turn(saves.turn);
+    if (landing == Landing::if_unchanged) {
+        if (Status unchanged = check_unchanged(file); !unchanged) return unchanged;
+    }
     drop(saves.latest);
     ended(saves);
-    if (Status saved = replace_file_atomically(file, data); !saved) return saved;
+    if (Status saved = replace_file_atomically(file, data, landing); !saved) return saved;
     remove_abandoned_partials(file);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/file_versions.h"
 #include "common/result.h"
 
 namespace orvane::commands {
@@ -21,13 +22,19 @@ namespace orvane::commands {
 // before its turn waiting in memory, and the last only once every other is; a piece out of that
 // order fails the save with kPieceOrderText. Each failure is the bare cause text. A piece's
 // `kept_after` (a text kept in memory, kept_texts.h) is written right after its `data`; a save
-// with such pieces says how many on the console once it lands.
+// with such pieces says how many on the console once it lands. The `first` piece's `landing`
+// holds for the whole save: unless it is Landing::replacing, a file changed since this window
+// last read or wrote it fails the first piece and the last with kChangedOnDiskText, the file
+// left as it is.
 Result<std::string> write_file_piece(const std::filesystem::path& file, std::string_view data, bool first, bool last,
                                      const std::optional<std::string>& save_id, std::optional<std::uint32_t> index,
-                                     std::optional<std::string_view> kept_after = std::nullopt);
+                                     std::optional<std::string_view> kept_after = std::nullopt,
+                                     Landing landing = Landing::if_unchanged);
 
-// A whole save of `file` in its turn: no pieced save begun before it lands after it.
-Status write_file_whole(const std::filesystem::path& file, std::string_view data);
+// A whole save of `file` in its turn: no pieced save begun before it lands after it. Landing
+// as for pieces.
+Status write_file_whole(const std::filesystem::path& file, std::string_view data,
+                        Landing landing = Landing::if_unchanged);
 
 // The page ended its pieced save `save_id` of `file` early (a failed piece, a throw while its text
 // was written): the save's partial file goes. Only that save's: a later save of the file, or none

@@ -50,6 +50,10 @@ Result<std::optional<std::string>> granting(std::optional<std::string> chosen) {
     return chosen;
 }
 
+Landing landing_of(std::optional<bool> overwrite) {
+    return overwrite.value_or(false) ? Landing::replacing : Landing::if_unchanged;
+}
+
 const std::string kNotUtf8 = "读取文件失败: stream did not contain valid UTF-8";
 
 // What a read of a project file leaves beside the path it has read.
@@ -60,18 +64,19 @@ void note_read(const std::string& file_path) {
 
 }  // namespace
 
-Status save_project_file(std::string file_path, std::string content) {
+Status save_project_file(std::string file_path, std::string content, std::optional<bool> overwrite) {
     Result<std::filesystem::path> allowed = check_page_write(file_path);
     if (!allowed) return fail("保存文件失败: " + allowed.error());
     if (Status made = create_parent_folders(*allowed); !made) return fail("创建目录失败: " + made.error());
-    if (Status saved = write_file_whole(*allowed, content); !saved) return fail("保存文件失败: " + saved.error());
+    if (Status saved = write_file_whole(*allowed, content, landing_of(overwrite)); !saved)
+        return fail("保存文件失败: " + saved.error());
     log_line("项目文件已保存: " + file_path);
     return nullptr;
 }
 
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index,
-                                            std::optional<std::string> kept_text_id) {
+                                            std::optional<std::string> kept_text_id, std::optional<bool> overwrite) {
     Result<std::filesystem::path> allowed = check_page_write(file_path);
     if (!allowed) return fail("保存文件失败: " + allowed.error());
     if (first) {
@@ -86,8 +91,9 @@ Result<std::string> save_project_file_piece(std::string file_path, std::string c
             return fail("保存文件失败: " + std::string(kTextNotKeptText));
         }
     }
-    Result<std::string> saved = write_file_piece(*allowed, content, first, last, save_id, index,
-                                                 kept ? std::optional<std::string_view>(*kept) : std::nullopt);
+    Result<std::string> saved =
+        write_file_piece(*allowed, content, first, last, save_id, index,
+                         kept ? std::optional<std::string_view>(*kept) : std::nullopt, landing_of(overwrite));
     if (!saved) return fail("保存文件失败: " + saved.error());
     if (last) log_line("项目文件已保存: " + file_path);
     return saved;

@@ -10,7 +10,11 @@
 
 namespace orvane::commands {
 
-Status save_project_file(std::string file_path, std::string content);
+// A save replaces a file changed since this window last read or wrote it (by another program
+// window, by another program) only with `overwrite`; else it fails with kChangedOnDiskText and
+// the file stays as it is. A file this window never read nor wrote, or one gone since, is
+// written.
+Status save_project_file(std::string file_path, std::string content, std::optional<bool> overwrite = std::nullopt);
 // The same file in pieces sent one after another, so that no single call carries all of a large
 // text: the file is replaced when the `last` piece is written. The `first` piece answers the
 // save's id, which each later piece carries as `save_id`; a piece of a save of the file that
@@ -18,10 +22,12 @@ Status save_project_file(std::string file_path, std::string content);
 // each then carries its `index` (1, 2, ...) and is written in that order, whatever order they
 // are read in; the last is sent once all the others are answered. A piece with `kept_text` is
 // its content followed by the text the page keeps with the host under that id
-// (keep_project_text); a text not kept fails the save.
+// (keep_project_text); a text not kept fails the save. The `first` piece's `overwrite` holds for
+// the whole save, as for save_project_file.
 Result<std::string> save_project_file_piece(std::string file_path, std::string content, bool first, bool last,
                                             std::optional<std::string> save_id, std::optional<std::uint32_t> index,
-                                            std::optional<std::string> kept_text = std::nullopt);
+                                            std::optional<std::string> kept_text = std::nullopt,
+                                            std::optional<bool> overwrite = std::nullopt);
 // A piece of a text kept for later saves under `text_id`: the `first` begins it afresh.
 Status keep_project_text(std::string text_id, std::string content, bool first);
 Status forget_project_texts(std::vector<std::string> text_ids);

@@ -18,12 +18,14 @@ namespace cmd = orvane::commands;
 // decode order. A new command is one more row.
 constexpr auto kCommands = std::to_array<CommandRow>({
     {"save_project_file",
-     [](const Call& c) { return run_command(c, cmd::save_project_file, Text{"filePath"}, Text{"content"}); }},
+     [](const Call& c) {
+         return run_command(c, cmd::save_project_file, Text{"filePath"}, Text{"content"}, OptionalFlag{"overwrite"});
+     }},
     {"save_project_file_piece",
      [](const Call& c) {
          return run_command(c, cmd::save_project_file_piece, Text{"filePath"}, Text{"content"}, Flag{"first"},
                             Flag{"last"}, OptionalText{"saveId"}, OptionalUnsigned32{"index"},
-                            OptionalText{"keptText"});
+                            OptionalText{"keptText"}, OptionalFlag{"overwrite"});
      }},
     {"keep_project_text",
      [](const Call& c) {

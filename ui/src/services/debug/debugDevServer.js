@@ -52,7 +52,8 @@ export const devServerMethods = {
     const { pidFile, stopFile } = this.serverFiles()
     if (!(await this.host.pathExists(pidFile))) return 'none'
     try {
-      await this.api.saveProjectFile(stopFile, 'stop\n')
+      // the project is the program's own: the file is written whoever changed it
+      await this.api.saveProjectFile(stopFile, 'stop\n', { overwrite: true })
     } catch (error) {
       console.warn(`${TAG} 无法请求关闭开发服务器:`, error)
       return 'running'

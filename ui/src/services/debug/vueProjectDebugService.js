@@ -39,7 +39,8 @@ export class VueProjectDebugService {
   } = {}) {
     Object.assign(this, { api, host, exportService, fileUtils, processor, generator, updater, registry, message, notify, createArchive })
     // Every write into the running project goes through here, so the dev server sees the last one of each file.
-    this.writeProjectFile = spacedWriter((path, text) => this.api.saveProjectFile(path, text))
+    // The project is the program's own, made from the design: what it held is replaced whoever changed it.
+    this.writeProjectFile = spacedWriter((path, text) => this.api.saveProjectFile(path, text, { overwrite: true }))
     this.isDebugging = false
     this.debugProjectPath = null
     this.workspacePath = null

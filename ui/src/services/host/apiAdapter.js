@@ -55,8 +55,10 @@ const TEXT_NOT_KEPT = '要写入的文本已不在内存中'
 export const isTextNotKept = (error) => String(error?.message ?? error).includes(TEXT_NOT_KEPT)
 
 export class ApiAdapter {
-  static async saveProjectFile(filePath, content) {
-    return invoke('save_project_file', { filePath, content })
+  // The host refuses to replace a file changed since this window last read
+  // or wrote it (isChangedOnDisk) unless `overwrite`: the user chose to.
+  static async saveProjectFile(filePath, content, { overwrite = false } = {}) {
+    return invoke('save_project_file', overwrite ? { filePath, content, overwrite } : { filePath, content })
   }
 
   // Calls of about PROJECT_FILE_PIECE characters each of the text `pieces`
@@ -74,20 +76,26 @@ export class ApiAdapter {
   // ends once every piece sent is answered, so that a save begun after it
   // never meets a piece of it still on its way (its first piece would
   // overtake the later save). A save that ends early tells the host, which
-  // removes the partial file the save was written into.
-  static async saveProjectFileInPieces(filePath, pieces) {
+  // removes the partial file the save was written into. `overwrite` as for
+  // saveProjectFile.
+  static async saveProjectFileInPieces(filePath, pieces, { overwrite = false } = {}) {
     const sent = []
     try {
-      await ApiAdapter.#sendPieces(filePath, pieces, sent)
+      await ApiAdapter.#sendPieces(filePath, pieces, sent, overwrite)
     } catch (error) {
-      const [first] = await Promise.allSettled(sent)
-      // the save's own failure is the one told; a save the host already ended is no one's to end
+      const settled = await Promise.allSettled(sent)
+      const [first] = settled
+      // a save the host already ended is no one's to end
       if (first?.status === 'fulfilled') await invoke('abandon_project_file_save', { filePath, saveId: first.value }).catch(() => {})
-      throw error
+      // The save's own failure is the one told. A text the host let go of
+      // ends the save at the piece that names it, and the later pieces are
+      // refused for it, their answers perhaps arriving first: the text let
+      // go of is the cause, whichever answer came first.
+      throw settled.find((answer) => answer.status === 'rejected' && isTextNotKept(answer.reason))?.reason ?? error
     }
   }
 
-  static async #sendPieces(filePath, pieces, sent) {
+  static async #sendPieces(filePath, pieces, sent, overwrite) {
     // each piece's text crosses as it stands: escaped inside the call it would cost the page and
     // the host a pass over it each
     const send = (args) => {
@@ -100,7 +108,7 @@ export class ApiAdapter {
     const calls = pieceCalls(pieces)
     let call = (await calls.next()).value
     let ahead = await calls.next()
-    const firstSent = send({ filePath, ...call, first: true, last: Boolean(ahead.done) })
+    const firstSent = send({ filePath, ...call, first: true, last: Boolean(ahead.done), ...(overwrite && { overwrite }) })
     const inFlight = []
     // a text still being written takes the page's turns as it is written
     const takeTurn = pieces[Symbol.asyncIterator] ? async () => {} : browserTurns()

@@ -8,8 +8,8 @@ import { ApiAdapter, isTextNotKept } from '@/services/host/apiAdapter'
 import { isNativeAvailable } from '@/services/host/hostBridge'
 import { useDesignStore } from '@/stores/designStore'
 import { folderOf } from '@/services/host/dialogFolders'
-import { isUnchosenFile } from '@/services/host/writeRefusals'
 import { openProject } from '@/services/project/openProject'
+import { answerUnwrittenSave, isUnwritten, ownFileAgain } from '@/services/project/unwrittenSaves'
 import { dropHostTexts, keptWindowTexts, writeAheadWhenIdle } from '@/services/project/windowTexts'
 import { pause } from '@/utils/pause.js'
 import { taskTurn } from '@/utils/taskTurn.js'
@@ -53,8 +53,6 @@ export class ProjectSaveLoadService {
     // saves the user asked for being written
     this.savesAsked = 0
     this.projectBackup = null
-    // the file auto-save was refused for, told once
-    this.autoSaveRefusedPath = null
     this.startAutoSave()
   }
 
@@ -135,6 +133,7 @@ export class ProjectSaveLoadService {
   // A save of a project no longer open wrote its own file and leaves the open one as it is.
   saveSucceeded(ticket, path) {
     if (openProject.isCurrent(ticket)) this.markAsSaved(ticket, path)
+    ownFileAgain(path)
     ElMessage.success('项目保存成功')
     return true
   }
@@ -182,7 +181,7 @@ export class ProjectSaveLoadService {
     }
   }
 
-  async saveTo(path, inSlices) {
+  async saveTo(path, inSlices, { overwrite = false } = {}) {
     const target = path || openProject.path
     const begun = openProject.ticket()
     // An auto-save still being written would otherwise land after this save, with older text.
@@ -192,9 +191,15 @@ export class ProjectSaveLoadService {
     const fields = this.documentFields(this.lastSaveTime ?? new Date())
     let version
     try {
-      version = isNativeAvailable() ? await this.writeProjectFile(target, fields, begun, inSlices) : await this.downloadProjectFile(fields)
+      version = isNativeAvailable() ? await this.writeProjectFile(target, fields, begun, { inSlices, overwrite }) : await this.downloadProjectFile(fields)
     } catch (error) {
-      if (isUnchosenFile(error)) return this.saveRefused(target, { inSlices })
+      if (isUnwritten(error)) {
+        return answerUnwrittenSave(error, target, {
+          inSlices,
+          saveAs: (presetFile) => this.saveAsChosen(presetFile),
+          replace: () => this.saveTo(target, false, { overwrite: true })
+        })
+      }
       if (!(error instanceof ProjectTextError)) return this.saveFailed(error)
       console.error('保存项目失败:', error.cause)
       ElMessage.error('保存项目失败，请重试')
@@ -211,10 +216,10 @@ export class ProjectSaveLoadService {
   }
 
   // The version of the design written to `target`, or null as saveProject gives it.
-  async writeProjectFile(target, fields, begun, inSlices) {
+  async writeProjectFile(target, fields, begun, { inSlices, overwrite }) {
     const stillOpen = () => openProject.isCurrent(begun)
     const store = useDesignStore()
-    const writeInSlices = () => writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts), {
+    const writeInSlices = () => writeProjectFileInSlices(fields, () => openProject.state, (texts) => ApiAdapter.saveProjectFileInPieces(target, texts, { overwrite }), {
       wanted: stillOpen,
       kept: keptWindowTexts(store),
       ...(!inSlices && { sliceMs: SAVE_SLICE_MS, nextTurn: taskTurn })
@@ -233,21 +238,8 @@ export class ProjectSaveLoadService {
     if (written) return written.version
     if (inSlices || !stillOpen()) return null
     const version = openProject.state
-    await ApiAdapter.saveProjectFileInPieces(target, [buildProjectFile(fields)])
+    await ApiAdapter.saveProjectFileInPieces(target, [buildProjectFile(fields)], { overwrite })
     return version
-  }
-
-  // The host writes only a file the user chose in its dialogs (a project
-  // from the recent list may never have been): a save the user asked for
-  // asks through the save dialog, preset at that file; an auto-save leaves
-  // the project unsaved and says so once for that file.
-  saveRefused(target, { inSlices }) {
-    if (!inSlices) return this.saveProjectAs(target)
-    if (this.autoSaveRefusedPath !== target) {
-      this.autoSaveRefusedPath = target
-      ElMessage.warning(`自动保存未写入: 请按 Ctrl+S 保存一次，在保存对话框中确认此文件: ${target}`)
-    }
-    return false
   }
 
   // The project takes the chosen file's name, in the title and in the file
@@ -290,7 +282,8 @@ export class ProjectSaveLoadService {
         this.projectName = previousName
         return false
       }
-      await ApiAdapter.saveProjectFile(chosen, built.text)
+      // the save dialog asked before a file was replaced
+      await ApiAdapter.saveProjectFile(chosen, built.text, { overwrite: true })
     } catch (error) {
       // a project opened meanwhile keeps its own name
       if (!built || openProject.isCurrent(built.ticket)) this.projectName = previousName
@@ -385,6 +378,7 @@ export class ProjectSaveLoadService {
       store.$reset()
       this.showCanvases(store, project.canvasList)
       openProject.replaced(path)
+      ownFileAgain(path)
       this.projectName = project.projectName
       this.lastSaveTime = project.updatedAt
       if (project.autoSaveMinutes !== undefined) {

@@ -28,6 +28,7 @@ afterEach(() => {
 describe('ApiAdapter', () => {
   it.each([
     ['saveProjectFile', ['/a.ovproject', 'text'], 'save_project_file', { filePath: '/a.ovproject', content: 'text' }],
+    ['saveProjectFile', ['/a.ovproject', 'text', { overwrite: true }], 'save_project_file', { filePath: '/a.ovproject', content: 'text', overwrite: true }],
     ['readProjectFile', ['/a'], 'read_project_file', { filePath: '/a' }],
     ['readBinaryFile', ['/i.png'], 'read_binary_file', { filePath: '/i.png' }],
     ['readProjectDocument', ['/p.ovproject'], 'read_project_document', { filePath: '/p.ovproject' }],
@@ -123,6 +124,11 @@ describe('ApiAdapter', () => {
     window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => sent.push([cmd, args])
     await ApiAdapter.saveProjectFileInPieces('/e.ovproject', [''])
     expect(sent).toEqual([['save_project_file_piece', { filePath: '/e.ovproject', content: '', first: true, last: true }]])
+  })
+
+  it('asks the host to replace a file changed elsewhere with the first piece of a save, which holds for the save', async () => {
+    await ApiAdapter.saveProjectFileInPieces('/o.ovproject', ['x'.repeat((1 << 12) + 1)], { overwrite: true })
+    expect(sent.map(([, { first, overwrite }]) => [first, overwrite])).toEqual([[true, true], [false, undefined]])
   })
 
   // A text the host keeps is named by the call that carries the text before it.

@@ -227,6 +227,34 @@ describe('texts the host keeps', () => {
     expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 1 })
   })
 
+  // The host ends the save at the piece naming the text it let go of, and
+  // refuses the pieces after it for that; their answers may reach the page first.
+  it('written afresh too when a later piece\'s refusal arrives before the answer to the piece that named the text', async () => {
+    ElMessage.error.mockClear()
+    await writeAheadWhenIdle(store)
+    const [gone] = hostTexts.keys()
+    hostTexts.delete(gone)
+    const invoke = window.__ORVANE_INTERNALS__.invoke
+    let ended = false
+    let refusedLater
+    const laterRefused = new Promise((resolve) => { refusedLater = resolve })
+    window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+      if (cmd !== 'save_project_file_piece') return invoke(cmd, args)
+      if (args.first) ended = false
+      else if (ended) {
+        refusedLater()
+        throw '保存文件失败: 此文件的另一次保存已经开始，这次保存没有写完'
+      }
+      if (args.keptText === gone) {
+        ended = true
+        await laterRefused
+      }
+      return invoke(cmd, args)
+    }
+    expect(await savedMatchesDesign()).toEqual({ 'canvas-00000001': 2, 'canvas-00000002': 1, 'canvas-00000003': 1 })
+    expect(ElMessage.error).not.toHaveBeenCalled()
+  })
+
   it('stay with the page when the host will not hold them', async () => {
     refuseToKeep()
     await writeAheadWhenIdle(store)
