@@ -2,47 +2,22 @@
 
 #include <webkit2/webkit2.h>
 
-#include <array>
-#include <cctype>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/log.h"
-#include "config/app_config.h"
 #include "host/event_registry.h"
 #include "host/external_links.h"
 #include "host/guarded.h"
+#include "host/navigation_rules.h"
 
 namespace orvane::host {
 namespace {
 
-// Frames inside an app page may show pages of any web origin; these schemes are what such
-// frames load. Everything else is refused before it loads.
-constexpr std::array<std::string_view, 5> kFrameSchemes{"http:", "https:", "about:", "data:", "blob:"};
-constexpr std::string_view kMailto = "mailto:";
 // Link clicks whose page is still to be judged; a few are plenty.
 constexpr size_t kRememberedClicks = 8;
-
-bool in_app(std::string_view uri) {
-    return uri.starts_with(kAssetOrigin) &&
-           (uri.size() == kAssetOrigin.size() ||
-            std::string_view("/?#").find(uri[kAssetOrigin.size()]) != std::string_view::npos);
-}
-
-bool starts_with_scheme(std::string_view uri, std::string_view scheme) {
-    if (uri.size() < scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(uri[i])) != scheme[i]) return false;
-    return true;
-}
-
-bool frame_scheme(std::string_view uri) {
-    for (std::string_view scheme : kFrameSchemes)
-        if (starts_with_scheme(uri, scheme)) return true;
-    return false;
-}
 
 // Only the response says whether a load is the top-level page, so a link click is remembered
 // until its page answers.
@@ -70,8 +45,7 @@ std::string& last_action() {
     return uri;
 }
 
-// Whether that action was a reload: only the page's own script asks for one, after the user
-// agreed (a link, a form or a refresh in markup is never a reload).
+// Whether that action was a reload.
 bool& last_action_reloads() {
     static bool reloads = false;
     return reloads;
@@ -100,19 +74,24 @@ gboolean decide_navigation(WebKitPolicyDecision* decision) {
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     const std::string uri = request_uri(navigation);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    switch (judge_navigation_action(uri, editor_shown())) {
+        case ActionVerdict::open_outside:
+            webkit_policy_decision_ignore(decision);
+            (void)open_external_address(uri);
+            return TRUE;
+        case ActionVerdict::refuse_unknown:
+            refuse(decision, "a page of an unknown kind", uri);
+            return TRUE;
+        case ActionVerdict::refuse_about:
+            refuse(decision, "an about: page", uri);
+            return TRUE;
+        case ActionVerdict::let_through:
+            break;
+    }
+    const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
     last_action() = uri;
-    last_action_reloads() = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD;
-    if (in_app(uri)) return FALSE;
-    if (starts_with_scheme(uri, kMailto)) {
-        webkit_policy_decision_ignore(decision);
-        (void)open_external_address(uri);
-        return TRUE;
-    }
-    if (!frame_scheme(uri)) {
-        refuse(decision, "a page of an unknown kind", uri);
-        return TRUE;
-    }
-    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    last_action_reloads() = type == WEBKIT_NAVIGATION_TYPE_RELOAD;
+    if (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !in_app(uri)) {
         auto& links = clicked_links();
         links.push_back(uri);
         if (links.size() > kRememberedClicks) links.pop_front();
@@ -132,15 +111,20 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     const std::string uri = std::exchange(last_action(), std::string());
     const bool reload = std::exchange(last_action_reloads(), false);
     if (uri.empty()) return;
-    if (in_app(uri)) {
-        if (!editor_shown() || reload) return;
-        webkit_web_view_stop_loading(view);
-        log::line(log::Level::warn, "[Navigation] refused a new load of the editor's page: " + uri);
-        return;
+    const bool guarded = EventRegistry::shared().has_listener(kReloadRequestedEvent);
+    switch (judge_top_level_load(uri, editor_shown(), reload, guarded)) {
+        case LoadVerdict::go_on:
+            return;
+        case LoadVerdict::refuse_editor_load:
+            webkit_web_view_stop_loading(view);
+            log::line(log::Level::warn, "[Navigation] refused a new load of the editor's page: " + uri);
+            return;
+        case LoadVerdict::refuse_elsewhere:
+            webkit_web_view_stop_loading(view);
+            log::line(log::Level::warn, "[Navigation] refused a top-level page of another origin: " + uri);
+            if (take_clicked(uri)) (void)open_external_address(uri);
+            return;
     }
-    webkit_web_view_stop_loading(view);
-    log::line(log::Level::warn, "[Navigation] refused a top-level page of another origin: " + uri);
-    if (take_clicked(uri)) (void)open_external_address(uri);
 }
 
 // A top-level load elsewhere that failed all the same (stopped, unreachable, timed out) never

@@ -1,7 +1,9 @@
 // The guard of the editor's page against a reload: the host lets no load of
 // the page through once it is shown, and hands the reload the user picks
 // from the page's menu to the page instead, which asks the one question about
-// unsaved work first and reloads itself only when the user agrees.
+// unsaved work first and reloads itself only when the user agrees. While the
+// page listens, the host refuses every reload (a frame's script, say); the
+// page stops listening before it reloads, which is its consent.
 import { isNativeAvailable, listen } from '../host/hostBridge.js'
 import { confirmUnsavedChanges } from './unsavedChangesGuard.js'
 
@@ -13,6 +15,7 @@ export function createPageReloadGuard({ native = isNativeAvailable, confirm = co
 
   async function reloadWhenAgreed() {
     if ((await confirm()) === 'cancelled') return false
+    await stop()
     reload()
     return true
   }

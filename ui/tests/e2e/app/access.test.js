@@ -43,12 +43,10 @@ test('the window resize notice from native code reaches a page listener', async 
      return bridge.invoke('plugin:event|listen', { event: 'window-resized', target: { kind: 'Any' }, handler })`
   )
   await app.session.setWindowRect({ width: 900, height: 700 })
-  let seen = []
-  for (let i = 0; i < 100 && seen.length === 0; i++) {
-    await new Promise((r) => setTimeout(r, 50))
-    seen = await app.session.execute('return window.__resized')
-  }
-  assert.ok(seen.length > 0, 'a resize notice arrived')
+  const seen = await waitFor(async () => {
+    const notices = await app.session.execute('return window.__resized')
+    return notices.length > 0 && notices
+  }, { what: 'a resize notice' })
   assert.equal(typeof seen.at(-1).width, 'number')
 })
 

@@ -46,7 +46,7 @@ test('a typed development folder is picked once in the folder dialog, and stays 
   )
   await waitFor(() => clickFirst('.dev-settings-button'), { what: 'the settings button' })
   await waitFor(() => clickFirst('.external-dev-dialog .create-sample'), { what: 'the sample button' })
-  await waitFor(() => fs.existsSync(path.join(sample, 'index.vue')), { timeout: 30000, what: 'the sample written' })
+  await waitFor(() => fs.existsSync(path.join(sample, 'index.vue')), { what: 'the sample written' })
   assert.deepEqual(askedDialogs(), [{ kind: 'folder', title: '选择组件开发目录', startFolder: devFolder }])
   const beside = path.join(home, 'beside.txt')
   assert.equal(await call('write_text_file', { filePath: beside, content: 'x' }), `写入文件失败: 拒绝写入未在文件对话框中选择的位置: ${beside}`)

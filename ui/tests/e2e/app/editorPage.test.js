@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { launchApp } from '../support/webdriver.js'
+import { launchEditor, DESIGN, clickFound as clickFoundIn, shownDialog as shownDialogIn } from '../support/editorWindow.js'
 import { waitFor } from '../support/ports.js'
 
 const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=='
@@ -19,30 +19,19 @@ const RAW_LINKS = [
 const LINKS = ['/', 'orvane://localhost/index.html']
 
 let app
-const DESIGN = "document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('design')"
 const inPage = (script, args = []) => app.session.execute(script, args)
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env: { ...process.env, DISPLAY: app.display }, stdio: 'pipe' }).toString().trim()
 
-const shownDialog = (selector) => inPage(`return [...document.querySelectorAll(arguments[0])].some((d) => d.offsetParent !== null)`, [selector])
+const shownDialog = (selector) => shownDialogIn(app, selector)
 
 before(async () => {
-  app = await launchApp()
-  await waitFor(() => inPage(`return Boolean(document.querySelector('.app-container')) && ${DESIGN}.canvasList.length === 1`), { what: 'the editor' })
-  // a first start greets the user; the greeting is closed as a user closes it
-  await waitFor(() => shownDialog('.welcome-dialog'), { what: 'the welcome dialog' })
-  await clickFound("[...document.querySelectorAll('.welcome-dialog button')].find((b) => b.textContent.trim() === '关闭')")
-  await waitFor(async () => !(await shownDialog('.welcome-dialog')), { what: 'the welcome dialog to close' })
+  app = await launchEditor()
 })
 after(async () => {
   await app?.quit()
 })
 
-// Marks the element the script finds and clicks it as the user would.
-async function clickFound(findScript, args = []) {
-  await inPage(`document.querySelector('[data-e2e-target]')?.removeAttribute('data-e2e-target');
-    (${findScript}).setAttribute('data-e2e-target', ''); return true`, args)
-  await app.session.click(await app.session.find('[data-e2e-target]'))
-}
+const clickFound = (findScript, args) => clickFoundIn(app, findScript, args)
 
 const editorStays = async () => {
   assert.equal(await inPage('return window.__sameDocument === true'), true, 'the editor page never loaded again')

@@ -10,7 +10,7 @@ import { launchApp } from '../support/webdriver.js'
 import { clickButton as clickButtonIn, recordToldTexts } from '../support/appPage.js'
 import { launchChromium } from '../support/chromium.js'
 import { serveStatic } from '../support/static-server.js'
-import { waitFor } from '../support/ports.js'
+import { waitFor, WAIT_BOUND } from '../support/ports.js'
 import { buildDir } from '../support/paths.js'
 import { buttonDesignText } from '../support/buttonDesign.js'
 import { execFileSync } from 'node:child_process'
@@ -71,7 +71,7 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
 
   assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
   await waitFor(() => inPage(`return !!document.querySelector('${DIALOG} .build-after-export')`), {
-    timeout: 60000, what: 'the build controls after the environment check'
+    what: 'the build controls after the environment check'
   })
   await inPage(`document.querySelector('${DIALOG} .build-after-export').click()`)
   await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })
@@ -116,7 +116,7 @@ test('a design is exported, built with npm and saved as "<name>_dist" in the cho
   try {
     const page = await browser.newPage()
     await page.goto(`${site.url}/#/`)
-    await page.waitForSelector(`#${BUTTON_ID} button`, { timeout: 30000 })
+    await page.waitForSelector(`#${BUTTON_ID} button`, { timeout: WAIT_BOUND })
     assert.equal((await page.textContent(`#${BUTTON_ID} button`)).trim(), '<b>构建</b>按钮')
     assert.deepEqual(page.consoleErrors, [])
   } finally {
@@ -137,7 +137,7 @@ test('a build whose folder choice is cancelled says so once, leaves no temporary
   const before = buildFolders()
   assert.ok(await clickButton('.project-toolbar-right', '导出Vue项目'))
   await waitFor(() => inPage(`return !!document.querySelector('${DIALOG} .build-after-export')`), {
-    timeout: 60000, what: 'the build controls after the environment check'
+    what: 'the build controls after the environment check'
   })
   await inPage(`document.querySelector('${DIALOG} .build-after-export').click()`)
   await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })

@@ -10,7 +10,7 @@ import { launchApp } from '../support/webdriver.js'
 import { startExportEditor } from '../support/exportEditor.js'
 import { serveStatic } from '../support/static-server.js'
 import { installDependencies, packagesRoot, run } from '../support/projectPackages.js'
-import { freePort } from '../support/ports.js'
+import { freePort, WAIT_BOUND } from '../support/ports.js'
 import { startGuideHost } from '../support/guideHost.js'
 
 const PROJECT = 'main-road'
@@ -163,7 +163,7 @@ test('an exported design installs, builds and renders with its host API', { time
   try {
     const page = await browser.newPage()
     await page.goto(`${site.url}/#/`)
-    await page.waitForSelector('#ov-button-e2e00001 button', { timeout: 30000 })
+    await page.waitForSelector('#ov-button-e2e00001 button', { timeout: WAIT_BOUND })
     assert.match(await page.textContent('#ov-button-e2e00001'), /<\/script>登录/)
     assert.match(await page.textContent('#ov-card-e2e00001'), /登录信息/)
     assert.equal((await page.textContent('#el-tag-e2e00001')).trim(), '{{ 标签 }}')
@@ -182,12 +182,12 @@ test('an exported design installs, builds and renders with its host API', { time
     await driveWithGuideHost(page)
 
     await page.goto(`${site.url}/#/settings`)
-    await page.waitForSelector('#ov-checkbox-e2e00001', { timeout: 30000 })
+    await page.waitForSelector('#ov-checkbox-e2e00001', { timeout: WAIT_BOUND })
     assert.ok(await page.isVisible('#ov-slider-e2e00001'))
     assert.ok(await page.isVisible('#ov-label-e2e00001'))
 
     await page.goto(`${site.url}/#/media`)
-    await page.waitForSelector('#ov-imagelist-e2e00001 .imagelist-item', { timeout: 30000 })
+    await page.waitForSelector('#ov-imagelist-e2e00001 .imagelist-item', { timeout: WAIT_BOUND })
     assert.equal(await page.locator('#ov-imagelist-e2e00001 .imagelist-item').count(), 3)
     await page.waitForFunction(() => document.querySelector('#ov-image-e2e00001 img')?.complete)
     assert.ok(await page.locator('#ov-carousel-e2e00001 .carousel-image').count() > 0)
@@ -200,15 +200,15 @@ test('an exported design installs, builds and renders with its host API', { time
         const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data
         for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) return true
         return false
-      }, id, { timeout: 30000 })
+      }, id, { timeout: WAIT_BOUND })
       assert.match(await page.evaluate((chartId) => window.OrvaneAPI.getComponent(chartId).exportChart('jpg').slice(0, 23), id), /^data:image\/jpeg;base64,/)
     }
 
     // the data components draw everything from their own compiled code
     await page.goto(`${site.url}/#/data`)
-    await page.waitForSelector('#ov-table-e2e00001 .el-table-v2__row', { timeout: 30000 })
+    await page.waitForSelector('#ov-table-e2e00001 .el-table-v2__row', { timeout: WAIT_BOUND })
     const cells = '#ov-basictable-e2e00001 .el-table__body tr:first-child td'
-    await page.waitForSelector(`${cells} img`, { timeout: 30000 })
+    await page.waitForSelector(`${cells} img`, { timeout: WAIT_BOUND })
     for (const part of ['span', 'input', '.button-group button', '.el-tag', '.el-select', '.el-switch', 'a', 'img']) {
       assert.ok(await page.$(`${cells} ${part}`), part)
     }
@@ -218,7 +218,7 @@ test('an exported design installs, builds and renders with its host API', { time
 
     // the second window named 主窗口 has a page and route of its own
     await page.goto(`${site.url}/#/Page`)
-    await page.waitForSelector('.empty-canvas-notice', { timeout: 30000 })
+    await page.waitForSelector('.empty-canvas-notice', { timeout: WAIT_BOUND })
 
     assert.deepEqual(page.consoleErrors, [])
   } finally {

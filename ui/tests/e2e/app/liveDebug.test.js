@@ -14,7 +14,7 @@ import path from 'node:path'
 import { createServer } from 'vite'
 import { launchApp } from '../support/webdriver.js'
 import { launchChromium } from '../support/chromium.js'
-import { waitFor } from '../support/ports.js'
+import { waitFor, WAIT_BOUND } from '../support/ports.js'
 import { pointerClick } from '../support/pointer.js'
 import { copyDependencies } from '../support/projectPackages.js'
 import { uiRoot } from '../support/paths.js'
@@ -76,7 +76,7 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
     store.updateComponentProps('ov-button-live1', { datas: { ...node.props.datas, buttonText: '第一版' } })`)
 
   await clickDebugButton()
-  await waitFor(async () => (await debugButton()) === '停止调试', { timeout: 120000, what: 'debug mode to start' })
+  await waitFor(async () => (await debugButton()) === '停止调试', { what: 'debug mode to start' })
   // no terminal here: the start says the server runs in the background, and nothing failed
   await waitFor(async () => (await shownTexts()).some((t) => t.includes(`正在后台自动安装依赖并启动开发服务器（输出写入 ${consoleLog}）`)), {
     what: 'the notification of a start in the background'
@@ -92,7 +92,7 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
 
   const page = await browser.newPage()
   await page.goto(`${URL}/#/`)
-  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第一版'), null, { timeout: 60000 })
+  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第一版'), null, { timeout: WAIT_BOUND })
 
   // a page the program must repair first (a stray end tag, harmless inside the style) is written
   // once with the repair and the edit: a second write right after the first is missed by the server
@@ -100,7 +100,7 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
   fs.writeFileSync(pageFile, fs.readFileSync(pageFile, 'utf8').replace('</style>', '/* </template> */\n</style>'))
   await inPage(`const node = store.findComponentById(store.canvasComponents, 'ov-button-live1');
     store.updateComponentProps('ov-button-live1', { datas: { ...node.props.datas, buttonText: '第二版' } })`)
-  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: 30000 })
+  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: WAIT_BOUND })
   assert.doesNotMatch(fs.readFileSync(pageFile, 'utf8'), /\/\* <\/template> \*\//)
 
   await inPage(`store.createCanvas('设置')`)
@@ -113,21 +113,21 @@ test('a design runs live on 127.0.0.1:3000, follows edits and new windows, and s
   await waitFor(async () => {
     await page.goto('about:blank')
     await page.goto(`${URL}/#/page_2`).catch(() => null)
-    return page.waitForSelector('.empty-canvas-notice', { timeout: 5000 }).then(() => true, () => false)
-  }, { timeout: 90000, interval: 500, what: 'the second page in the served app' })
+    return page.waitForSelector('.empty-canvas-notice', { timeout: 30000 }).then(() => true, () => false)
+  }, { interval: 500, what: 'the second page in the served app' })
   await page.goto(`${URL}/#/`)
-  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: 30000 })
+  await page.waitForFunction(() => document.querySelector('#ov-button-live1')?.textContent.includes('第二版'), null, { timeout: WAIT_BOUND })
 
   await clickDebugButton()
   await waitFor(async () => (await debugButton()) === '开始调试', { what: 'debug mode to stop' })
-  await waitFor(async () => !(await portOpen()), { timeout: 30000, what: 'the dev server port to close' })
+  await waitFor(async () => !(await portOpen()), { what: 'the dev server port to close' })
   assert.match(consoleText(), /Stop requested by the editor\./)
 })
 
 // The dev server of the debug project (its own Vite) drops a change of a file that follows the
 // last one it reported within about 50 ms; the program's writer keeps a write that follows
 // another of the same file, as an update after a repair does, far enough behind it to be seen.
-test('a write right after another of the same file reaches the dev server of the debug project', { timeout: 120000 }, async () => {
+test('a write right after another of the same file reaches the dev server of the debug project', { timeout: 600000 }, async () => {
   const { createServer: createDebugServer } = await import(path.join(projectDir, 'node_modules/vite/dist/node/index.js'))
   const root = fs.mkdtempSync(path.join(home, 'watched-'))
   const file = path.join(root, 'Page.vue')
@@ -183,7 +183,7 @@ test('quitting the program while the dev server runs closes the port', { timeout
   let group = null
   try {
     await clickDebugButton()
-    await waitFor(async () => (await debugButton()) === '停止调试', { timeout: 120000, what: 'debug mode to start again' })
+    await waitFor(async () => (await debugButton()) === '停止调试', { what: 'debug mode to start again' })
     await waitFor(async () => (await fetch(`${URL}/`).catch(() => null))?.ok, {
       timeout: 240000, interval: 500, what: `the dev server to serve again\n${consoleText()}`
     })
@@ -197,8 +197,8 @@ test('quitting the program while the dev server runs closes the port', { timeout
     await waitFor(async () => (await shownTexts()).length > 0, { what: 'the notice' })
     await quitWithThePointer()
 
-    await waitFor(async () => !(await portOpen()), { timeout: 60000, what: 'the dev server port to close with the program' })
-    await waitFor(() => !running(group), { timeout: 60000, what: 'the dev server\'s processes to end with the program' })
+    await waitFor(async () => !(await portOpen()), { what: 'the dev server port to close with the program' })
+    await waitFor(() => !running(group), { what: 'the dev server\'s processes to end with the program' })
   } finally {
     // whatever happened, nothing of this test keeps the port
     if (group && running(group)) process.kill(-group, 'SIGKILL')
@@ -223,7 +223,7 @@ test('quitting the program ends a dev server that a terminal\'s server runs', { 
     await closeWelcome()
     await inPage(`store.addComponent({ id: 'ov-button-live2', type: 'ov-button', style: { left: '10px', top: '20px' } })`)
     await clickDebugButton()
-    await waitFor(() => fs.existsSync(request), { timeout: 120000, what: 'the terminal to be asked' })
+    await waitFor(() => fs.existsSync(request), { what: 'the terminal to be asked' })
     const [program, ...args] = fs.readFileSync(request, 'utf8').trim().split('\n')
     const log = fs.openSync(path.join(home, 'terminal-server.log'), 'a')
     const served = spawn(program, args, { detached: true, stdio: ['ignore', log, log] })
@@ -236,9 +236,9 @@ test('quitting the program ends a dev server that a terminal\'s server runs', { 
     group = Number(fs.readFileSync(pidFile, 'utf8'))
 
     await quitWithThePointer()
-    await waitFor(() => scriptEnded, { timeout: 60000, what: `the script to end with the program\n${fs.readFileSync(path.join(home, 'terminal-server.log'), 'utf8')}` })
-    await waitFor(async () => !(await portOpen()), { timeout: 60000, what: 'the dev server port to close with the program' })
-    await waitFor(() => !running(group), { timeout: 60000, what: 'the dev server\'s processes to end with the program' })
+    await waitFor(() => scriptEnded, { what: `the script to end with the program\n${fs.readFileSync(path.join(home, 'terminal-server.log'), 'utf8')}` })
+    await waitFor(async () => !(await portOpen()), { what: 'the dev server port to close with the program' })
+    await waitFor(() => !running(group), { what: 'the dev server\'s processes to end with the program' })
   } finally {
     if (group && running(group)) process.kill(-group, 'SIGKILL')
   }

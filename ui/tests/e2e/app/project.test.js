@@ -191,7 +191,7 @@ test('an export saves from the folder the last export went to', async () => {
   for (const file of exportFiles) {
     // the button reads "导出中..." while an export runs
     await waitFor(() => clickButton(DIALOG, '确认导出'), { what: 'the confirm button' })
-    await waitFor(() => fs.existsSync(file), { timeout: 60000, what: `the archive ${file}` })
+    await waitFor(() => fs.existsSync(file), { what: `the archive ${file}` })
   }
   // the first export of this run knows no export folder yet and opens the home folder
   assert.deepEqual(askedDialogs().slice(2), [

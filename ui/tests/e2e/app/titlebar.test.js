@@ -45,11 +45,11 @@ before(async () => {
   const [width, height] = xdotool('getdisplaygeometry').split(/\s+/).map(Number)
   screen = { width, height }
   await waitFor(() => session.execute("return localStorage.getItem('orvane_dontShowWelcome') === null || !!document.querySelector('.welcome-dialog')"),
-    { timeout: 60000, what: 'the editor to read the welcome choice' })
+    { what: 'the editor to read the welcome choice' })
   if (await session.execute("return !!document.querySelector('.welcome-dialog')")) {
     await click('.welcome-dialog .el-dialog__headerbtn')
     await waitFor(() => session.execute('return getComputedStyle(document.querySelector(".welcome-dialog").closest(".el-overlay")).display === "none"'),
-      { timeout: 120000, what: 'the welcome dialog to close' })
+      { what: 'the welcome dialog to close' })
   }
   normal = await session.windowRect()
   restoredIcon = await maximizeIcon()
@@ -68,7 +68,7 @@ async function waitForMaximized(maximized) {
     const sized = maximized ? rect.width === screen.width && rect.height === screen.height
       : rect.width === normal.width && rect.height === normal.height
     return seen.host === maximized && sized && seen.restoredIcon === !maximized
-  }, { timeout: 20000, what: maximized ? 'a maximised window' : 'a restored window' }).catch((e) => {
+  }, { what: maximized ? 'a maximised window' : 'a restored window' }).catch((e) => {
     throw new Error(`${e.message}; last seen ${JSON.stringify(seen)}`)
   })
 }
@@ -103,7 +103,7 @@ test('pressing on the title and moving the pointer carries the window along', as
     wiggle ^= 1
     xdotool('mousemove', target.x - wiggle, target.y)
     return (await session.windowRect()).x !== start.x
-  }, { timeout: 20000, what: 'the window to follow the pointer' })
+  }, { what: 'the window to follow the pointer' })
   xdotool('mousemove', target.x, target.y, 'mouseup', 1)
   const expected = { ...start, x: start.x + 120, y: start.y + 80 }
   await waitFor(async () => {

@@ -20,7 +20,6 @@ const BUILD_FILE = path.join(buildDir, 'update-test', 'update-test.json')
 const PROGRAM_NAME = 'orvane'
 // the running program's platform and architecture as the native side names them
 const ARCHITECTURE = { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? process.arch
-const STEP_TIMEOUT = 60000
 
 let build
 let signingKey
@@ -94,10 +93,10 @@ async function startRun({ tempRoot } = {}) {
     `const shown = [...document.querySelectorAll(arguments[0])].filter((e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed');
      const button = shown.flatMap((e) => [...e.querySelectorAll('button')]).reverse().find((b) => b.textContent.trim() === arguments[1]);
      if (!button || button.disabled) return false;
-     button.click(); return true`, [scope, text]), { timeout: STEP_TIMEOUT, what: `the button "${text}" in ${scope}` })
+     button.click(); return true`, [scope, text]), { what: `the button "${text}" in ${scope}` })
   run.text = (css) => inPage('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim()).join("\\n")', [css])
-  run.waitText = (css, pattern, what) => waitFor(async () => pattern.test(await run.text(css)), { timeout: STEP_TIMEOUT, what })
-  await waitFor(() => inPage('return Boolean(document.querySelector(".app-container"))'), { timeout: STEP_TIMEOUT, what: 'the editor' })
+  run.waitText = (css, pattern, what) => waitFor(async () => pattern.test(await run.text(css)), { what })
+  await waitFor(() => inPage('return Boolean(document.querySelector(".app-container"))'), { what: 'the editor' })
   return run
 }
 
@@ -112,7 +111,7 @@ const SAVE_QUESTIONS = `[...document.querySelectorAll('${MESSAGE_BOX}')].filter(
 const saveQuestions = (run) => run.inPage(`return ${SAVE_QUESTIONS}.map((box) => box.textContent)`)
 // The compact indicator's look; a check that runs shows first, so it is waited for.
 const titleBarOffers = (run) => waitFor(async () => /has-update/.test(await run.inPage("return document.querySelector('.custom-titlebar .titlebar-update').className")),
-  { timeout: STEP_TIMEOUT, what: 'the title bar to offer the update' })
+  { what: 'the title bar to offer the update' })
 const archivesIn = (folder) => fs.readdirSync(folder, { recursive: true }).filter((name) => path.basename(String(name)) === 'update.zip')
 // the folders the program made in its private temporary folder for downloads and unpacking
 const madeFolders = (run) => {
@@ -143,7 +142,7 @@ test('an update is offered, downloaded with progress, checked, installed beside 
   await waitFor(async () => {
     const shown = Number(await run.inPage(`return document.querySelector('${DIALOG} .el-progress')?.getAttribute('aria-valuenow')`))
     return shown > 0 && shown < 100
-  }, { timeout: STEP_TIMEOUT, what: 'the progress bar between 0 and 100' })
+  }, { what: 'the progress bar between 0 and 100' })
   assert.equal(await run.text(`${DIALOG} .progress-header .el-tag`), '下载中')
   assert.match(await run.text(`${DIALOG} .progress-line span:first-child`), /^[\d.]+ KB \/ [\d.]+ KB$/)
   assert.match(await run.text('.app-update-status .indicator-text'), /^下载更新 9\.0\.0 [\d.]+% \(/)
@@ -173,19 +172,19 @@ test('an update is offered, downloaded with progress, checked, installed beside 
 
   // the restart asks about the unsaved work first; closing the question keeps the program and the work
   await run.click(MESSAGE_BOX, '重启应用')
-  await waitFor(async () => (await saveQuestions(run)).length === 1, { timeout: STEP_TIMEOUT, what: 'the save question' })
+  await waitFor(async () => (await saveQuestions(run)).length === 1, { what: 'the save question' })
   await run.inPage(`${SAVE_QUESTIONS}.at(-1).querySelector('.el-message-box__headerbtn').click()`)
   await run.waitText('.el-message', /已取消重启/, 'the put-off restart to be told')
-  await waitFor(async () => (await saveQuestions(run)).length === 0, { timeout: STEP_TIMEOUT, what: 'the save question to close' })
+  await waitFor(async () => (await saveQuestions(run)).length === 0, { what: 'the save question to close' })
   assert.equal(await run.inPage(`return ${DESIGN}.canvasList[0].components.length`), 1)
   // the update icon finishes the installed update; this time the user lets the work go
   await run.waitText('.app-update-status .indicator-text', /^下载完成 9\.0\.0$/, 'the indicator to offer the install')
   await run.inPage("document.querySelector('.app-update-status .indicator-trigger').click()")
-  await waitFor(async () => (await saveQuestions(run)).length === 1, { timeout: STEP_TIMEOUT, what: 'the save question again' })
+  await waitFor(async () => (await saveQuestions(run)).length === 1, { what: 'the save question again' })
   await run.click(MESSAGE_BOX, '不保存')
   assert.equal(await run.app.exitStatus(), 0)
   const started = await waitFor(() => fs.existsSync(path.join(run.appDir, 'updater-arguments')) &&
-    fs.readFileSync(path.join(run.appDir, 'updater-arguments'), 'utf8'), { timeout: STEP_TIMEOUT, what: 'the updater to start' })
+    fs.readFileSync(path.join(run.appDir, 'updater-arguments'), 'utf8'), { what: 'the updater to start' })
   assert.deepEqual(started.trim().split('\n'), [run.program, path.join(run.appDir, `${PROGRAM_NAME}_new`), PROGRAM_NAME])
   assert.equal(fs.readFileSync(path.join(run.appDir, 'orvane-updater'), 'utf8'), UPDATER)
   const log = updateLog(run)
@@ -208,13 +207,13 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   // welcome dialog holds until the user closes it
   await run.click('.welcome-dialog', '关闭')
   await waitFor(() => run.inPage("return [...document.querySelectorAll('.welcome-dialog')].every((e) => e.getClientRects().length === 0)"),
-    { timeout: STEP_TIMEOUT, what: 'the welcome dialog to close' })
+    { what: 'the welcome dialog to close' })
   await titleBarOffers(run)
   await run.inPage("document.querySelector('.custom-titlebar .titlebar-update .indicator-trigger').click()")
   await run.click(DIALOG, '立即更新')
   await run.waitText(`${DIALOG} .el-result__subtitle`, /^文件哈希验证失败，可能文件已损坏$/, 'the digest refusal')
   assert.deepEqual(archivesIn(run.tempRoot), [])
-  await waitFor(() => madeFolders(run).length === 0, { timeout: STEP_TIMEOUT, what: 'the refused download folder to be removed' })
+  await waitFor(() => madeFolders(run).length === 0, { what: 'the refused download folder to be removed' })
   assert.deepEqual(fs.readdirSync(run.appDir), [PROGRAM_NAME])
   await run.click(`${DIALOG} .el-result`, '关闭')
   await run.waitText('.app-update-status .indicator-text', /^下载失败，点击重试$/, 'the indicator to offer a retry')
@@ -234,8 +233,8 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   // the transfer still ends in the program; the page ignores it and the partial archive goes
   assert.equal(archivesIn(run.tempRoot).length, 1)
   held.resume()
-  await waitFor(() => archivesIn(run.tempRoot).length === 0, { timeout: STEP_TIMEOUT, what: 'the cancelled archive to be removed' })
-  await waitFor(() => madeFolders(run).length === 0, { timeout: STEP_TIMEOUT, what: 'the cancelled download folder to be removed' })
+  await waitFor(() => archivesIn(run.tempRoot).length === 0, { what: 'the cancelled archive to be removed' })
+  await waitFor(() => madeFolders(run).length === 0, { what: 'the cancelled download folder to be removed' })
   await run.waitText('.app-update-status .indicator-text', /^新版本 9\.0\.0$/, 'the indicator to offer the update again')
 
   await clickIndicator()
@@ -246,12 +245,12 @@ test('a damaged download is refused by its digest, a cancel from the indicator i
   api.replaceArchive(release, damaged)
   await run.inPage(`document.querySelector('${DIALOG} .el-dialog__headerbtn').click()`)
   await waitFor(() => run.inPage(`return [...document.querySelectorAll('${DIALOG}')].every((e) => e.getClientRects().length === 0)`),
-    { timeout: STEP_TIMEOUT, what: 'the update dialog to close' })
+    { what: 'the update dialog to close' })
   await run.inPage("document.querySelector('.custom-titlebar .update-settings-button').click()")
   await run.click('.auto-update-settings', '查看详情')
   await run.click(DIALOG, '立即更新')
   await run.waitText(`${DIALOG} .el-result__subtitle`, /^文件哈希验证失败，可能文件已损坏$/, 'the refused retry')
-  await waitFor(() => madeFolders(run).length === 1, { timeout: STEP_TIMEOUT, what: 'only the verified download folder to stay' })
+  await waitFor(() => madeFolders(run).length === 1, { what: 'only the verified download folder to stay' })
   assert.equal(archivesIn(run.tempRoot).length, 1)
   await run.click(`${DIALOG} .el-result`, '立即安装')
   await run.click(MESSAGE_BOX, '立即安装')

@@ -13,9 +13,13 @@ export function freePort() {
   })
 }
 
+// The bound of a wait for a state: a safety net far past what any one step takes on a machine
+// loaded to three times its cores (a start of the real program included), never a measure of speed.
+export const WAIT_BOUND = 180000
+
 // Polls check until it gives a truthy value. An error marked `final` (the program it asks has
 // ended, say) ends the wait at once instead of after the whole timeout.
-export async function waitFor(check, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
+export async function waitFor(check, { timeout = WAIT_BOUND, interval = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeout
   let lastError
   while (Date.now() < end) {

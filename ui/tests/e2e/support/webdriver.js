@@ -7,8 +7,6 @@ import { startXvfb } from './xvfb.js'
 import { executable } from './paths.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-// Starting or ending the program takes far longer than usual while the machine is busy.
-const PROGRAM_TIMEOUT = 60000
 
 class WebDriverError extends Error {}
 // A command that failed because the program is gone: no wait can succeed after it.
@@ -108,7 +106,7 @@ function exitRecorder(home, program) {
   return {
     binary: script,
     env: { ORVANE_RECORDED_PROGRAM: program, ORVANE_EXIT_STATUS_FILE: statusFile },
-    exitStatus: () => waitFor(() => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { timeout: PROGRAM_TIMEOUT, what: 'the program to exit' })
+    exitStatus: () => waitFor(() => fs.existsSync(statusFile) && fs.readFileSync(statusFile, 'utf8').trim(), { what: 'the program to exit' })
       .then(Number)
   }
 }
@@ -144,7 +142,7 @@ export async function launchApp({ program = executable, env = {}, dataHome, reco
   driver.stdout.on('data', (d) => { driverLog += d })
   driver.stderr.on('data', (d) => { driverLog += d })
   const base = `http://127.0.0.1:${port}`
-  await waitFor(async () => (await fetch(`${base}/status`)).ok, { timeout: PROGRAM_TIMEOUT, what: 'WebKitWebDriver' })
+  await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' })
   const res = await fetch(`${base}/session`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -174,7 +172,7 @@ export async function launchApp({ program = executable, env = {}, dataHome, reco
       driver.kill()
       // the web processes write their caches until they end; wait for them
       // before the profile folder is removed
-      await waitFor(() => !programs.some(running), { timeout: 10000, what: 'program exit' }).catch(() => {
+      await waitFor(() => !programs.some(running), { what: 'program exit' }).catch(() => {
         for (const pid of programs.filter(running)) {
           try { process.kill(pid, 'SIGKILL') } catch { /* already gone */ }
         }
@@ -184,14 +182,14 @@ export async function launchApp({ program = executable, env = {}, dataHome, reco
       // and may still be writing their caches
       if (!keepData && !dataHome) {
         await waitFor(() => { fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); return true },
-          { timeout: PROGRAM_TIMEOUT, what: 'the profile folder to go' })
+          { what: 'the profile folder to go' })
       }
     }
   }
   // a page that never loads must not leave the display and the driver running,
   // which would keep the test file from ever ending
   try {
-    await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', { timeout: PROGRAM_TIMEOUT, what: 'page load' })
+    await waitFor(async () => (await session.execute('return document.readyState')) === 'complete', { what: 'page load' })
   } catch (error) {
     await app.quit()
     throw error

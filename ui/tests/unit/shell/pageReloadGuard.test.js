@@ -37,6 +37,20 @@ describe('the page reload guard under the host', () => {
     expect(reload).toHaveBeenCalledTimes(reloads ? 1 : 0)
   })
 
+  it.each([
+    ['cancelled', 1],
+    ['discarded', 0]
+  ])('answered %s, the page still guards its reloads: %s listener', async (answer, listeners) => {
+    // the host lets a reload through only once the page no longer listens
+    const reload = vi.fn(() => expect(handlers.size).toBe(0))
+    const guard = createPageReloadGuard({ confirm: async () => answer, reload })
+    await guard.start()
+    await guard.requestReload()
+    expect(handlers.size).toBe(listeners)
+    expect(window.__ORVANE_INTERNALS__.invoke.mock.calls.filter(([cmd]) => cmd === 'plugin:event|unlisten')).toHaveLength(1 - listeners)
+    await guard.stop()
+  })
+
   it('asks once for requests that come while the question is open', async () => {
     let answer
     const confirm = vi.fn(() => new Promise((resolve) => { answer = resolve }))
