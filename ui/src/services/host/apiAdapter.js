@@ -4,6 +4,8 @@
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 import { browserTurns } from '@/utils/browserTurns'
+import { parseInTurns } from '@/utils/parseInTurns.js'
+import { taskTurn } from '@/utils/taskTurn.js'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
 // Characters of a project file per call when it goes in pieces.
@@ -148,11 +150,20 @@ export class ApiAdapter {
 
   // A project file to open, as { document }, the file's JSON value, when
   // the host finds it a plain JSON text, else as { content }, its text, as
-  // readProjectFile gives it. The bridge's parse of the answer is then the
-  // one parse of a large file: its text inside the answer would cost a long
-  // parse of its escapes first, and a text of any kind a second parse.
+  // readProjectFile gives it. The host hands a JSON text over at an address
+  // of the program's own scheme, good for one fetch, so that its bytes never
+  // cross the message channel, and says where its windows stand in it: they
+  // are parsed a few per turn, never the whole file in one.
   static async readProjectDocument(filePath) {
-    return invoke('read_project_document', { filePath })
+    const read = await invoke('read_project_document', { filePath, byAddress: true })
+    if (typeof read?.address !== 'string') return read
+    const response = await fetch(read.address, { cache: 'no-store' })
+    if (!response.ok) throw new Error(`读取文件失败: ${response.status} ${response.statusText}`.trim())
+    const bytes = new Uint8Array(await response.arrayBuffer())
+    if (!read.canvasList) return { document: JSON.parse(new TextDecoder().decode(bytes)) }
+    // the bytes' arrival had this task
+    await taskTurn()
+    return { document: await parseInTurns(bytes, 'canvasList', { array: read.canvasList, items: read.canvases }) }
   }
 
   // Resolves with the file's bytes in base64, for files that are not text.

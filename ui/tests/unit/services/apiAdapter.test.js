@@ -30,7 +30,6 @@ describe('ApiAdapter', () => {
     ['saveProjectFile', ['/a.ovproject', 'text'], 'save_project_file', { filePath: '/a.ovproject', content: 'text' }],
     ['readProjectFile', ['/a'], 'read_project_file', { filePath: '/a' }],
     ['readBinaryFile', ['/i.png'], 'read_binary_file', { filePath: '/i.png' }],
-    ['readProjectDocument', ['/p.ovproject'], 'read_project_document', { filePath: '/p.ovproject' }],
     ['saveProjectDialog', ['x.ovproject', '/d'], 'save_project_dialog', { defaultName: 'x.ovproject', startFolder: '/d' }],
     ['saveFileDialog', ['x.zip', 'Zip', ['zip'], '导出', '/out'], 'save_file_dialog',
       { defaultName: 'x.zip', filterName: 'Zip', filterExtensions: ['zip'], title: '导出', startFolder: '/out' }],
@@ -213,6 +212,34 @@ describe('ApiAdapter', () => {
     }
     await expect(ApiAdapter.saveProjectFileInPieces('/p.ovproject', ['c'.repeat((1 << 19) + 1)])).rejects.toBe('保存文件失败: disk full')
     expect(sent.map(([cmd]) => cmd)).toEqual(commands)
+  })
+
+  it('opens a project file through the address the host hands over, else takes the answer as it is', async () => {
+    const fetched = []
+    const fetchMock = vi.spyOn(globalThis, 'fetch').mockImplementation(async (address, init) => {
+      fetched.push([address, init.cache])
+      if (address === '/.handed-document/gone') return new Response('', { status: 404, statusText: 'Not Found' })
+      return new Response('{"canvasList":[{"id":"c1"}],"projectName":"名"}', { headers: { 'Content-Type': 'application/json' } })
+    })
+    try {
+      // the body's list and its one window, where the host says they stand
+      const spans = { canvasList: [14, 27], canvases: [[15, 26]] }
+      for (const answer of [{ address: '/.handed-document/0123' }, { address: '/.handed-document/0123', ...spans }, { document: { canvasList: [] } }, { content: 'not json' }, { address: '/.handed-document/gone' }]) {
+        window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+          sent.push([cmd, args])
+          return answer
+        }
+        const read = ApiAdapter.readProjectDocument('/p.ovproject')
+        if (answer.address?.endsWith('gone')) await expect(read).rejects.toThrow('读取文件失败: 404 Not Found')
+        else if (answer.address) expect(await read).toEqual({ document: { canvasList: [{ id: 'c1' }], projectName: '名' } })
+        else expect(await read).toEqual(answer)
+      }
+      // each read asks for the address; only an address is fetched, never from a cache
+      expect(sent).toEqual(Array(5).fill(['read_project_document', { filePath: '/p.ovproject', byAddress: true }]))
+      expect(fetched).toEqual([['/.handed-document/0123', 'no-store'], ['/.handed-document/0123', 'no-store'], ['/.handed-document/gone', 'no-store']])
+    } finally {
+      fetchMock.mockRestore()
+    }
   })
 
   it('passes the host error on unchanged', async () => {
