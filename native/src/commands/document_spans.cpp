@@ -1,5 +1,7 @@
 #include "commands/document_spans.h"
 
+#include <string>
+
 namespace orvane::commands {
 namespace {
 
@@ -47,6 +49,30 @@ struct Walk {
     }
 };
 
+// Whether the key's text between its quotes, escapes read, is `name`, a name in ASCII.
+bool key_is(std::string_view key, std::string_view name) {
+    std::string read;
+    for (std::size_t at = 0; at < key.size(); ++at) {
+        if (key[at] != '\\') {
+            read += key[at];
+            continue;
+        }
+        const char kind = key[++at];
+        if (kind != 'u') {
+            // "\\", "\"" and "/" stand for themselves, the others for control characters
+            const std::string_view controls = "b\bf\fn\nr\rt\t";
+            const std::size_t control = controls.find(kind);
+            read += control == std::string_view::npos ? kind : controls[control + 1];
+            continue;
+        }
+        const unsigned long code = std::stoul(std::string(key.substr(at + 1, 4)), nullptr, 16);
+        if (code >= 0x80) return false;
+        read += static_cast<char>(code);
+        at += 4;
+    }
+    return read == name;
+}
+
 }  // namespace
 
 std::optional<ArraySpans> array_member_spans(std::string_view json, std::string_view member) {
@@ -62,12 +88,11 @@ std::optional<ArraySpans> array_member_spans(std::string_view json, std::string_
             walk.step();
             continue;
         }
-        const std::string_view key = walk.string();
-        if (key.find('\\') != std::string_view::npos) return std::nullopt;
+        const bool named = key_is(walk.string(), member);
         walk.skip_blanks();
         walk.step();  // the colon
         walk.skip_blanks();
-        if (key != member) {
+        if (!named) {
             walk.value();
             continue;
         }

@@ -16,9 +16,8 @@ struct ArraySpans {
 };
 
 // The spans of the array `member` of the object `json` is, for a text the JSON parser has already
-// accepted. Nothing when the text is no object, the member is not there, not an array, or there
-// may be more than one of it (a key with an escape might be another spelling of it), so that a
-// parse of the spans could give another value than a parse of the whole.
+// accepted (its escapes read in keys). Nothing when the text is no object, the member is not
+// there, not an array, or there more than once (the last one counts in a parse of the whole).
 std::optional<ArraySpans> array_member_spans(std::string_view json, std::string_view member);
 
 }  // namespace orvane::commands

@@ -6,12 +6,10 @@
 #include "commands/dialogs.h"
 #include "commands/document_spans.h"
 #include "commands/file_io.h"
-#include "commands/handed_document.h"
 #include "commands/kept_texts.h"
 #include "commands/pieced_save.h"
 #include "commands/write_grants.h"
 #include "common/utf8.h"
-#include "ipc/call_text.h"
 
 namespace orvane::commands {
 namespace {
@@ -61,28 +59,17 @@ void note_read(const std::string& file_path) {
     log_line("项目文件已读取: " + file_path);
 }
 
-// A text the JSON parser vouches for (its UTF-8 too, which the page's decoding of a response would
-// take leniently) is handed over by address, less a leading byte order mark, with where each of
-// its windows stands, so that the page parses them a few at a time.
-std::optional<nlohmann::json> handed_reply(std::string& text) {
-    std::string_view document(text);
-    if (document.starts_with("\xEF\xBB\xBF")) document.remove_prefix(3);
-    if (!ipc::is_plain_json_text(document)) return std::nullopt;
-    nlohmann::json reply;
-    if (std::optional<ArraySpans> spans = array_member_spans(document, "canvasList")) {
-        reply["canvasList"] = {spans->array.first, spans->array.second};
-        reply["canvases"] = spans->items;
-    }
-    const bool whole = document.size() == text.size();
-    std::string handed = whole ? std::move(text) : std::string(document);
-    std::optional<std::string> address = hand_over_document(std::move(handed));
-    if (!address) {
-        // read as without the address
-        if (whole) text = std::move(handed);
-        return std::nullopt;
-    }
-    reply["address"] = std::move(*address);
-    return reply;
+// A JSON text whose windows stand in a list is answered beside where each of them stands in it,
+// written in ASCII (the page's offsets are then its bytes), so that the page parses them a few at
+// a time; nothing for any other text.
+std::optional<ipc::WithText> windows_reply(std::string_view text) {
+    std::optional<std::string> document = ipc::document_in_ascii(text);
+    if (!document) return std::nullopt;
+    std::optional<ArraySpans> spans = array_member_spans(*document, "canvasList");
+    if (!spans) return std::nullopt;
+    return ipc::WithText{{{"canvasList", {spans->array.first, spans->array.second}}, {"canvases", spans->items}},
+                         "text",
+                         std::move(*document)};
 }
 
 }  // namespace
@@ -144,21 +131,21 @@ Result<nlohmann::json> read_project_file(std::string file_path, std::optional<st
     return nlohmann::json{{"content", std::move(text).value()}};
 }
 
-Result<ipc::JsonText> read_project_document(std::string file_path, std::optional<bool> by_address) {
+Result<ipc::DocumentReply> read_project_document(std::string file_path, std::optional<bool> in_turns) {
     Result<std::string> text = read_whole_file(file_path, std::nullopt);
     if (!text) return fail("读取文件失败: " + text.error());
-    if (by_address.value_or(false)) {
-        if (std::optional<nlohmann::json> handed = handed_reply(*text)) {
+    if (in_turns.value_or(false)) {
+        if (std::optional<ipc::WithText> reply = windows_reply(*text)) {
             note_read(file_path);
-            return ipc::JsonText{ipc::json_text(*handed)};
+            return ipc::DocumentReply{std::move(*reply)};
         }
     }
     // The JSON parser checks the UTF-8 of the text it accepts.
     std::optional<std::string> document = ipc::document_reply(*text);
     if (!document && !is_valid_utf8(*text)) return fail(kNotUtf8);
     note_read(file_path);
-    if (document) return ipc::JsonText{std::move(*document)};
-    return ipc::JsonText{ipc::json_text(nlohmann::json{{"content", std::move(text).value()}})};
+    if (document) return ipc::DocumentReply{ipc::JsonText{std::move(*document)}};
+    return ipc::DocumentReply{ipc::JsonText{ipc::json_text(nlohmann::json{{"content", std::move(text).value()}})}};
 }
 
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,

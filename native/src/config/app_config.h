@@ -82,7 +82,5 @@ GeneratedContext create_generated_context();
 
 inline constexpr std::string_view kAssetScheme = "orvane";
 inline constexpr std::string_view kAssetOrigin = "orvane://localhost";
-// Where the app's scheme serves a project text handed to the page once (commands/handed_document).
-inline constexpr std::string_view kHandedDocumentPath = "/.handed-document/";
 
 }  // namespace orvane

@@ -7,12 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <iostream>
-#include <memory>
-#include <utility>
 
-#include "commands/handed_document.h"
 #include "common/log.h"
 #include "config/page_policy.h"
 #include "config/web_memory.h"
@@ -50,62 +46,26 @@ std::string path_of_uri(const char* uri) {
     return rest;
 }
 
-using Headers = std::initializer_list<std::pair<const char*, const char*>>;
-
-// Answers with `bytes`, taken over; a header of a null value is left out.
-void respond(WebKitURISchemeRequest* request, int status, const std::string& type, GBytes* bytes, Headers headers) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-    g_bytes_unref(bytes);
+void finish(WebKitURISchemeRequest* request, int status, const std::string& type, AssetBytes body,
+            const char* allow_origin, const char* policy = nullptr) {
+    auto* bytes = new AssetBytes(std::move(body));
+    GInputStream* stream = g_memory_input_stream_new_from_data(bytes->data(), gssize(bytes->size()), [](gpointer) {});
+    g_object_set_data_full(G_OBJECT(stream), "orvane-body", bytes,
+                           [](gpointer p) { delete static_cast<AssetBytes*>(p); });
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(bytes->size()));
     webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
-    SoupMessageHeaders* sent = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : headers)
-        if (value) soup_message_headers_append(sent, name, value);
-    webkit_uri_scheme_response_set_http_headers(response, sent);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (allow_origin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin);
+    if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy);
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const std::string& type, AssetBytes body,
-            const char* allow_origin, const char* policy = nullptr) {
-    auto* kept = new AssetBytes(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        kept->data(), kept->size(), [](gpointer p) { delete static_cast<AssetBytes*>(p); }, kept);
-    respond(request, status, type, bytes,
-            {{"Access-Control-Allow-Origin", allow_origin}, {"Content-Security-Policy", policy}});
-}
-
-// Only the app's own view, asking from its own origin (the address reached no other page), gets
-// the project text handed to it, once; anything else answers 404 and leaves the text where it is.
-void serve_handed_document(WebKitURISchemeRequest* request, const std::string& path) {
-    const std::string origin(kAssetOrigin);
-    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
-    const char* from = asked ? soup_message_headers_get_one(asked, "Origin") : nullptr;
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    const bool own = webkit_uri_scheme_request_get_web_view(request) == g_host.view && method &&
-                     std::strcmp(method, "GET") == 0 && (!from || origin == from);
-    std::shared_ptr<const std::string> text = own ? commands::take_handed_document(path) : nullptr;
-    if (!text) {
-        log::line(log::Level::warn,
-                  "handed document refused: " + std::string(own ? "unknown address" : "not the app's page"));
-        finish(request, 404, "text/plain", {}, origin.c_str());
-        return;
-    }
-    auto* held = new std::shared_ptr<const std::string>(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        (*held)->data(), (*held)->size(),
-        [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
-    respond(request, 200, "application/json", bytes,
-            {{"Access-Control-Allow-Origin", origin.c_str()},
-             {"Cache-Control", "no-store"},
-             {"X-Content-Type-Options", "nosniff"}});
-}
-
 void serve_app_asset(WebKitURISchemeRequest* request, gpointer) {
     const std::string path = path_of_uri(webkit_uri_scheme_request_get_uri(request));
-    if (path.starts_with(kHandedDocumentPath)) return serve_handed_document(request, path);
     AssetResponse r = resolve_asset_request(*g_host.context->assets, path);
     for (const auto& key : r.tried) g_debug("asset %s not found, trying %s", path.c_str(), key.c_str());
     const std::string origin(kAssetOrigin);

@@ -38,7 +38,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
      }},
     {"read_project_document",
      [](const Call& c) {
-         return run_command(c, cmd::read_project_document, Text{"filePath"}, OptionalFlag{"byAddress"});
+         return run_command(c, cmd::read_project_document, Text{"filePath"}, OptionalFlag{"inTurns"});
      }},
     {"save_project_dialog",
      [](const Call& c) {

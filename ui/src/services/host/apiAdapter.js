@@ -150,20 +150,16 @@ export class ApiAdapter {
 
   // A project file to open, as { document }, the file's JSON value, when
   // the host finds it a plain JSON text, else as { content }, its text, as
-  // readProjectFile gives it. The host hands a JSON text over at an address
-  // of the program's own scheme, good for one fetch, so that its bytes never
-  // cross the message channel, and says where its windows stand in it: they
-  // are parsed a few per turn, never the whole file in one.
+  // readProjectFile gives it. A JSON text with a list of windows comes as
+  // its text beside where each window stands in it, and the windows are
+  // parsed a few per turn: one parse of a large file would hold the page
+  // for all of it.
   static async readProjectDocument(filePath) {
-    const read = await invoke('read_project_document', { filePath, byAddress: true })
-    if (typeof read?.address !== 'string') return read
-    const response = await fetch(read.address, { cache: 'no-store' })
-    if (!response.ok) throw new Error(`读取文件失败: ${response.status} ${response.statusText}`.trim())
-    const bytes = new Uint8Array(await response.arrayBuffer())
-    if (!read.canvasList) return { document: JSON.parse(new TextDecoder().decode(bytes)) }
-    // the bytes' arrival had this task
+    const read = await invoke('read_project_document', { filePath, inTurns: true })
+    if (typeof read?.text !== 'string') return read
+    // the answer's arrival had this task
     await taskTurn()
-    return { document: await parseInTurns(bytes, 'canvasList', { array: read.canvasList, items: read.canvases }) }
+    return { document: await parseInTurns(read.text, 'canvasList', { array: read.canvasList, items: read.canvases }) }
   }
 
   // Resolves with the file's bytes in base64, for files that are not text.

@@ -60,39 +60,25 @@ test('a project file read for opening comes as its JSON value, else as its text'
   }
 })
 
-// The road an opening takes: the host hands a JSON file's text to the editor's page at an address
-// of the program's own scheme, good for one GET; nothing else the page asks there gets it.
-test('a project file handed over by address is fetched once, and nothing else is served there', async () => {
-  const file = path.join(home, 'open', 'handed.ovproject')
+// The road an opening takes: a JSON file with a list of windows comes as its text, in ASCII,
+// beside where each window stands in it, through the bridge unparsed.
+test('a project file read in turns comes as its text beside where its windows stand', async () => {
+  const file = path.join(home, 'open', 'turns.ovproject')
   fs.mkdirSync(path.dirname(file), { recursive: true })
-  const project = { projectName: '演示', canvasList: [{ id: 'canvas-00000002', name: '窗口😀', components: [] }] }
-  const text = JSON.stringify(project, null, 2)
-  fs.writeFileSync(file, '\uFEFF' + text)
-  const fetched = (address, init) => app.session.executeAsync(
-    `const done = arguments[arguments.length - 1]
-     fetch(arguments[0], arguments[1]).then(async (r) => done({ status: r.status, body: await r.text() }), (e) => done({ error: String(e) }))`,
-    [address, init ?? {}]
-  )
-  const read = await call('read_project_document', { filePath: file, byAddress: true })
+  const project = { projectName: '演示', canvasList: [{ id: 'canvas-00000002', name: '窗口😀\n"t{', components: [{ id: 'a' }] }, { id: 'c2', components: [] }] }
+  fs.writeFileSync(file, '\uFEFF' + JSON.stringify(project, null, 2))
+  const read = await call('read_project_document', { filePath: file, inTurns: true })
   assert.equal(read.ok, true)
-  const { address } = read.value
-  assert.match(address, /^\/\.handed-document\/[0-9a-f]{32}$/)
-  // guesses and other methods neither get it nor use it up
-  for (const [guess, init] of [[address.slice(0, -1) + (address.endsWith('0') ? '1' : '0')], [address + '?again'], [address.slice(0, -1)], [address, { method: 'POST', body: 'x' }]]) {
-    assert.deepEqual(await fetched(guess, init), { status: 404, body: '' }, guess)
-  }
-  assert.deepEqual(await fetched(address), { status: 200, body: text })
-  assert.deepEqual(await fetched(address), { status: 404, body: '' })
-  // a later read's address replaces the one before it, fetched or not
-  const first = (await call('read_project_document', { filePath: file, byAddress: true })).value.address
-  const second = (await call('read_project_document', { filePath: file, byAddress: true })).value.address
-  assert.notEqual(first, second)
-  assert.equal((await fetched(first)).status, 404)
-  assert.equal((await fetched(second)).status, 200)
-  // a file that is no JSON text comes as its text, as without the address
+  const { text, canvasList: [from, to], canvases } = read.value
+  assert.deepEqual(Object.keys(read.value).sort(), ['canvasList', 'canvases', 'text'])
+  assert.ok([...text].every((c) => c.charCodeAt(0) < 0x80))
+  assert.deepEqual(JSON.parse(text), project)
+  assert.deepEqual(JSON.parse(text.slice(from, to)), project.canvasList)
+  assert.deepEqual(canvases.map(([start, end]) => JSON.parse(text.slice(start, end))), project.canvasList)
+  // any other file comes as without the flag, which must be a flag
   fs.writeFileSync(file, '{"canvasList": [')
-  assert.deepEqual(await call('read_project_document', { filePath: file, byAddress: true }), { ok: true, value: { content: '{"canvasList": [' } })
-  assert.deepEqual(await call('read_project_document', { filePath: file, byAddress: 'yes' }).then((r) => r.ok), false)
+  assert.deepEqual(await call('read_project_document', { filePath: file, inTurns: true }), { ok: true, value: { content: '{"canvasList": [' } })
+  assert.equal((await call('read_project_document', { filePath: file, inTurns: 'yes' })).ok, false)
 })
 
 // What the development folder service relies on: pictures read as bytes, and

@@ -214,32 +214,21 @@ describe('ApiAdapter', () => {
     expect(sent.map(([cmd]) => cmd)).toEqual(commands)
   })
 
-  it('opens a project file through the address the host hands over, else takes the answer as it is', async () => {
-    const fetched = []
-    const fetchMock = vi.spyOn(globalThis, 'fetch').mockImplementation(async (address, init) => {
-      fetched.push([address, init.cache])
-      if (address === '/.handed-document/gone') return new Response('', { status: 404, statusText: 'Not Found' })
-      return new Response('{"canvasList":[{"id":"c1"}],"projectName":"名"}', { headers: { 'Content-Type': 'application/json' } })
-    })
-    try {
-      // the body's list and its one window, where the host says they stand
-      const spans = { canvasList: [14, 27], canvases: [[15, 26]] }
-      for (const answer of [{ address: '/.handed-document/0123' }, { address: '/.handed-document/0123', ...spans }, { document: { canvasList: [] } }, { content: 'not json' }, { address: '/.handed-document/gone' }]) {
-        window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
-          sent.push([cmd, args])
-          return answer
-        }
-        const read = ApiAdapter.readProjectDocument('/p.ovproject')
-        if (answer.address?.endsWith('gone')) await expect(read).rejects.toThrow('读取文件失败: 404 Not Found')
-        else if (answer.address) expect(await read).toEqual({ document: { canvasList: [{ id: 'c1' }], projectName: '名' } })
-        else expect(await read).toEqual(answer)
+  it('opens a project file whose windows come beside its text by parsing them, else takes the answer as it is', async () => {
+    // as the host writes it: in ASCII, the offsets its characters'
+    const text = '{"canvasList":[{"id":"c1"},\n{"id":"c2","n":"\\u540d"}],"projectName":"\\u540d"}'
+    const [open, comma, close] = [text.indexOf('['), text.indexOf(','), text.indexOf(']')]
+    const inTurns = { canvasList: [open, close + 1], canvases: [[open + 1, comma], [comma + 1, close]], text }
+    for (const answer of [inTurns, { document: { canvasList: [] } }, { content: 'not json' }]) {
+      window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
+        sent.push([cmd, args])
+        return answer
       }
-      // each read asks for the address; only an address is fetched, never from a cache
-      expect(sent).toEqual(Array(5).fill(['read_project_document', { filePath: '/p.ovproject', byAddress: true }]))
-      expect(fetched).toEqual([['/.handed-document/0123', 'no-store'], ['/.handed-document/0123', 'no-store'], ['/.handed-document/gone', 'no-store']])
-    } finally {
-      fetchMock.mockRestore()
+      const read = await ApiAdapter.readProjectDocument('/p.ovproject')
+      expect(read).toEqual(answer === inTurns ? { document: JSON.parse(text) } : answer)
     }
+    // each read asks for the windows beside the text
+    expect(sent).toEqual(Array(3).fill(['read_project_document', { filePath: '/p.ovproject', inTurns: true }]))
   })
 
   it('passes the host error on unchanged', async () => {
