@@ -4,7 +4,6 @@
 
 #include "commands/console.h"
 #include "commands/dialogs.h"
-#include "commands/document_spans.h"
 #include "commands/file_io.h"
 #include "commands/kept_texts.h"
 #include "commands/pieced_save.h"
@@ -57,19 +56,6 @@ const std::string kNotUtf8 = "读取文件失败: stream did not contain valid U
 void note_read(const std::string& file_path) {
     remove_abandoned_partials(file_path);
     log_line("项目文件已读取: " + file_path);
-}
-
-// A JSON text whose windows stand in a list is answered beside where each of them stands in it,
-// written in ASCII (the page's offsets are then its bytes), so that the page parses them a few at
-// a time; nothing for any other text.
-std::optional<ipc::WithText> windows_reply(std::string_view text) {
-    std::optional<std::string> document = ipc::document_in_ascii(text);
-    if (!document) return std::nullopt;
-    std::optional<ArraySpans> spans = array_member_spans(*document, "canvasList");
-    if (!spans) return std::nullopt;
-    return ipc::WithText{{{"canvasList", {spans->array.first, spans->array.second}}, {"canvases", spans->items}},
-                         "text",
-                         std::move(*document)};
 }
 
 }  // namespace
@@ -131,21 +117,15 @@ Result<nlohmann::json> read_project_file(std::string file_path, std::optional<st
     return nlohmann::json{{"content", std::move(text).value()}};
 }
 
-Result<ipc::DocumentReply> read_project_document(std::string file_path, std::optional<bool> in_turns) {
+Result<ipc::JsonText> read_project_document(std::string file_path) {
     Result<std::string> text = read_whole_file(file_path, std::nullopt);
     if (!text) return fail("读取文件失败: " + text.error());
-    if (in_turns.value_or(false)) {
-        if (std::optional<ipc::WithText> reply = windows_reply(*text)) {
-            note_read(file_path);
-            return ipc::DocumentReply{std::move(*reply)};
-        }
-    }
     // The JSON parser checks the UTF-8 of the text it accepts.
     std::optional<std::string> document = ipc::document_reply(*text);
     if (!document && !is_valid_utf8(*text)) return fail(kNotUtf8);
     note_read(file_path);
-    if (document) return ipc::DocumentReply{ipc::JsonText{std::move(*document)}};
-    return ipc::DocumentReply{ipc::JsonText{ipc::json_text(nlohmann::json{{"content", std::move(text).value()}})}};
+    if (document) return ipc::JsonText{std::move(*document)};
+    return ipc::JsonText{ipc::json_text(nlohmann::json{{"content", std::move(text).value()}})};
 }
 
 Result<std::optional<std::string>> save_project_dialog(std::optional<std::string> default_name,

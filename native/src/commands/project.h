@@ -30,11 +30,8 @@ Status abandon_project_file_save(std::string file_path, std::string save_id);
 // With `within_folder`, a file whose real path lies outside that folder's is refused unread.
 Result<nlohmann::json> read_project_file(std::string file_path, std::optional<std::string> within_folder);
 // The same file for the project's open: its JSON value when it is one (document_reply), else its
-// text as read_project_file answers it. With `in_turns`, a JSON text with a list of windows is
-// answered as {"canvasList": [from, to], "canvases": [[from, to], ...], "text": its text} (in
-// ASCII, the offsets its bytes), the text beside the reply's JSON (ipc::WithText), so that the
-// page parses the windows a few at a time.
-Result<ipc::DocumentReply> read_project_document(std::string file_path, std::optional<bool> in_turns);
+// text as read_project_file answers it.
+Result<ipc::JsonText> read_project_document(std::string file_path);
 
 // The dialogs answer the chosen path or null; they never fail. Each opens in `start_folder`, else
 // in the home folder.

@@ -99,8 +99,7 @@ void drop(const Reply& pending, const std::string& why) {
 
 std::function<void(ipc::Answer)> responder(const Reply& pending) {
     return [pending](ipc::Answer answer) {
-        settle(pending,
-               reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text), answer.text_beside));
+        settle(pending, reply_text(answer.ok, answer.ok ? answer.text : ipc::json_text(answer.text)));
     };
 }
 

@@ -60,15 +60,6 @@ constexpr std::string_view kPageScript = R"JS((() => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    if (text[comma + 1] === 't') {
-      // the members' JSON, a line break, one more member's name, a line break and its text
-      const name = text.indexOf('\n', comma + 2);
-      const member = text.indexOf('\n', name + 1);
-      const value = JSON.parse(text.slice(comma + 2, name));
-      value[text.slice(name + 1, member)] = text.slice(member + 1);
-      call.resolve(value);
-      return;
-    }
     const value = JSON.parse(text.slice(comma + 2));
     (text[comma + 1] === 'o' ? call.resolve : call.reject)(value);
   });
@@ -126,11 +117,11 @@ constexpr std::string_view kBridgeWorldScript = R"JS((() => {
   const answer = (id, reply) => {
     if (typeof reply === 'string') document.dispatchEvent(new CustomEvent(__ANSWER__, { detail: id + ',' + reply }));
   };
-  // The host answers in the reply's message form: a text that begins 'o' or 'e' and a JSON value,
-  // or 't' and an object with a text beside it. Anything else is the engine's own failure.
+  // The host answers in the reply's message form: a text that begins 'o' or 'e' and a JSON value.
+  // Anything else is the engine's own failure.
   const replyIn = (error) => {
     const text = typeof error === 'string' ? error : error?.message;
-    return typeof text === 'string' && /^([oe][[{"\-0-9tfn]|t\{)/.test(text) ? text : undefined;
+    return typeof text === 'string' && /^[oe][[{"\-0-9tfn]/.test(text) ? text : undefined;
   };
   // The last texts that came before a request are its calls' own, one for each call marked to
   // carry one, in order (a text some script sent alone before them is no call's); a marked call
@@ -188,8 +179,8 @@ std::string bridge_world_script(std::string_view invoke_key) {
     return script;
 }
 
-std::string reply_text(bool ok, std::string_view json_text, bool text_beside) {
-    std::string text(1, !ok ? 'e' : text_beside ? 't' : 'o');
+std::string reply_text(bool ok, std::string_view json_text) {
+    std::string text(1, ok ? 'o' : 'e');
     text.append(json_text);
     return text;
 }

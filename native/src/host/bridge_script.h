@@ -23,9 +23,8 @@ std::string page_script();
 // channel and hands the host's reply back to the page.
 std::string bridge_world_script(std::string_view invoke_key);
 
-// The host's reply text: "o" and the result's JSON text, "e" and the error as a JSON string, or
-// "t" and a result with a text beside its JSON (ipc::WithText).
-std::string reply_text(bool ok, std::string_view json_text, bool text_beside = false);
+// The host's reply text: "o" and the result's JSON text, or "e" and the error as a JSON string.
+std::string reply_text(bool ok, std::string_view json_text);
 
 // The one page function events are delivered through; its arguments are `handler` (a callback
 // id) and `event` (the event's JSON text).

@@ -23,9 +23,6 @@ using Payload = std::variant<nlohmann::json, Bytes>;
 struct Answer {
     bool ok;
     std::string text;
-    // A success whose text is its members' JSON, a line break, the name of one more member, a
-    // line break and that member's text as it stands (ipc::WithText).
-    bool text_beside = false;
 
     static Answer success(std::string json_text) { return {true, std::move(json_text)}; }
     static Answer failure(std::string message) { return {false, std::move(message)}; }

@@ -37,9 +37,7 @@ constexpr auto kCommands = std::to_array<CommandRow>({
          return run_command(c, cmd::read_project_file, Text{"filePath"}, OptionalText{"withinFolder"});
      }},
     {"read_project_document",
-     [](const Call& c) {
-         return run_command(c, cmd::read_project_document, Text{"filePath"}, OptionalFlag{"inTurns"});
-     }},
+     [](const Call& c) { return run_command(c, cmd::read_project_document, Text{"filePath"}); }},
     {"save_project_dialog",
      [](const Call& c) {
          return run_command(c, cmd::save_project_dialog, OptionalText{"defaultName"}, OptionalText{"startFolder"});

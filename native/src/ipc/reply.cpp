@@ -34,53 +34,30 @@ std::size_t append_escaped(std::string& out, std::string_view text, std::size_t 
     return length;
 }
 
-// Appends the JSON text `text`, checked already, with each character past ASCII as its escape.
-void append_in_ascii(std::string& out, std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t plain = at;
-        while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80) ++plain;
-        out.append(text.substr(at, plain - at));
-        at = plain < text.size() ? plain + append_escaped(out, text, plain) : plain;
-    }
-}
-
-std::size_t wide_bytes(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }));
-}
-
-std::string_view unmarked(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return text;
-}
-
 }  // namespace
 
 std::optional<std::string> document_reply(std::string_view text) {
-    text = unmarked(text);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!is_plain_json_text(text)) return std::nullopt;
     constexpr std::string_view head = R"({"document":)";
     std::string reply;
-    const std::size_t wide = wide_bytes(text);
-    if (wide > text.size() / kMostWideBytes) {
+    const auto wide = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (static_cast<std::size_t>(wide) > text.size() / kMostWideBytes) {
         reply.reserve(head.size() + text.size() + 1);
         reply.append(head).append(text).push_back('}');
         return reply;
     }
-    reply.reserve(head.size() + text.size() + 2 * wide + 1);
+    reply.reserve(head.size() + text.size() + 2 * static_cast<std::size_t>(wide) + 1);
     reply.append(head);
     // In a JSON text every character past ASCII stands inside a string, where its escape means the same.
-    append_in_ascii(reply, text);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t plain = at;
+        while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80) ++plain;
+        reply.append(text.substr(at, plain - at));
+        at = plain < text.size() ? plain + append_escaped(reply, text, plain) : plain;
+    }
     reply.push_back('}');
     return reply;
-}
-
-std::optional<std::string> document_in_ascii(std::string_view text) {
-    text = unmarked(text);
-    if (!is_plain_json_text(text)) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() + 5 * wide_bytes(text) / 2);
-    append_in_ascii(out, text);
-    return out;
 }
 
 }  // namespace orvane::ipc

@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,38 +49,6 @@ inline Answer to_answer(Result<JsonText> result) {
 // nothing. In a text mostly of ASCII, the other characters are written as escapes: the page's
 // engine then holds the reply, and parses it, as a text of one byte a character.
 std::optional<std::string> document_reply(std::string_view text);
-
-// The JSON text `text` (less a leading byte order mark) with every character past ASCII written as
-// its escape, so that the page's engine holds it in one byte a character, and its offsets are the
-// page's; nothing when it is not one plain JSON value.
-std::optional<std::string> document_in_ascii(std::string_view text);
-
-// A reply whose members are `members` and, beside them, the member `text_member` holding `text`
-// as it stands: the page takes the text unparsed, without an escape of its own.
-struct WithText {
-    nlohmann::json members;
-    std::string text_member;
-    std::string text;
-};
-
-inline Answer to_answer(WithText reply) {
-    Answer answer = Answer::success(json_text(reply.members) + "\n" + reply.text_member + "\n");
-    answer.text.append(reply.text);
-    answer.text_beside = true;
-    return answer;
-}
-
-using DocumentReply = std::variant<JsonText, WithText>;
-
-inline Answer to_answer(Result<DocumentReply> result) {
-    if (!result) return Answer::failure(result.error());
-    return std::visit(
-        [](auto&& reply) -> Answer {
-            if constexpr (std::is_same_v<std::decay_t<decltype(reply)>, WithText>) return to_answer(std::move(reply));
-            else return Answer::success(std::move(reply.text));
-        },
-        std::move(*result));
-}
 
 // Objects whose members keep the order they were written in.
 inline Answer to_answer(const Result<nlohmann::ordered_json>& result) {

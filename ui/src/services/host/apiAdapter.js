@@ -4,8 +4,6 @@
 import { invoke, listen } from '@/services/host/hostBridge'
 import { base64OfBytes } from '@/utils/base64OfBytes'
 import { browserTurns } from '@/utils/browserTurns'
-import { parseInTurns } from '@/utils/parseInTurns.js'
-import { taskTurn } from '@/utils/taskTurn.js'
 
 const HOST_PLATFORM = 'linux-webkitgtk'
 // Characters of a project file per call when it goes in pieces.
@@ -150,16 +148,11 @@ export class ApiAdapter {
 
   // A project file to open, as { document }, the file's JSON value, when
   // the host finds it a plain JSON text, else as { content }, its text, as
-  // readProjectFile gives it. A JSON text with a list of windows comes as
-  // its text beside where each window stands in it, and the windows are
-  // parsed a few per turn: one parse of a large file would hold the page
-  // for all of it.
+  // readProjectFile gives it. The bridge's parse of the answer is then the
+  // one parse of a large file: its text inside the answer would cost a long
+  // parse of its escapes first, and a text of any kind a second parse.
   static async readProjectDocument(filePath) {
-    const read = await invoke('read_project_document', { filePath, inTurns: true })
-    if (typeof read?.text !== 'string') return read
-    // the answer's arrival had this task
-    await taskTurn()
-    return { document: await parseInTurns(read.text, 'canvasList', { array: read.canvasList, items: read.canvases }) }
+    return invoke('read_project_document', { filePath })
   }
 
   // Resolves with the file's bytes in base64, for files that are not text.

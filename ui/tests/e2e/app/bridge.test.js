@@ -60,27 +60,6 @@ test('a project file read for opening comes as its JSON value, else as its text'
   }
 })
 
-// The road an opening takes: a JSON file with a list of windows comes as its text, in ASCII,
-// beside where each window stands in it, through the bridge unparsed.
-test('a project file read in turns comes as its text beside where its windows stand', async () => {
-  const file = path.join(home, 'open', 'turns.ovproject')
-  fs.mkdirSync(path.dirname(file), { recursive: true })
-  const project = { projectName: '演示', canvasList: [{ id: 'canvas-00000002', name: '窗口😀\n"t{', components: [{ id: 'a' }] }, { id: 'c2', components: [] }] }
-  fs.writeFileSync(file, '\uFEFF' + JSON.stringify(project, null, 2))
-  const read = await call('read_project_document', { filePath: file, inTurns: true })
-  assert.equal(read.ok, true)
-  const { text, canvasList: [from, to], canvases } = read.value
-  assert.deepEqual(Object.keys(read.value).sort(), ['canvasList', 'canvases', 'text'])
-  assert.ok([...text].every((c) => c.charCodeAt(0) < 0x80))
-  assert.deepEqual(JSON.parse(text), project)
-  assert.deepEqual(JSON.parse(text.slice(from, to)), project.canvasList)
-  assert.deepEqual(canvases.map(([start, end]) => JSON.parse(text.slice(start, end))), project.canvasList)
-  // any other file comes as without the flag, which must be a flag
-  fs.writeFileSync(file, '{"canvasList": [')
-  assert.deepEqual(await call('read_project_document', { filePath: file, inTurns: true }), { ok: true, value: { content: '{"canvasList": [' } })
-  assert.equal((await call('read_project_document', { filePath: file, inTurns: 'yes' })).ok, false)
-})
-
 // What the development folder service relies on: pictures read as bytes, and
 // a relative development folder placed under the user's data folder.
 test('a picture reads back in base64, and the application data folder lies in the data home', async () => {

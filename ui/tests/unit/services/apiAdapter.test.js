@@ -30,6 +30,7 @@ describe('ApiAdapter', () => {
     ['saveProjectFile', ['/a.ovproject', 'text'], 'save_project_file', { filePath: '/a.ovproject', content: 'text' }],
     ['readProjectFile', ['/a'], 'read_project_file', { filePath: '/a' }],
     ['readBinaryFile', ['/i.png'], 'read_binary_file', { filePath: '/i.png' }],
+    ['readProjectDocument', ['/p.ovproject'], 'read_project_document', { filePath: '/p.ovproject' }],
     ['saveProjectDialog', ['x.ovproject', '/d'], 'save_project_dialog', { defaultName: 'x.ovproject', startFolder: '/d' }],
     ['saveFileDialog', ['x.zip', 'Zip', ['zip'], '导出', '/out'], 'save_file_dialog',
       { defaultName: 'x.zip', filterName: 'Zip', filterExtensions: ['zip'], title: '导出', startFolder: '/out' }],
@@ -212,23 +213,6 @@ describe('ApiAdapter', () => {
     }
     await expect(ApiAdapter.saveProjectFileInPieces('/p.ovproject', ['c'.repeat((1 << 19) + 1)])).rejects.toBe('保存文件失败: disk full')
     expect(sent.map(([cmd]) => cmd)).toEqual(commands)
-  })
-
-  it('opens a project file whose windows come beside its text by parsing them, else takes the answer as it is', async () => {
-    // as the host writes it: in ASCII, the offsets its characters'
-    const text = '{"canvasList":[{"id":"c1"},\n{"id":"c2","n":"\\u540d"}],"projectName":"\\u540d"}'
-    const [open, comma, close] = [text.indexOf('['), text.indexOf(','), text.indexOf(']')]
-    const inTurns = { canvasList: [open, close + 1], canvases: [[open + 1, comma], [comma + 1, close]], text }
-    for (const answer of [inTurns, { document: { canvasList: [] } }, { content: 'not json' }]) {
-      window.__ORVANE_INTERNALS__.invoke = async (cmd, args) => {
-        sent.push([cmd, args])
-        return answer
-      }
-      const read = await ApiAdapter.readProjectDocument('/p.ovproject')
-      expect(read).toEqual(answer === inTurns ? { document: JSON.parse(text) } : answer)
-    }
-    // each read asks for the windows beside the text
-    expect(sent).toEqual(Array(3).fill(['read_project_document', { filePath: '/p.ovproject', inTurns: true }]))
   })
 
   it('passes the host error on unchanged', async () => {
