@@ -18,7 +18,8 @@
 //   node bench/project-scale.js [runs] [program]     (after the build)
 //
 // `program` is another build's executable to measure in place of this build's
-// (a build of an older revision, for runs taken in turn with this one).
+// (a build of an older revision, for runs taken in turn with this one). With
+// ORVANE_BENCH_OPEN_ONLY=1 only the opening is measured (no visit, no save).
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -28,6 +29,7 @@ import { libraryDatas, median, windowOf } from './canvasWindow.js'
 
 const RUNS = Number(process.argv[2]) || 5
 const PROGRAM = process.argv[3]
+const OPEN_ONLY = process.env.ORVANE_BENCH_OPEN_ONLY === '1'
 const WINDOWS = 40
 const PER_WINDOW = 250
 const TABLE_ROWS = 10000
@@ -217,6 +219,12 @@ try {
     const readStart = performance.now()
     fs.readFileSync(file, 'utf8')
     if (run > 0) bareReads.push(performance.now() - readStart)
+    if (OPEN_ONLY) {
+      if (run === 0) continue
+      for (const [key, value] of Object.entries({ open, openView, openHeld, parse })) results[key].push(value)
+      console.log(`run ${run}: open ${open.toFixed(1)}, openView ${openView.toFixed(1)}, openHeld ${openHeld.toFixed(1)}, parse ${parse.toFixed(1)}; load ${os.loadavg()[0].toFixed(1)}`)
+      continue
+    }
     await driver.run(visit, 1)
     await until((n) => document.querySelectorAll('.canvas-content > .rendered-component').length === n, PER_WINDOW, 'the second window drawn')
     await settle()
@@ -258,10 +266,14 @@ try {
   console.log(`open to the first window drawn / (JSON.parse + a bare read of the file, ${spread(bareReads)}): ${toBare('open')}; goal: drawn within 1,000 ms`)
   console.log(`open to the nodes the view shows drawn (${Math.min(...viewCounts)}–${Math.max(...viewCounts)} of ${count}): ${spread(results.openView)}, / (JSON.parse + the bare read): ${toBare('openView')}`)
   console.log(`longest stretch held while opening: ${spread(results.openHeld)} (budget 100 ms + JSON.parse: ${ratioText(results.openHeld.map((held, i) => held / (100 + results.parse[i])))})`)
-  console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
-  console.log(`save: ${spread(results.save)}; JSON.stringify + a plain write of the bytes from a process ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×); load ${os.loadavg().map((n) => n.toFixed(1)).join(' ')}`)
-  console.log(`longest stretch held during a toolbar save: ${spread(results.saveHeld)} (/ budget 50 ms: ${(median(results.saveHeld) / 50).toFixed(2)})`)
-  console.log(`longest stretch held during an auto-save: ${spread(results.autoSaveHeld)} (/ budget 50 ms: ${(median(results.autoSaveHeld) / 50).toFixed(2)})`)
+  console.log(`longest stretch held while opening / 100 ms: ${ratioText(results.openHeld.map((held) => held / 100))}`)
+  if (OPEN_ONLY) console.log(`load ${os.loadavg().map((n) => n.toFixed(1)).join(' ')}`)
+  else {
+    console.log(`longest stretch held on a return visit to the first window: ${spread(results.returnHeld)} (/ 100 ms: ${(median(results.returnHeld) / 100).toFixed(2)})`)
+    console.log(`save: ${spread(results.save)}; JSON.stringify + a plain write of the bytes from a process ${spread(results.bareSave)}; ratio ${ratioText(ratios('save', 'bareSave'))} (budget 1.3×); load ${os.loadavg().map((n) => n.toFixed(1)).join(' ')}`)
+    console.log(`longest stretch held during a toolbar save: ${spread(results.saveHeld)} (/ budget 50 ms: ${(median(results.saveHeld) / 50).toFixed(2)})`)
+    console.log(`longest stretch held during an auto-save: ${spread(results.autoSaveHeld)} (/ budget 50 ms: ${(median(results.autoSaveHeld) / 50).toFixed(2)})`)
+  }
 } catch (error) {
   console.error(error)
   process.exitCode = 1
