@@ -91,8 +91,7 @@ const NATIVE_MARKS = [
   ['unpacked', 'ZIP文件解压完成'],
   ['build asked', '开始构建Vue项目'],
   ['modules in place', '开始构建项目...'],
-  ['vite built', 'Vue项目构建完成'],
-  ['dist copied', '已清理临时目录']
+  ['vite built', 'Vue项目构建完成']
 ]
 function nativeStamps(log) {
   const stamps = {}
@@ -115,8 +114,8 @@ function stepTimes(page, native) {
     'to the build': at('build asked') - at('unpacked'),
     node_modules: at('modules in place') - at('build asked'),
     'vite build': at('vite built') - at('modules in place'),
-    'dist saved': at('dist copied') - at('vite built'),
-    'dist rendered': page.rendered - at('dist copied')
+    'dist saved': page.answered - at('vite built'),
+    'dist rendered': page.rendered - page.answered
   }
 }
 
@@ -162,6 +161,7 @@ async function programRun(browser, run, root) {
     console.log(`run ${run}: web process ${build.toFixed(1)} % of one core over the ${((performance.now() - buildStart.at) / 1000).toFixed(0)} s of the native build`)
     const saved = path.join(chosen, `${PROJECT}_dist`)
     await until(app, async () => (await lines()).includes(`构建成功: ${saved}`), { timeout: LOOP_TIMEOUT, interval: 250, what: 'the result' })
+    marks.answered = Date.now()
 
     const site = await serveStatic(saved)
     try {

@@ -257,10 +257,9 @@ TEST_F(BuildProject, RunsInstallThenBuildWithTheBuildMode) {
     EXPECT_FALSE(fs::exists(dir_ / "cache"));
 }
 
-TEST_F(BuildProject, SavesBeforeTheBuildOnAMissAndSkipsTheInstallOnAHit) {
+TEST_F(BuildProject, SavesBesideTheBuildOnAMissAndSkipsTheInstallOnAHit) {
     const fs::path cache = dir_ / "cache";
-    fake_npm("/bin/mkdir -p node_modules/vue && echo '{}' > package-lock.json && echo installed",
-             "/bin/ls '" + cache.string() + "'");
+    fake_npm("/bin/mkdir -p node_modules/vue && echo '{}' > package-lock.json && echo installed", "echo built");
     const std::string entry =
         "node_modules_" + std::to_string(dependency_fingerprint(read_file(project_ / "package.json")).value());
     const BuildOptions cached{true, std::nullopt, true};
@@ -269,8 +268,12 @@ TEST_F(BuildProject, SavesBeforeTheBuildOnAMissAndSkipsTheInstallOnAHit) {
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(sink_.build_log(),
               (Lines{"info|开始安装项目依赖...", "info|开始执行npm install请耐心等待......",
-                     "info|npm install: installed", "info|开始构建项目...", "info|npm build: " + entry}));
+                     "info|npm install: installed", "info|开始构建项目...", "info|npm build: built"}));
     EXPECT_FALSE(first->at("usedNodeModulesCache").get<bool>());
+    // the entry is whole once the build is answered: no staging folder is left beside it
+    EXPECT_TRUE(fs::is_directory(cache / entry / "vue"));
+    EXPECT_TRUE(fs::exists(cache / entry / "package-lock.json"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 
     const fs::path other = dir_ / "other";
     write_file(other / "package.json", "{ \"name\": \"other\", \"dependencies\": { \"vue\": \"^3.4.0\" } }");
@@ -278,7 +281,7 @@ TEST_F(BuildProject, SavesBeforeTheBuildOnAMissAndSkipsTheInstallOnAHit) {
     RecordingSink sink;
     Result<nlohmann::json> second = build_vue_project(sink, other.string(), cached, kMirror, cache);
     ASSERT_TRUE(second.ok()) << second.error();
-    EXPECT_EQ(sink.build_log(), (Lines{"info|开始构建项目...", "info|npm build: " + entry}));
+    EXPECT_EQ(sink.build_log(), (Lines{"info|开始构建项目...", "info|npm build: built"}));
     EXPECT_TRUE(second->at("usedNodeModulesCache").get<bool>());
     EXPECT_EQ(npm_calls(), Lines{"run build"});
     EXPECT_TRUE(fs::is_directory(other / "node_modules/vue"));
@@ -306,6 +309,20 @@ TEST_F(BuildProject, FailsWithoutErrorLinesOfItsOwn) {
     fs::remove(dir_ / "bin/npm");
     EXPECT_EQ(build_vue_project(sink_, project(), {}, kMirror, dir_ / "cache").error(),
               "启动 npm install 失败: program not found");
+}
+
+TEST_F(BuildProject, AFailedBuildIsAnsweredWithTheCacheSavedBesideItWhole) {
+    const fs::path cache = dir_ / "cache";
+    write_script(dir_ / "bin/npm",
+                 "if [ \"$1\" = install ]; then /bin/mkdir -p node_modules/vue && echo '{}' > package-lock.json; "
+                 "exit 0; fi\nexit 2\n");
+    const std::string entry =
+        "node_modules_" + std::to_string(dependency_fingerprint(read_file(project_ / "package.json")).value());
+    Result<nlohmann::json> reply = build_vue_project(sink_, project(), {true, std::nullopt, true}, kMirror, cache);
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), "npm run build 失败");
+    EXPECT_TRUE(fs::is_directory(cache / entry / "vue"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 }
 
 class EnvironmentCheck : public ::testing::Test {

@@ -1,6 +1,8 @@
 #include "commands/builder_npm.h"
 
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "commands/builder_cache.h"
 #include "commands/builder_files.h"
@@ -81,6 +83,18 @@ std::vector<std::string> install_arguments(bool use_mirror, const std::optional<
         arguments.push_back(*mirror);
     }
     return arguments;
+}
+
+// The fresh node_modules is copied into the cache while the build reads it (the build writes
+// nothing there), so the copy costs the build's answer nothing; without a thread to spare it is
+// copied first.
+std::jthread save_beside_the_build(const fs::path& cache_root, const fs::path& project) {
+    try {
+        return std::jthread([cache_root, project] { save_node_modules_cache(cache_root, project); });
+    } catch (const std::system_error&) {
+        save_node_modules_cache(cache_root, project);
+        return {};
+    }
 }
 
 }  // namespace
@@ -193,6 +207,8 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
     const std::string mode = options.buildMode.value_or("production");
     const bool use_cache = options.useNodeModulesCache.value_or(false);
     bool used_cache = false;
+    // Joined before any answer, so the cache is whole once the build is answered.
+    std::jthread saving;
     if (use_cache && cache_root && restore_node_modules_cache(cache_root.value(), project)) {
         log_line("使用了npm模块缓存，跳过安装步骤");
         used_cache = true;
@@ -206,7 +222,7 @@ Result<nlohmann::json> build_vue_project(ipc::EventSink& app, const std::string&
         if (Status installed = run_npm_step(app, install_arguments(mirrored, mirror), project, {}, kBuildInstallStep);
             !installed)
             return fail(installed.error());
-        if (use_cache && cache_root) save_node_modules_cache(cache_root.value(), project);
+        if (use_cache && cache_root) saving = save_beside_the_build(cache_root.value(), project);
         else if (use_cache) log_line("创建缓存目录失败: " + cache_root.error());
     }
     log_line("开始构建项目...");

@@ -178,8 +178,10 @@ export class VueProjectBuilderService {
       // The result stays where the reply says, for the user to copy by hand.
       this.leaveForNextBuild(workspace)
     } else {
+      // The unpacked project (its node_modules many thousands of files) is
+      // removed while the result is answered: the user waits on the copy alone.
       this.sendBuildProgress('清理临时文件...', 99)
-      await this.cleanup(workspace)
+      this.cleanup(workspace)
     }
     // Where the output is now: the copy, the kept result, or (a folder of the
     // caller's) where it was built; a removed temporary output is nowhere.

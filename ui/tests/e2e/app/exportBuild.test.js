@@ -145,7 +145,8 @@ test('a build whose folder choice is cancelled says so once, leaves no temporary
   await waitFor(async () => (await logLines()).includes(notSaved), { timeout: BUILD_TIMEOUT, interval: 500, what: 'the build to end' })
   await waitFor(() => inPage(`return window.__toldTexts.length > 0`), { what: 'the outcome to be told' })
   assert.deepEqual(await inPage('return window.__toldTexts'), [notSaved])
-  assert.deepEqual(buildFolders().filter((name) => !before.includes(name)), [], 'the build left its temporary folder')
+  // the folder is removed while the outcome is told, not before it
+  await waitFor(() => buildFolders().every((name) => before.includes(name)), { timeout: 120000, what: 'the build\'s temporary folder to be removed' })
 
   // how the outcome looks, in both themes, for the record
   const shots = path.join(buildDir, 'export-e2e', 'screenshots')

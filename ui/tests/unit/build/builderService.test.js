@@ -114,6 +114,17 @@ describe('a build from an exported archive', () => {
     expect(builder).toMatchObject({ isBuildingProject: false, buildProgress: 100, buildStatus: '构建流程完成' })
   })
 
+  it('is answered while the unpacked project is still being removed, and a failed removal only warns', async () => {
+    let removed
+    answers.cleanup_build_temp = () => new Promise((resolve, reject) => { removed = { resolve, reject } })
+    const result = await service().buildProject(ZIP, { projectName: 'demo' })
+    expect(result).toMatchObject({ success: true, finalSavedPath: `${CHOSEN}/demo_dist` })
+    expect(argsOf('cleanup_build_temp')).toEqual([{ tempPaths: [TEMP, `${TEMP}/demo`] }])
+    expect(steps().at(-1)).toEqual(['构建流程完成', 100, 'success'])
+    removed.reject(new Error('busy'))
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('清理临时文件时出错'), expect.any(Error)))
+  })
+
   it('builds a folder in place and never cleans it', async () => {
     existing.add('/home/ada/site/package.json')
     const result = await service().buildProject('/home/ada/site', { projectName: 'site' })
