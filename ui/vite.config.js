@@ -34,6 +34,6 @@ export default defineConfig({
     setupFiles: ['tests/unit/support/loopbackOnly.js', 'tests/unit/support/settleDeferredNotices.js'],
     // a machine busy with builds makes a file's first imports slow; a test
     // waits for its states, never for the clock
-    testTimeout: 60000
+    testTimeout: 300000
   }
 })
