@@ -18,8 +18,9 @@ import { startWebApi } from '../../../../testing/webapi/server.js'
 
 const BUILD_FILE = path.join(buildDir, 'update-test', 'update-test.json')
 const PROGRAM_NAME = 'orvane'
-// the running program's platform and architecture as the native side names them
-const ARCHITECTURE = { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? process.arch
+// the running program's architecture as the update service knows it, and another one
+const ARCHITECTURE = process.arch === 'arm64' ? 'arm64' : 'x64'
+const OTHER_ARCHITECTURE = ARCHITECTURE === 'x64' ? 'arm64' : 'x64'
 
 let build
 let signingKey
@@ -63,8 +64,8 @@ before(async () => {
     version_number: '9.0.0', version_name: '九点零', description: '新版本', release_notes: '更快',
     platform: 'linux', architecture: ARCHITECTURE, file: archive
   })
-  // offered only to a client that names a browser's architecture instead of the program's
-  api.publishRelease({ version_number: '9.5.0', platform: 'all', architecture: 'x64', file: 'not for this program' })
+  // offered only to a client of another architecture
+  api.publishRelease({ version_number: '9.5.0', platform: 'all', architecture: OTHER_ARCHITECTURE, file: 'not for this program' })
 })
 
 after(async () => {
