@@ -30,6 +30,13 @@ export function windowDriver(session) {
   }
 }
 
+// Closes the welcome through its own button once it shows, so that it is not shown again.
+export const CLOSE_WELCOME = `const button = [...document.querySelectorAll('.welcome-dialog button')].find((b) => b.offsetParent && b.textContent.trim() === '关闭')
+if (!button) return false
+localStorage.setItem('orvane_dontShowWelcome', 'true')
+button.click()
+return true`
+
 export async function launchEditor(options = {}) {
   const app = await launchApp(options)
   try {
@@ -39,9 +46,11 @@ export async function launchEditor(options = {}) {
     await session.cmd('POST', '/timeouts', { script: 900000 })
     const editorReady = () => session.execute("return Boolean(document.querySelector('.palette-item') && document.querySelector('.canvas-content'))").catch(() => false)
     await waitFor(editorReady, { timeout: 60000, what: 'the editor' })
-    await session.execute("localStorage.setItem('orvane_dontShowWelcome', 'true'); location.reload()")
-    const reloaded = () => session.execute("return performance.getEntriesByType('navigation')[0]?.type === 'reload' && !document.querySelector('.welcome-header')").catch(() => false)
-    await waitFor(async () => (await reloaded()) && (await editorReady()), { timeout: 60000, what: 'the editor without its welcome' })
+    // the program lets no script reload its editor, so the welcome is closed as a user closes it
+    const closeWelcome = () => session.execute(CLOSE_WELCOME).catch(() => false)
+    await waitFor(closeWelcome, { timeout: 60000, what: 'the welcome to close' })
+    const welcomeGone = () => session.execute("return !document.querySelector('.welcome-dialog')?.offsetParent").catch(() => false)
+    await waitFor(welcomeGone, { timeout: 60000, what: 'the editor without its welcome' })
     return { app, driver: windowDriver(session) }
   } catch (error) {
     await app.quit()

@@ -13,6 +13,7 @@ import { descendants, running } from '../ui/tests/e2e/support/webdriver.js'
 import { freePort, waitFor } from '../ui/tests/e2e/support/ports.js'
 import { startXvfb } from '../ui/tests/e2e/support/xvfb.js'
 import { buildDir, distDir, executable, uiRoot } from '../ui/tests/e2e/support/paths.js'
+import { CLOSE_WELCOME } from './realWindow.js'
 
 // The UI's own WebSocket client; this folder has no packages.
 const WebSocket = createRequire(path.join(uiRoot, 'package.json'))('ws')
@@ -109,10 +110,10 @@ export async function launchInspectedEditor({ program: binary = executable, env 
     }
     const editorReady = () => run(() => Boolean(document.querySelector('.palette-item') && document.querySelector('.canvas-content'))).catch(() => false)
     await waitFor(editorReady, { timeout: START_TIMEOUT, what: 'the editor' })
-    // the reload ends the page that would answer a promise, so only the call is awaited
-    await inspector.send('Runtime.evaluate', { expression: "localStorage.setItem('orvane_dontShowWelcome', 'true'); setTimeout(() => location.reload(), 0)" })
-    const reloaded = () => run(() => performance.getEntriesByType('navigation')[0]?.type === 'reload' && !document.querySelector('.welcome-header')).catch(() => false)
-    await waitFor(async () => (await reloaded()) && (await editorReady()), { timeout: START_TIMEOUT, what: 'the editor without its welcome' })
+    // the program lets no script reload its editor, so the welcome is closed as a user closes it
+    await waitFor(() => run(new Function(CLOSE_WELCOME)).catch(() => false), { timeout: START_TIMEOUT, what: 'the welcome to close' })
+    const welcomeGone = () => run(() => !document.querySelector('.welcome-dialog')?.offsetParent).catch(() => false)
+    await waitFor(welcomeGone, { timeout: START_TIMEOUT, what: 'the editor without its welcome' })
     return {
       run,
       // a full collection of the page's script heap
