@@ -171,8 +171,10 @@ export async function launchApp({ program = executable, env = {}, dataHome, reco
       await session.close()
       driver.kill()
       // the web processes write their caches until they end; wait for them
-      // before the profile folder is removed
-      await waitFor(() => !programs.some(running), { what: 'program exit' }).catch(() => {
+      // before the profile folder is removed. This is clean-up, not a check:
+      // what outlives a short while is killed, as some of a program whose
+      // session the driver ended do
+      await waitFor(() => !programs.some(running), { timeout: 20000, what: 'program exit' }).catch(() => {
         for (const pid of programs.filter(running)) {
           try { process.kill(pid, 'SIGKILL') } catch { /* already gone */ }
         }
