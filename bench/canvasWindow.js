@@ -92,7 +92,7 @@ function armSelectionTimer(id) {
             held = true
             setTimeout(() => { frame = performance.now() - start }, 0)
           }
-          const shown = held && [...document.querySelectorAll('.node-basic input')].some((input) => input.value === id)
+          const shown = held && document.querySelector('.node-basic .id-field textarea')?.value === id
           if (shown) setTimeout(() => resolve({ frame, shown: performance.now() - start }), 0)
           else requestAnimationFrame(check)
         }

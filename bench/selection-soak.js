@@ -27,7 +27,7 @@ const spread = (values, digits = 1) => `${median(values).toFixed(digits)} (${Mat
 async function selectionRounds([count, ids]) {
   const store = window.store()
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
-  const named = (id) => document.querySelector('.node-section input')?.value === id
+  const named = (id) => document.querySelector('.node-section .id-field textarea')?.value === id
   for (let i = 0; i < count; i++) {
     for (const id of ids) {
       store.selectComponent(id)
